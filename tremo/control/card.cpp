@@ -1,0 +1,294 @@
+#include "tremo/control/card.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "tremo/control/history.h"
+#include "tremo/control/print.h"
+
+char charbuffer[MAX_STRLEN];
+char cword[MAX_VAR][MAX_CHAR];
+int16_t num_cardword = 0;
+def_cardtype cur_defcard = START;
+int16_t cardline_number = 0;
+
+namespace {
+
+std::FILE* g_deck = nullptr;
+std::string g_deck_name;
+long g_cardfile_position = 0;
+
+// Remembered position of set_cardfile_position.
+long g_saved_position = 0;
+int16_t g_saved_line = 0;
+int g_previous_access = SET;
+
+// Card words in table order; OUTFTEMP has none.
+const char* const kCardWords[] = {
+    ">>START", "*INPF", "*OUTF", "",       "*AUED", "*AUTS",  "*DCON",   "*EDFM",
+    "*EDKL",   "*EDMT", "*EDRV", "*EDWA",  "*RESP", "*F_FILT", "*T_FILT", "*NMOT",
+    "*RESE",   "*RSRT", "*SCAL", "*SORT",  "*STAK", "*STAT",  "*SURF",   ">>END",
+};
+
+bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Reads one line part of at most 254 characters.  A CR before the line end
+// belongs to the line end (decks written on DOS).
+bool read_line(char* buf) {
+    if (!std::fgets(buf, MAX_STRLEN, g_deck)) return false;
+    size_t n = std::strlen(buf);
+    if (n >= 2 && buf[n - 2] == '\r' && buf[n - 1] == '\n') {
+        buf[n - 2] = '\n';
+        buf[n - 1] = '\0';
+    } else if (n >= 1 && buf[n - 1] == '\r') {
+        int c = std::fgetc(g_deck);
+        if (c == '\n' || c == EOF) {
+            buf[n - 1] = c == '\n' ? '\n' : '\0';
+        } else {
+            std::ungetc(c, g_deck);
+        }
+    }
+    return true;
+}
+
+void check_num(const char* who, int num) {
+    if (num >= num_cardword || num < 0)
+        fatal(CODE_ERROR, "%s: num (%d) >= num_cardword (%d)", who, num, num_cardword);
+}
+
+// Conversion of a word as a decimal long integer of 32 bits, the way the
+// standard conversion works: leading blanks, sign, digits up to the first
+// other character; no digits give 0.
+long long to_long32(const char* s) {
+    errno = 0;
+    long long v = std::strtoll(s, nullptr, 10);
+    if (v > 2147483647LL) v = 2147483647LL;
+    if (v < -2147483648LL) v = -2147483648LL;
+    return v;
+}
+
+}  // namespace
+
+void open_deck(std::FILE* deck, const std::string& name) {
+    g_deck = deck;
+    g_deck_name = name;
+    cardline_number = 0;
+    g_previous_access = SET;
+}
+
+void close_deck() {
+    if (g_deck) std::fclose(g_deck);
+    g_deck = nullptr;
+}
+
+const std::string& deck_name() { return g_deck_name; }
+
+const char* defcard_word(def_cardtype kind) { return kCardWords[kind]; }
+
+int16_t word_count(const char* line, char words[MAX_VAR][MAX_CHAR]) {
+    int16_t count = 0;
+    const char* p = line;
+    for (;;) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (*p == '\n' || *p == '\0') break;
+        if (count == MAX_VAR) fatal(CARD_ERROR, "Line too long ( > %d words)", MAX_VAR);
+        const char* start = p;
+        while (!is_separator(*p) && *p != '\0') ++p;
+        size_t len = static_cast<size_t>(p - start);
+        if (len > MAX_CHAR - 1) {
+            std::string w(start, len);
+            fatal(CARD_ERROR, "Word at Field# %d: %s\nWord too long ( > %d characters)", count,
+                  w.c_str(), MAX_CHAR - 1);
+        }
+        std::memcpy(words[count], start, len);
+        words[count][len] = '\0';
+        ++count;
+    }
+    return count;
+}
+
+cardtype read_card(bool echo) {
+    long pos = std::ftell(g_deck);
+    if (pos < 0) fatal(ERROR, "in saving input-cardfile position");
+    g_cardfile_position = pos;
+    ++cardline_number;
+    if (!read_line(charbuffer)) {
+        charbuffer[0] = '\0';
+        cur_defcard = END;
+        return END_OF_DECK;
+    }
+    if (echo) print(OUTLIST, "%s", charbuffer);
+    if (charbuffer[0] == '!') return SKIP_CARD;
+    num_cardword = word_count(charbuffer, cword);
+    if (num_cardword == 0) return SKIP_CARD;
+    if (cword[0][0] == '*' || cword[0][0] == '>') {
+        cur_defcard = define_defcard();
+        if (echo && cur_defcard != OUTFCARD) append_master_historyfile(charbuffer);
+        return DEF_CARD;
+    }
+    if (echo) append_master_historyfile(charbuffer);
+    return DATA_CARD;
+}
+
+def_cardtype define_defcard() {
+    if (strcasecmp(cword[0], kCardWords[START]) == 0) {
+        if (num_cardword > 3) fatal(CARD_ERROR, ">>START: Too many parameters");
+        return START;
+    }
+    if (strcasecmp(cword[0], kCardWords[END]) == 0) {
+        if (num_cardword > 1) fatal(CARD_ERROR, ">>END: Too many parameters");
+        return END;
+    }
+    for (int k = INPF; k < END; ++k) {
+        if (k == OUTFTEMP) continue;
+        if (strcasecmp(cword[0], kCardWords[k]) == 0) return static_cast<def_cardtype>(k);
+    }
+    fatal(CARD_ERROR, "Invalid card found @card:define_defcard");
+}
+
+bool read_startcard() {
+    cardline_number = 0;
+    for (;;) {
+        cardtype t = read_card(false);
+        if (t == END_OF_DECK) fatal(ERROR, "End Of Deck, Missing \">>Start\" card");
+        if (t != DEF_CARD) continue;
+        if (cur_defcard == END) fatal(ERROR, "Missing \">>Start\" card");
+        if (cur_defcard == START) break;
+    }
+    print(OUTLIST, "%s", charbuffer);
+    bool delete_temporaries = true;
+    if (num_cardword >= 2 && int_cardword(1) == 1) {
+        delete_temporaries = false;
+        print(OUTLIST, "Any created temporary files will not be deleted.\n");
+    }
+    if (num_cardword == 3 && int_cardword(2) == 1) {
+        suppress_warning_flag = true;
+        print(OUTLIST, "Suppress all warning messages.\n");
+    }
+    return delete_temporaries;
+}
+
+void read_next_defcard() {
+    for (;;) {
+        switch (read_card(true)) {
+            case SKIP_CARD:
+                continue;
+            case DATA_CARD:
+                fatal(CARD_ERROR, "Invalid card found @card:read_next_defcard");
+            case DEF_CARD:
+                return;
+            case END_OF_DECK:
+                print(WARNING, "Missing >>End-card\n");
+                cur_defcard = END;
+                return;
+        }
+    }
+}
+
+void scanfor_next_defcard() {
+    for (;;) {
+        cardtype t = read_card(false);
+        if (t == DEF_CARD || t == END_OF_DECK) return;
+    }
+}
+
+long get_cardfile_position() { return g_cardfile_position; }
+
+void set_cardfile(long position) {
+    g_cardfile_position = position;
+    std::fseek(g_deck, position, SEEK_SET);
+}
+
+void set_cardfile_position(int access) {
+    if (access != SET && access != GET)
+        fatal(CODE_ERROR, "set_cardfile_position: Wrong accesstype argument");
+    if (access == g_previous_access)
+        fatal(CODE_ERROR, "set_cardfile_position: Repeat accesstype argument");
+    g_previous_access = access;
+    if (access == GET) {
+        g_saved_position = g_cardfile_position;
+        g_saved_line = static_cast<int16_t>(cardline_number - 1);
+    } else {
+        set_cardfile(g_saved_position);
+        cardline_number = g_saved_line;
+        read_card(false);
+    }
+}
+
+bool firstword(const char* name) { return num_cardword > 0 && strcasecmp(cword[0], name) == 0; }
+
+bool secondword(const char* name) { return num_cardword > 1 && strcasecmp(cword[1], name) == 0; }
+
+std::string string_cardword(int num) {
+    check_num("string_cardword", num);
+    return cword[num];
+}
+
+int16_t int_cardword(int num) {
+    check_num("int_cardword", num);
+    return static_cast<int16_t>(static_cast<uint16_t>(to_long32(cword[num]) & 0xFFFF));
+}
+
+bool boolean_cardword(int num) {
+    check_num("boolean_cardword", num);
+    long long v = to_long32(cword[num]);
+    if (v != 0 && v != 1) fatal(CARD_ERROR, "Field# %d must be either 0 or 1", num);
+    return v == 1;
+}
+
+float float_cardword(int num) {
+    check_num("float_cardword", num);
+    return static_cast<float>(std::strtod(cword[num], nullptr));
+}
+
+void missing_parameter_err(const char* operation_name, int at_least) {
+    fatal(CARD_ERROR, "%s: Need at least %d parameter-fields", operation_name, at_least);
+}
+
+void exceeding_parameter_err(const char* operation_name, int at_most) {
+    fatal(CARD_ERROR, "%s: Need at most %d parameter-fields", operation_name, at_most);
+}
+
+void invalid_value_err(const char* operation_name, int field) {
+    fatal(CARD_ERROR, "%s: Field #%d is invalid", operation_name, field);
+}
+
+void write_error_card() {
+    char line[MAX_STRLEN + 128];
+    std::snprintf(line, sizeof line, "In cardfile \"%s\", at line# %d:\n        %s",
+                  g_deck_name.c_str(), cardline_number, charbuffer);
+    if (debug_stream()) {
+        std::fputs(line, debug_stream());
+        std::fflush(debug_stream());
+    }
+    if (list_stream()) std::fputs(line, list_stream());
+    std::fputs(line, stdout);
+}
+
+void expand_snsn_card(int position, int& length) {
+    if (length + 1 > MAX_STRLEN - 1)
+        fatal(CARD_ERROR, "Station-range card too long after re-spacing ( > %d characters)",
+              MAX_STRLEN - 1);
+    std::memmove(charbuffer + position + 1, charbuffer + position,
+                 static_cast<size_t>(length - position + 1));
+    charbuffer[position] = ' ';
+    ++length;
+}
+
+void make_snsn_cardline() {
+    int length = static_cast<int>(std::strlen(charbuffer));
+    for (int i = 1; i < length; ++i) {
+        if (charbuffer[i] == '<') {
+            if (charbuffer[i + 1] != ' ') expand_snsn_card(i + 1, length);
+        } else if (charbuffer[i] == '>') {
+            if (charbuffer[i - 1] != ' ') {
+                expand_snsn_card(i, length);
+                ++i;  // the ">" moved one place on
+            }
+            if (charbuffer[i + 1] != ' ') expand_snsn_card(i + 1, length);
+        }
+    }
+    num_cardword = word_count(charbuffer, cword);
+}

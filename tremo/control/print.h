@@ -1,0 +1,46 @@
+// The one message routine of tremo.
+//
+// Every report goes through print(), whose message class decides the prefix,
+// the echo of the current deck line, the destinations (screen, list file,
+// debug file), whether warnings are suppressed, and whether the run ends.
+// Classes CODE_ERROR, ERROR and CARD_ERROR end the run inside print() through
+// the abort sequence and never return.
+#pragma once
+
+#include <cstdio>
+
+enum pcodetype {
+    CODE_ERROR = 0,
+    ERROR = 1,
+    CARD_ERROR = 2,
+    WARNING = 3,
+    CARD_WARNING = 4,
+    MESSAGE = 5,
+    OUTLIST = 6,
+    DEBUG = 7,
+    ALL = 8,
+};
+
+// Room for a formatted message (a longer one is refused as a source-code error).
+constexpr int MAX_MESSAGE = 499;
+
+void print(pcodetype pcode, const char* control_string, ...) __attribute__((format(printf, 2, 3)));
+
+// print() for the classes that end the run; lets the compiler know it does not return.
+[[noreturn]] void fatal(pcodetype pcode, const char* control_string, ...)
+    __attribute__((format(printf, 2, 3)));
+
+// Writes text unchanged to the destinations of the class.
+void prn(pcodetype pcode, const char* text);
+
+// Destinations.  The screen is standard output.
+void set_list_stream(std::FILE* f);   // nullptr: no list file
+void set_debug_stream(std::FILE* f);  // nullptr: no debug file
+std::FILE* list_stream();
+std::FILE* debug_stream();
+
+extern bool suppress_warning_flag;
+
+// The abort sequence: time report, history scratch file closed, all objects
+// deleted with their temporary files, files closed, exit status 1.
+[[noreturn]] void abort_processing(pcodetype pcode);

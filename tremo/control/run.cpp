@@ -1,0 +1,85 @@
+#include "tremo/control/run.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "tremo/control/card.h"
+#include "tremo/control/print.h"
+
+namespace {
+
+std::string g_outlist;
+std::string g_debugfile;
+bool g_closed = false;
+
+void out_of_store() { fatal(ERROR, "Insufficient memory for dynamic allocation!"); }
+
+[[noreturn]] void startup_error(const char* format, const char* name) {
+    std::printf(format, name);
+    std::fflush(stdout);
+    std::exit(1);
+}
+
+// Reads one word from the keyboard after a prompt.
+std::string prompt_word(const char* prompt) {
+    std::fputs(prompt, stdout);
+    std::fflush(stdout);
+    char buf[256];
+    if (std::scanf("%255s", buf) != 1) {
+        std::fputs("\n\aNo file name given\n", stdout);
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    return buf;
+}
+
+void open_list(const std::string& name) {
+    g_outlist = name;
+    std::FILE* f = std::fopen(name.c_str(), "w");
+    if (!f) startup_error("\n\aCannot open output list-file \"%s\"\n", name.c_str());
+    set_list_stream(f);
+}
+
+void open_deck_file(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) startup_error("\n\aInput-Deck File \"%s\" does not exist", name.c_str());
+    open_deck(f, name);
+}
+
+}  // namespace
+
+void init_cardfile(int argc, char** argv) {
+    std::set_new_handler(out_of_store);
+    if (argc > 4) startup_error("%s", "\a\nError: Too many command arguments\n");
+    std::string deck = argc >= 2 ? argv[1] : prompt_word("\nEnter Input-List Filename  = ");
+    open_deck_file(deck);
+    std::string list = argc >= 3 ? argv[2] : prompt_word("\nEnter Output-List Filename = ");
+    open_list(list);
+    if (argc == 4) {
+        if (std::strncmp(argv[3], "xx", 2) != 0 && std::strncmp(argv[3], "XX", 2) != 0)
+            startup_error("%s", "\a\nError: Too many command arguments\n");
+        g_debugfile = argv[3];
+        std::FILE* f = std::fopen(argv[3], "w");
+        if (!f) startup_error("Cannot open file \"%s\"\a\n", argv[3]);
+        set_debug_stream(f);
+    }
+}
+
+void close_cardfile() {
+    if (g_closed) return;
+    g_closed = true;
+    close_deck();
+    if (std::FILE* f = list_stream()) {
+        set_list_stream(nullptr);
+        std::fclose(f);
+    }
+    print(MESSAGE, "Output listfile = \"%s\"\n", g_outlist.c_str());
+    if (std::FILE* f = debug_stream()) {
+        print(MESSAGE, "Debug file      = \"%s\"\n", g_debugfile.c_str());
+        set_debug_stream(nullptr);
+        std::fclose(f);
+    }
+}

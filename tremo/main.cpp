@@ -1,0 +1,20 @@
+// tremo: the batch processor.  Reads a control deck whole, builds the chain
+// of operations, cuts it into phases and passes every trace of the input
+// through it.
+#include "tremo/control/proc.h"
+#include "tremo/control/run.h"
+#include "tremo/control/timing.h"
+
+int main(int argc, char** argv) {
+    copyright(MESSAGE);
+    init_cardfile(argc, argv);
+    gettime(BEGIN);
+    init_process();
+    tremo_init();
+    tremo_check();
+    tremo_proc();
+    tremo_delete();
+    gettime(FINISH);
+    close_cardfile();
+    return 0;
+}
