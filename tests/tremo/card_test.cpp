@@ -1,0 +1,185 @@
+#include "tremo/control/card.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tremo/control/print.h"
+
+namespace {
+
+// Opens a deck held in memory as the current deck.
+void use_deck(const std::string& text) {
+    std::FILE* f = std::tmpfile();
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::rewind(f);
+    close_deck();
+    open_deck(f, "test.dck");
+    suppress_warning_flag = false;
+}
+
+std::vector<std::string> words() {
+    std::vector<std::string> w;
+    for (int i = 0; i < num_cardword; ++i) w.emplace_back(cword[i]);
+    return w;
+}
+
+using Words = std::vector<std::string>;
+
+TEST(DeckReader, ClassifiesLines) {
+    use_deck("! comment\n  ! not a comment\n\n   \t \n*inpf a.dat\nVELF 1 2\n");
+    EXPECT_EQ(read_card(false), SKIP_CARD);
+    EXPECT_EQ(read_card(false), DATA_CARD);
+    EXPECT_EQ(words(), (Words{"!", "not", "a", "comment"}));
+    EXPECT_EQ(read_card(false), SKIP_CARD);
+    EXPECT_EQ(read_card(false), SKIP_CARD);
+    EXPECT_EQ(read_card(false), DEF_CARD);
+    EXPECT_EQ(cur_defcard, INPF);
+    EXPECT_EQ(read_card(false), DATA_CARD);
+    EXPECT_TRUE(firstword("velf"));
+    EXPECT_EQ(read_card(false), END_OF_DECK);
+    EXPECT_EQ(cur_defcard, END);
+    EXPECT_EQ(cardline_number, 7);
+}
+
+TEST(DeckReader, CardWordsIgnoreCase) {
+    const char* const cases[][2] = {{"*INPF", "1"}, {"*inpf", "1"}, {"*Inpf", "1"},
+                                    {"*f_filt", "13"}, {">>end", "23"}, {">>Start", "0"}};
+    for (const auto& c : cases) {
+        use_deck(std::string(c[0]) + "\n");
+        ASSERT_EQ(read_card(false), DEF_CARD) << c[0];
+        EXPECT_EQ(static_cast<int>(cur_defcard), std::stoi(c[1])) << c[0];
+    }
+}
+
+TEST(DeckReader, CommentLinesKeepPreviousWords) {
+    use_deck("GATE 1 2\n! x y z\n");
+    read_card(false);
+    EXPECT_EQ(read_card(false), SKIP_CARD);
+    EXPECT_EQ(words(), (Words{"GATE", "1", "2"}));
+}
+
+TEST(DeckReader, SplitsOnBlanksAndTabsOnly) {
+    use_deck("  KILL\t1,2  \"a b\" x=3\t\n");
+    read_card(false);
+    EXPECT_EQ(words(), (Words{"KILL", "1,2", "\"a", "b\"", "x=3"}));
+}
+
+TEST(DeckReader, DosLineEndsBelongToTheLineEnd) {
+    use_deck(">>START 1\r\n*OUTF out.dat\r\nLAST\r");
+    read_card(false);
+    EXPECT_EQ(words(), (Words{">>START", "1"}));
+    EXPECT_EQ(int_cardword(1), 1);
+    read_card(false);
+    EXPECT_EQ(words(), (Words{"*OUTF", "out.dat"}));
+    EXPECT_EQ(std::string(charbuffer), "*OUTF out.dat\n");
+    read_card(false);
+    EXPECT_EQ(words(), (Words{"LAST"}));
+}
+
+TEST(DeckReader, LongLinesAreReadInPartsOf254) {
+    std::string line;
+    for (int i = 0; i < 22; ++i) line += "abcdefghij ";
+    line += "abcdefghi ";  // 252 characters
+    use_deck(line + "cdef\n");
+    read_card(false);
+    EXPECT_EQ(std::string(charbuffer), line + "cd");
+    read_card(false);
+    EXPECT_EQ(std::string(charbuffer), "ef\n");
+    EXPECT_EQ(words(), (Words{"ef"}));
+    EXPECT_EQ(cardline_number, 2);
+}
+
+TEST(DeckReader, FortyCharacterWordIsAccepted) {
+    use_deck("W " + std::string(40, 'x') + "\n");
+    read_card(false);
+    EXPECT_EQ(string_cardword(1), std::string(40, 'x'));
+}
+
+TEST(DeckReader, SixtyWordsAreAccepted) {
+    std::string line = "W";
+    for (int i = 1; i < 60; ++i) line += " " + std::to_string(i);
+    use_deck(line + "\n");
+    read_card(false);
+    EXPECT_EQ(num_cardword, 60);
+}
+
+TEST(TypedFields, IntegerConversion) {
+    use_deck("X 12abc abc 70000 -5 +7 -70000 99999999999 3.9\n");
+    read_card(false);
+    EXPECT_EQ(int_cardword(1), 12);
+    EXPECT_EQ(int_cardword(2), 0);
+    EXPECT_EQ(int_cardword(3), 4464);
+    EXPECT_EQ(int_cardword(4), -5);
+    EXPECT_EQ(int_cardword(5), 7);
+    EXPECT_EQ(int_cardword(6), -4464);
+    EXPECT_EQ(int_cardword(7), -1);  // a 32-bit long saturates, low 16 bits all ones
+    EXPECT_EQ(int_cardword(8), 3);
+}
+
+TEST(TypedFields, BooleanAndFloat) {
+    use_deck("X 1.0 0 1 2.5e1 -0.25 abc\n");
+    read_card(false);
+    EXPECT_TRUE(boolean_cardword(1));
+    EXPECT_FALSE(boolean_cardword(2));
+    EXPECT_TRUE(boolean_cardword(3));
+    EXPECT_FLOAT_EQ(float_cardword(4), 25.0f);
+    EXPECT_FLOAT_EQ(float_cardword(5), -0.25f);
+    EXPECT_FLOAT_EQ(float_cardword(6), 0.0f);
+}
+
+TEST(StartCard, FieldsKeepTemporariesAndSuppressWarnings) {
+    struct Case {
+        const char* card;
+        bool delete_temporaries;
+        bool suppress;
+    } cases[] = {
+        {">>START 1 1", false, true}, {">>START 0 1", true, true}, {">>START 1", false, false},
+        {">>START 2", true, false},   {">>START", true, false},
+    };
+    for (const auto& c : cases) {
+        use_deck(std::string("VELF 1\n*INPF x\n!c\n") + c.card + "\n*INPF a\n");
+        EXPECT_EQ(read_startcard(), c.delete_temporaries) << c.card;
+        EXPECT_EQ(suppress_warning_flag, c.suppress) << c.card;
+        EXPECT_EQ(cardline_number, 4) << c.card;
+    }
+}
+
+TEST(LookAhead, SetReturnsToTheOperationCard) {
+    use_deck(">>START\n*NMOT 1 2\nVELF 100 1500\n! note\nVELF 200 1800\n*STAK\n");
+    read_card(false);
+    read_card(false);
+    ASSERT_EQ(cur_defcard, NMOT);
+    set_cardfile_position(GET);
+    while (read_card(false) != DEF_CARD) {
+    }
+    EXPECT_EQ(cur_defcard, STAK);
+    set_cardfile_position(SET);
+    EXPECT_EQ(cur_defcard, NMOT);
+    EXPECT_EQ(words(), (Words{"*NMOT", "1", "2"}));
+    EXPECT_EQ(cardline_number, 2);
+    EXPECT_EQ(read_card(false), DATA_CARD);
+    EXPECT_EQ(words(), (Words{"VELF", "100", "1500"}));
+    EXPECT_EQ(cardline_number, 3);
+}
+
+TEST(StationRange, BracketsBecomeWords) {
+    for (const char* line : {"SNSN <101 110 1>\n", "SNSN < 101 110 1 >\n", "SNSN <101 110 1 >\n",
+                             "SNSN <101 110 1>"}) {
+        use_deck(line);
+        read_card(false);
+        make_snsn_cardline();
+        EXPECT_EQ(words(), (Words{"SNSN", "<", "101", "110", "1", ">"})) << line;
+    }
+}
+
+TEST(StationRange, SeveralRanges) {
+    use_deck("SNSN 5 <1 2>   <3 4>\n");
+    read_card(false);
+    make_snsn_cardline();
+    EXPECT_EQ(words(), (Words{"SNSN", "5", "<", "1", "2", ">", "<", "3", "4", ">"}));
+}
+
+}  // namespace
