@@ -1,23 +1,91 @@
 #include "tremo/control/history.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/control/tempname.h"
 
 namespace {
-std::FILE* g_history = nullptr;
+
+std::FILE* g_scratch = nullptr;
+std::string g_scratch_name;
+
+// Copies lines of at most 254 characters from in to out.
+void copy_lines(std::FILE* in, std::FILE* out) {
+    char line[MAX_STRLEN];
+    while (std::fgets(line, sizeof line, in)) std::fputs(line, out);
 }
 
+}  // namespace
+
 void open_master_historyfile() {
-    g_history = std::tmpfile();
-    if (!g_history) fatal(ERROR, "Cannot open temporary file for processing-history parameters");
+    g_scratch_name = buffer_list().unique_filename("HISTORY");
+    g_scratch = std::fopen(g_scratch_name.c_str(), "w+");
+    if (!g_scratch) fatal(ERROR, "Cannot open temporary file for processing-history parameters");
 }
 
 void append_master_historyfile(const char* line) {
-    if (g_history) std::fputs(line, g_history);
+    if (g_scratch) std::fputs(line, g_scratch);
+}
+
+void init_master_historyfile(const std::string& history_file) {
+    std::FILE* old = std::fopen(history_file.c_str(), "r");
+    if (!old) {
+        print(WARNING, "Cannot find history file %s", history_file.c_str());
+        return;
+    }
+    if (!g_scratch) {
+        std::fclose(old);
+        return;
+    }
+    g_scratch = std::freopen(g_scratch_name.c_str(), "w+", g_scratch);
+    if (!g_scratch) fatal(ERROR, "Cannot open temporary file for processing-history parameters");
+    // Skip the title line ("Processing History of ..."), in parts if it is long.
+    char line[MAX_STRLEN];
+    while (std::fgets(line, sizeof line, old) && !std::strchr(line, '\n')) {
+    }
+    copy_lines(old, g_scratch);
+    std::fclose(old);
+}
+
+void processing_history(const std::string& seismic_file, const std::string& history_file) {
+    std::FILE* out = std::fopen(history_file.c_str(), "w");
+    if (!out) fatal(ERROR, "Cannot open output history-file %s", history_file.c_str());
+    std::fprintf(out, "Processing History of %s\n", seismic_file.c_str());
+    if (g_scratch) {
+        std::fflush(g_scratch);
+        std::rewind(g_scratch);
+        copy_lines(g_scratch, out);
+        std::fseek(g_scratch, 0, SEEK_END);
+    }
+    if (std::fclose(out) != 0) fatal(ERROR, "Cannot open output history-file %s", history_file.c_str());
 }
 
 void close_master_historyfile() {
-    if (g_history) std::fclose(g_history);
-    g_history = nullptr;
+    if (g_scratch) std::fclose(g_scratch);
+    g_scratch = nullptr;
+}
+
+bool historyfile_condition(const seis::Header& header) {
+    return seis::history_name(header).has_value();
+}
+
+std::optional<std::string> extract_historyfile(const seis::Header& header) {
+    return seis::history_name(header);
+}
+
+std::optional<std::string> trusted_historyfile(const seis::Header& header,
+                                               const std::string& data_name) {
+    auto name = extract_historyfile(header);
+    if (!name) return std::nullopt;
+    if (!made_from(*name, data_name, 'H')) {
+        std::string shown;
+        for (char c : *name) shown += (c >= 32 && c < 127) ? c : '?';
+        print(WARNING, "History file name \"%s\" in the header of %s is not one of its own; ignored",
+              shown.c_str(), data_name.c_str());
+        return std::nullopt;
+    }
+    return name;
 }

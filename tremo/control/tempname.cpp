@@ -1,0 +1,101 @@
+#include "tremo/control/tempname.h"
+
+#include <cctype>
+#include <cstdio>
+#include <memory>
+
+#include "tremo/control/print.h"
+
+namespace {
+constexpr size_t kMaxPrimary = 27;  // characters before the "." of a base name
+
+std::unique_ptr<TempName> g_temporaries;
+std::unique_ptr<TempName> g_history;
+std::unique_ptr<TempName> g_buffers;
+}  // namespace
+
+TempName::TempName(char letter, bool del, bool suppress)
+    : extension_letter(letter), delete_flag(del), suppress_flag(suppress) {
+    print(DEBUG, "TempName ");
+}
+
+TempName::~TempName() {
+    print(DEBUG, "~TempName ");
+    delete_namelist();
+}
+
+std::string TempName::get_primary_name(const std::string& name) const {
+    size_t dot = name.find('.');
+    std::string base = name.substr(0, dot);
+    if (base.size() > kMaxPrimary)
+        fatal(ERROR, "Filename %s too long", base.substr(0, kMaxPrimary).c_str());
+    return base + "." + extension_letter;
+}
+
+const std::string& TempName::unique_filename(const std::string& name) {
+    namelist.push_back(get_filename(get_primary_name(name)));
+    return namelist.back();
+}
+
+void TempName::delete_namelist() {
+    for (const auto& name : namelist)
+        if (delete_flag) unlinkfile(name, suppress_flag);
+    namelist.clear();
+}
+
+std::string getname(const std::string& primary, int i) {
+    char serial[16];
+    std::snprintf(serial, sizeof serial, "%02d", i);
+    return primary + serial;
+}
+
+std::string get_filename(const std::string& primary) {
+    for (int i = 0;; ++i) {
+        std::string name = getname(primary, i);
+        if (std::FILE* f = std::fopen(name.c_str(), "r")) {
+            std::fclose(f);
+            continue;
+        }
+        std::FILE* f = std::fopen(name.c_str(), "w");
+        if (!f) fatal(ERROR, "Cannot create file %s", name.c_str());
+        std::fputc('M', f);
+        std::fclose(f);
+        return name;
+    }
+}
+
+void unlinkfile(const std::string& name, bool suppress) {
+    if (std::remove(name.c_str()) != 0)
+        print(ALL, "\nCan not delete temporary file \"%s\"!", name.c_str());
+    else if (!suppress)
+        print(ALL, "\nTemporary file \"%s\" is deleted.", name.c_str());
+}
+
+bool made_from(const std::string& name, const std::string& data_name, char letter) {
+    std::string base = data_name.substr(0, data_name.find('.'));
+    if (base.size() > kMaxPrimary) return false;
+    std::string primary = base + "." + letter;
+    if (name.size() < primary.size() + 2 || name.compare(0, primary.size(), primary) != 0)
+        return false;
+    for (size_t i = primary.size(); i < name.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+    // No climbing out of the directory the data set names.
+    std::string padded = "/" + name + "/";
+    return padded.find("/../") == std::string::npos;
+}
+
+void create_namelists(bool delete_temporaries) {
+    g_temporaries = std::make_unique<TempName>('T', delete_temporaries, false);
+    g_history = std::make_unique<TempName>('H', false, false);
+    g_buffers = std::make_unique<TempName>('B', true, true);
+}
+
+void delete_namelists() {
+    g_temporaries.reset();
+    g_history.reset();
+    g_buffers.reset();
+}
+
+TempName& temporary_list() { return *g_temporaries; }
+TempName& history_list() { return *g_history; }
+TempName& buffer_list() { return *g_buffers; }

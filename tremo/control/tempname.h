@@ -1,0 +1,50 @@
+// Names of the files a run makes beside its outputs: temporary trace files
+// ("T"), history files ("H") and scratch files ("B").  A name is the base
+// name up to its first ".", then "." and the letter, then a serial of at
+// least two digits; it is reserved on disk when made.  Each list decides at
+// the end of the run whether its files are removed.
+#pragma once
+
+#include <list>
+#include <string>
+
+class TempName {
+public:
+    TempName(char letter, bool delete_flag, bool suppress_flag);
+    ~TempName();
+    TempName(const TempName&) = delete;
+    TempName& operator=(const TempName&) = delete;
+
+    // Makes and reserves a new name from name; returns it (kept in the list).
+    const std::string& unique_filename(const std::string& name);
+    void delete_namelist();
+    void set_delete_flag(bool f) { delete_flag = f; }
+
+    // name up to its first ".", then "." and the letter.
+    std::string get_primary_name(const std::string& name) const;
+
+private:
+    char extension_letter;
+    bool delete_flag;
+    bool suppress_flag;
+    std::list<std::string> namelist;
+};
+
+// primary followed by i, with at least two digits.
+std::string getname(const std::string& primary, int i);
+// The first name primary00, primary01, ... without a file; reserved by
+// creating it with the single character "M".
+std::string get_filename(const std::string& primary);
+void unlinkfile(const std::string& name, bool suppress);
+
+// True when name has the shape of a name made from data_name with letter:
+// the primary name of data_name, then a serial of two or more digits, and
+// no ".." component.  Names read from trace headers are trusted only then.
+bool made_from(const std::string& name, const std::string& data_name, char letter);
+
+// The three lists of a run.
+void create_namelists(bool delete_temporaries);
+void delete_namelists();
+TempName& temporary_list();  // "T"
+TempName& history_list();    // "H"
+TempName& buffer_list();     // "B"

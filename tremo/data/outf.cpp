@@ -1,0 +1,169 @@
+#include "tremo/data/outf.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "tremo/control/history.h"
+#include "tremo/control/print.h"
+#include "tremo/control/tempname.h"
+#include "tremo/data/params.h"
+#include "tremo/data/trace.h"
+
+namespace {
+bool first_outf_trace = true;
+int16_t first_outf_rec = 0;
+int16_t last_outf_rec = 0;
+
+// Removes the history file that an existing output names, when it is one of
+// that output's own (a header naming any other file is not trusted).
+void remove_old_history(const std::string& output) {
+    std::FILE* f = std::fopen(output.c_str(), "rb");
+    if (!f) return;
+    seis::Header scratch{};
+    size_t got = seis::read_words(f, scratch.data(), seis::kHeaderWords);
+    std::fclose(f);
+    if (got < static_cast<size_t>(seis::kHeaderWords)) return;
+    auto old = trusted_historyfile(scratch, output);
+    if (!old) return;
+    if (std::FILE* h = std::fopen(old->c_str(), "r")) {
+        std::fclose(h);
+        std::remove(old->c_str());
+    }
+}
+}  // namespace
+
+// ---------------------------------------------------------------- Outf
+
+Outf::Outf(def_cardtype card, std::shared_ptr<NameList> names) : InpfOutf(card, std::move(names)) {
+    print(DEBUG, "Outf ");
+}
+
+Outf::~Outf() { print(DEBUG, "~Outf "); }
+
+void Outf::preproc() {
+    const std::string* name = current_name();
+    if (!name) fatal(CODE_ERROR, "Outf::preproc(): cur_seismic_filename = 0");
+    outf_file = std::make_unique<OutputFile>(*name, last_outf);
+    outf_file->openfile();
+}
+
+void Outf::proc() {
+    if (trace->word(seis::kTraceId) == seis::kDeadTrace && dead_trace_delete_flag) {
+        if (trace->word(seis::kEndOfRecord) == 1) outf_file->mark_previous_end_of_record();
+        return;
+    }
+    outf_file->writetrace();
+}
+
+void Outf::postproc() {
+    outf_file->close_output();
+    outf_file.reset();
+    advance_name();
+}
+
+// ---------------------------------------------------------------- OutfCard
+
+OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
+    print(DEBUG, "OutfCard ");
+    if (num_cardword == 1) fatal(CARD_ERROR, "Missing output filename");
+    int n = num_cardword - 1;
+    int r = cur_total_repeatshot();
+    if (n < r) fatal(CARD_ERROR, "Need %d more outf-filenames to match # repeated shots", r - n);
+    if (n > r) fatal(CARD_ERROR, "# outf-filenames exceeds # repeated shots");
+    NameList names;
+    for (int i = 1; i <= n; ++i) names.push_back(string_cardword(i));
+    for (const auto& name : names) {
+        remove_old_history(name);
+        std::string history = history_list().unique_filename(name);
+        if (history.size() > static_cast<size_t>(seis::kMaxHistoryName))
+            fatal(CARD_ERROR, "Generated history filename %s is too long (> %d characters)",
+                  history.c_str(), seis::kMaxHistoryName);
+        processing_history(name, history);
+        seismic_filename->push_back(name);
+        history_filename.push_back(history);
+    }
+    cur_seismic_filename = 0;
+    lastphase_outf_filename = seismic_filename;
+    cur_history_filename = 0;
+    read_next_defcard();
+}
+
+OutfCard::~OutfCard() { print(DEBUG, "~OutfCard "); }
+
+void OutfCard::preproc() {
+    const std::string* name = current_name();
+    print(ALL, "\n*OutfCard %s ", name ? name->c_str() : "");
+    if (last_outf) {
+        first_outf_trace = true;
+        first_outf_rec = last_outf_rec = 0;
+    }
+    if (cur_history_filename >= history_filename.size())
+        fatal(CODE_ERROR, "OutfCard::preproc(): cur_history_filename = 0");
+    Outf::preproc();
+}
+
+void OutfCard::proc() {
+    if (trace->word(seis::kTraceId) == seis::kLiveTrace) {
+        if (last_outf) {
+            int16_t r = trace->record_number();
+            if (first_outf_trace) {
+                first_outf_rec = r;
+                first_outf_trace = false;
+            }
+            last_outf_rec = r;
+        }
+        seis::set_history_name(trace->header, history_filename[cur_history_filename]);
+    }
+    Outf::proc();
+}
+
+void OutfCard::postproc() {
+    print(DEBUG, "\n*OutfCard ");
+    if (last_outf) {
+        print(OUTLIST, "\n\nOutput file %s\n", current_name()->c_str());
+        print(OUTLIST, "  First record      = %d\n", first_outf_rec);
+        print(OUTLIST, "  Last  record      = %d\n", last_outf_rec);
+        print(OUTLIST, "  Number of samples = %d\n", proc_samp);
+        print(OUTLIST, "  Sampling rate     = %d microsec\n", trace->word(seis::kSampleInterval));
+        print(OUTLIST, "  Record length     = %d ms\n", proc_recordlength);
+    }
+    ++cur_history_filename;
+    Outf::postproc();
+}
+
+// ---------------------------------------------------------------- OutfTemp
+
+OutfTemp::OutfTemp() : Outf(OUTFTEMP, std::make_shared<NameList>()) {
+    print(DEBUG, "OutfTemp ");
+    print(OUTLIST, "Create temporary file: ");
+    // One temporary file per repeat shot: the names of the phase's input give
+    // the base names, the last one standing in for further repeat shots.
+    const NameList& inputs = *cur_inpf_filename;
+    int count = std::max<int>(cur_total_repeatshot(), static_cast<int>(inputs.size()));
+    for (int i = 0; i < count; ++i) {
+        const std::string& base = inputs[std::min<size_t>(static_cast<size_t>(i), inputs.size() - 1)];
+        seismic_filename->push_back(temporary_list().unique_filename(base));
+        print(OUTLIST, "%s  ", seismic_filename->back().c_str());
+    }
+    print(OUTLIST, "\n");
+    cur_seismic_filename = 0;
+    lastphase_outf_filename = seismic_filename;
+}
+
+OutfTemp::~OutfTemp() { print(DEBUG, "~OutfTemp "); }
+
+void OutfTemp::preproc() {
+    const std::string* name = current_name();
+    print(ALL, "\n*OutfTemp %s ", name ? name->c_str() : "");
+    Outf::preproc();
+}
+
+void OutfTemp::proc() {
+    trace->word(seis::kHistoryLength) = 0;
+    Outf::proc();
+}
+
+void OutfTemp::postproc() {
+    print(DEBUG, "\n*OutfTemp ");
+    Outf::postproc();
+}

@@ -1,0 +1,45 @@
+// Output operations: *OUTF and the temporary output between phases.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "tremo/data/inpf.h"
+
+class Outf : public InpfOutf {
+public:
+    Outf(def_cardtype card, std::shared_ptr<NameList> names);
+    ~Outf() override;
+    void preproc() override;
+    void proc() override;
+    void postproc() override;
+
+    // The progress flag: this output is the last operation of its phase.
+    void set_last_outf(bool f) { last_outf = f; }
+
+protected:
+    std::unique_ptr<OutputFile> outf_file;
+    bool last_outf = false;
+};
+
+class OutfCard : public Outf {
+public:
+    OutfCard();
+    ~OutfCard() override;
+    void preproc() override;
+    void proc() override;
+    void postproc() override;
+
+private:
+    size_t cur_history_filename = 0;
+    NameList history_filename;
+};
+
+class OutfTemp : public Outf {
+public:
+    OutfTemp();
+    ~OutfTemp() override;
+    void preproc() override;
+    void proc() override;
+    void postproc() override;
+};

@@ -1,0 +1,114 @@
+#include "tremo/data/trace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "common/convert.h"
+#include "tremo/control/print.h"
+#include "tremo/data/params.h"
+
+using seis::word;
+
+Trace::Trace(int16_t n)
+    : header{}, data(new int16_t[static_cast<size_t>(std::max<int>(n, 1))]()), capacity(n) {
+    print(DEBUG, "Trace(%d) ", n);
+}
+
+int16_t Trace::record_number() const {
+    int w = word(seis::kRecordKeyWord);
+    if (w >= 1 && w <= seis::kHeaderWords) return word(w);
+    return header[static_cast<size_t>(record_index)];
+}
+
+Trace::~Trace() { print(DEBUG, "~Trace "); }
+
+ProcTrace::ProcTrace(int16_t n)
+    : Trace(n), sample_size(n), buffer(new int16_t[static_cast<size_t>(std::max<int>(n, 1))]()) {
+    print(DEBUG, "ProcTrace(%d) ", n);
+}
+
+ProcTrace::~ProcTrace() { print(DEBUG, "~ProcTrace "); }
+
+void ProcTrace::update_data() { std::swap(data, buffer); }
+
+void shift_samples(std::span<int16_t> s, int n) {
+    const int len = static_cast<int>(s.size());
+    if (n == 0) return;
+    if (n >= len || -n >= len) {
+        std::fill(s.begin(), s.end(), 0);
+    } else if (n > 0) {
+        std::copy_backward(s.begin(), s.end() - n, s.end());
+        std::fill(s.begin(), s.begin() + n, 0);
+    } else {
+        std::copy(s.begin() - n, s.end(), s.begin());
+        std::fill(s.end() + n, s.end(), 0);
+    }
+}
+
+void ProcTrace::trace_shift(int n) { shift_samples(samples().first(static_cast<size_t>(proc_samp)), n); }
+
+void ProcTrace::allocate_trace_sum(int16_t option) {
+    if (!sum_data) sum_data.reset(new float[static_cast<size_t>(std::max<int>(sample_size, 1))]);
+    stak_option = option;
+    reset_trace_sum();
+}
+
+void ProcTrace::reset_trace_sum() {
+    std::fill(sum_data.get(), sum_data.get() + proc_samp, 0.0f);
+    fold = 0;
+}
+
+bool ProcTrace::trace_sum() {
+    if (word(seis::kTraceId) == seis::kLiveTrace) {
+        for (int i = 0; i < proc_samp; ++i) sum_data[static_cast<size_t>(i)] += data[static_cast<size_t>(i)];
+        ++fold;
+    }
+    if (word(seis::kEndOfRecord) == 1) {
+        trace_average();
+        return true;
+    }
+    return false;
+}
+
+void ProcTrace::trace_average() {
+    word(seis::kRecordIndexCode) = seis::kCdpStackData;
+    word(seis::kFold) = fold;
+    word(seis::kEndOfRecord) = 1;
+    const size_t n = static_cast<size_t>(proc_samp);
+    if (fold <= 0) {
+        std::fill(data.get(), data.get() + n, 0);
+        word(seis::kTraceId) = seis::kDeadTrace;
+        return;
+    }
+    float c = static_cast<float>(fold);
+    if (stak_option == 2) c = std::sqrt(c);
+    int32_t e = 1;
+    for (size_t i = 0; i < n; ++i) e = std::max(e, std::abs(seis::trunc32(sum_data[i])));
+    float f = static_cast<float>(static_cast<double>(c) * 5000.0 / e);
+    for (size_t i = 0; i < n; ++i) {
+        sum_data[i] *= f;
+        data[i] = seis::trunc16(sum_data[i] / c);
+        sum_data[i] = 0.0f;
+    }
+    fold = 0;
+    word(seis::kTraceId) = seis::kLiveTrace;
+}
+
+void mute_samples(std::span<int16_t> s, int start, int end, int taper) {
+    const int len = static_cast<int>(s.size());
+    for (int i = std::max(start, 0); i < std::min(end, len); ++i) s[static_cast<size_t>(i)] = 0;
+    if (taper == 0) return;
+    for (int i = std::max(0, start - taper); i < std::min(start, len); ++i) {
+        auto& v = s[static_cast<size_t>(i)];
+        v = seis::trunc16(static_cast<float>(v) * static_cast<float>(start - i) / static_cast<float>(taper));
+    }
+    for (int i = std::max(end, 0); i < std::min(len, end + taper - 1); ++i) {
+        auto& v = s[static_cast<size_t>(i)];
+        v = seis::trunc16(static_cast<float>(v) * static_cast<float>(i - end + 1) / static_cast<float>(taper));
+    }
+}
+
+void ProcTrace::surgical_mute(int start, int end, int taper) {
+    mute_samples(samples().first(static_cast<size_t>(proc_samp)), start, end, taper);
+}

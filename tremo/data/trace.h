@@ -1,0 +1,55 @@
+// Trace and the current trace of the processing chain.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "common/trace_format.h"
+
+class Trace {
+public:
+    explicit Trace(int16_t n);
+    ~Trace();
+    Trace(const Trace&) = delete;
+    Trace& operator=(const Trace&) = delete;
+
+    seis::Header header;
+    std::unique_ptr<int16_t[]> data;
+    int16_t capacity;  // samples allocated in data
+
+    // The record number: the word named by word# 3, or the run's record word
+    // when word# 3 names none.
+    int16_t record_number() const;
+
+    int16_t& word(int n) { return seis::word(header, n); }
+    int16_t word(int n) const { return seis::word(header, n); }
+};
+
+// The one trace shared by the whole chain, with its work buffer and the
+// stacking accumulator.
+class ProcTrace : public Trace {
+public:
+    explicit ProcTrace(int16_t n);
+    ~ProcTrace();
+
+    int16_t sample_size;
+    std::unique_ptr<float[]> sum_data;
+    int16_t fold = 0;
+    int16_t stak_option = 1;
+    std::unique_ptr<int16_t[]> buffer;
+
+    std::span<int16_t> samples() { return {data.get(), static_cast<size_t>(sample_size)}; }
+
+    void update_data();
+    void trace_shift(int n);
+    void allocate_trace_sum(int16_t option);
+    void reset_trace_sum();
+    bool trace_sum();
+    void trace_average();
+    void surgical_mute(int start, int end, int taper);
+};
+
+// Kernels over a span of samples, used by ProcTrace and tested directly.
+void shift_samples(std::span<int16_t> s, int n);
+void mute_samples(std::span<int16_t> s, int start, int end, int taper);

@@ -1,0 +1,226 @@
+#include "tremo/data/tremofile.h"
+
+#include <vector>
+
+#include "common/trace_format.h"
+#include "tremo/control/print.h"
+#include "tremo/data/params.h"
+#include "tremo/data/trace.h"
+
+using seis::word;
+
+namespace {
+// Large stdio buffers: the whole run is sequential I/O.
+constexpr size_t kStreamBuffer = 1 << 20;
+
+void buffer_stream(std::FILE* f) { std::setvbuf(f, nullptr, _IOFBF, kStreamBuffer); }
+}  // namespace
+
+// ---------------------------------------------------------------- TremoFile
+
+TremoFile::TremoFile(const std::string& name) : filename(name) {
+    print(DEBUG, "Tremofile(%s) ", filename.c_str());
+}
+
+TremoFile::~TremoFile() {
+    closefile();
+    print(DEBUG, "~Tremofile(%s) ", filename.c_str());
+}
+
+void TremoFile::closefile() {
+    if (stream) std::fclose(stream);
+    stream = nullptr;
+}
+
+void TremoFile::rewindfile() {
+    if (stream) std::rewind(stream);
+}
+
+int TremoFile::seekfile(int64_t offset, int whence) {
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
+        fatal(CODE_ERROR, "TremoFile::seekfile: Wrong argument");
+    return seis::seek64(stream, offset, whence);
+}
+
+void TremoFile::setfile(int access) {
+    if (access != SET && access != GET)
+        fatal(CODE_ERROR, "TremoFile::set_tremofile_position: Wrong accesstype argument");
+    if (access == previous_access)
+        fatal(CODE_ERROR, "TremoFile::set_tremofile_position: Repeated accesstype argument");
+    previous_access = access;
+    if (access == GET)
+        fileposition = seis::tell64(stream);
+    else
+        seis::seek64(stream, fileposition, SEEK_SET);
+}
+
+// ---------------------------------------------------------------- reading
+
+bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity) {
+    size_t got = seis::read_words(stream, t.header.data(), seis::kHeaderWords);
+    if (got == 0) return false;
+    if (got < static_cast<size_t>(seis::kHeaderWords)) {
+        print(WARNING, "Input file %s ends inside a trace header; the incomplete trace is ignored",
+              name.c_str());
+        return false;
+    }
+    int s = t.word(seis::kSampleCount);
+    if (s < 0 || s > capacity)
+        fatal(ERROR, "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
+              name.c_str(), s, capacity);
+    if (seis::read_words(stream, t.data.get(), static_cast<size_t>(s)) < static_cast<size_t>(s)) {
+        print(WARNING, "Input file %s ends inside a trace; the incomplete trace is ignored",
+              name.c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- InputFile
+
+InputFile::InputFile(const std::string& name) : TremoFile(name) {
+    print(DEBUG, "Inputfile(%s) ", filename.c_str());
+    openfile();
+    if (seis::read_words(stream, reelheader.data(), seis::kHeaderWords) <
+        static_cast<size_t>(seis::kHeaderWords))
+        fatal(ERROR, "Input file %s exhausted", filename.c_str());
+    int code = word(reelheader, seis::kRecordIndexCode);
+    auto words = seis::record_words(code, word(reelheader, seis::kRecordKeyWord));
+    if (!words)
+        fatal(ERROR, "Input file %s has invalid record-index (header word#1 = %d)", filename.c_str(),
+              code);
+    record_index = static_cast<int16_t>(words->record_index);
+    trace_index = static_cast<int16_t>(words->trace_index);
+    inp_first_rec = proc_first_rec = reelheader[static_cast<size_t>(record_index)];
+    int64_t back = 2 * (static_cast<int64_t>(word(reelheader, seis::kSampleCount)) - record_index +
+                        seis::kHeaderWords);
+    int16_t last = 0;
+    if (seekfile(-back, SEEK_END) != 0 || readfile(&last, 1) != 1)
+        fatal(ERROR, "Cannot find last record in input file %s", filename.c_str());
+    inp_last_rec = proc_last_rec = last;
+    if (inp_first_rec > inp_last_rec)
+        fatal(ERROR, "Input file %s has First Record# (%d) > Last Record# (%d)", filename.c_str(),
+              inp_first_rec, inp_last_rec);
+    closefile();
+}
+
+InputFile::~InputFile() { print(DEBUG, "~Inputfile(%s) ", filename.c_str()); }
+
+void InputFile::openfile() {
+    closefile();
+    stream = std::fopen(filename.c_str(), "rb");
+    if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
+    buffer_stream(stream);
+}
+
+size_t InputFile::readfile(int16_t* buffer, size_t count) {
+    return seis::read_words(stream, buffer, count);
+}
+
+bool InputFile::gettrace() { return read_trace_into(stream, filename, *trace, trace->sample_size); }
+
+int InputFile::resetfile(int16_t record) {
+    if (inp_first_rec >= record) return 0;
+    seekfile(2 * record_index, SEEK_SET);
+    int count = 0;
+    const int64_t step = 2 * (static_cast<int64_t>(samp) + 119);
+    const int64_t back = 2 * static_cast<int64_t>(record_index) + 2;
+    for (;;) {
+        int16_t r = 0;
+        if (readfile(&r, 1) != 1)
+            fatal(ERROR, "Starting record# %d is not input seismic data", record);
+        if (r == record) {
+            seekfile(-back, SEEK_CUR);
+            return count;
+        }
+        if (record < r) {
+            print(WARNING, "%s%d%s\n%s%d\n", "Record# ", record, " is missing in input seismic data set",
+                  "Processing will begin at record# ", r);
+            seekfile(-back, SEEK_CUR);
+            return count;
+        }
+        seekfile(step, SEEK_CUR);
+        ++count;
+    }
+}
+
+// ---------------------------------------------------------------- OutputFile
+
+OutputFile::OutputFile(const std::string& name, bool last) : TremoFile(name), lastoutf(last) {
+    print(DEBUG, "Outputfile(%s, %s", filename.c_str(), lastoutf ? "TRUE) " : "FALSE) ");
+}
+
+OutputFile::~OutputFile() { print(DEBUG, "~Outputfile(%s) ", filename.c_str()); }
+
+void OutputFile::close_output() {
+    if (!stream) return;
+    int flushed = std::fflush(stream);
+    int closed = std::fclose(stream);
+    stream = nullptr;
+    if (flushed != 0 || closed != 0)
+        fatal(ERROR, "While output to file %s\nRan out of disk space", filename.c_str());
+}
+
+void OutputFile::openfile() {
+    closefile();
+    stream = std::fopen(filename.c_str(), "wb");
+    if (!stream) fatal(ERROR, "Cannot open output file %s", filename.c_str());
+    buffer_stream(stream);
+    traces_written = 0;
+}
+
+size_t OutputFile::writefile(const int16_t* buffer, size_t count) {
+    return seis::write_words(stream, buffer, count);
+}
+
+void OutputFile::writetrace() {
+    trace->word(seis::kSampleCount) = proc_samp;
+    if (seis::tell64(stream) < 0) seekfile(0, SEEK_END);
+    int16_t record = trace->record_number();
+    bool ok = writefile(trace->header.data(), seis::kHeaderWords) ==
+              static_cast<size_t>(seis::kHeaderWords);
+    ok = ok && writefile(trace->data.get(), static_cast<size_t>(proc_samp)) ==
+                   static_cast<size_t>(proc_samp);
+    if (!ok)
+        fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
+              filename.c_str(), record, trace->word(seis::kTraceNumber));
+    ++traces_written;
+    if (lastoutf && record != recordnumber) {
+        recordnumber = record;
+        print(ALL, "%-4d", record);
+    }
+}
+
+void OutputFile::mark_previous_end_of_record() {
+    if (traces_written == 0) return;
+    const int16_t one = 1;
+    const int64_t back = 2 * static_cast<int64_t>(proc_samp) + 66;
+    if (seekfile(-back, SEEK_END) != 0 || writefile(&one, 1) != 1 || seekfile(0, SEEK_END) != 0)
+        fatal(ERROR, "While output to file %s\nCannot mark the end of record", filename.c_str());
+}
+
+// ---------------------------------------------------------------- OutInpFile
+
+OutInpFile::OutInpFile(const std::string& name, bool last) : OutputFile(name, last) {
+    print(DEBUG, "OutInpfile(%s) ", filename.c_str());
+}
+
+OutInpFile::~OutInpFile() { print(DEBUG, "~OutInpfile(%s) ", filename.c_str()); }
+
+void OutInpFile::openfile() {
+    closefile();
+    stream = std::fopen(filename.c_str(), "w+b");
+    if (!stream) fatal(ERROR, "Cannot open output-input file %s", filename.c_str());
+    buffer_stream(stream);
+    traces_written = 0;
+}
+
+size_t OutInpFile::readfile(int16_t* buffer, size_t count) {
+    return seis::read_words(stream, buffer, count);
+}
+
+bool OutInpFile::gettrace() { return read_trace_into(stream, filename, *trace, trace->sample_size); }
+
+bool OutInpFile::gettrace(Trace& t) {
+    return read_trace_into(stream, filename, t, t.capacity);
+}

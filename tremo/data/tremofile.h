@@ -1,0 +1,76 @@
+// Trace files as tremo opens them: an input measured for its record range, an
+// output, and an output read back.  Positions are 64-bit, so files beyond
+// 2 GB work.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "tremo/control/card.h"
+
+class Trace;
+
+class TremoFile {
+public:
+    explicit TremoFile(const std::string& name);
+    virtual ~TremoFile();
+    TremoFile(const TremoFile&) = delete;
+    TremoFile& operator=(const TremoFile&) = delete;
+
+    virtual void openfile() {}
+    void closefile();
+    void rewindfile();
+    int seekfile(int64_t offset, int whence);
+    void setfile(int access);
+    const std::string& name() const { return filename; }
+
+protected:
+    int64_t fileposition = 0;
+    int previous_access = SET;
+    std::FILE* stream = nullptr;
+    std::string filename;
+};
+
+class InputFile : public TremoFile {
+public:
+    explicit InputFile(const std::string& name);
+    ~InputFile() override;
+    void openfile() override;
+    size_t readfile(int16_t* buffer, size_t count);
+    bool gettrace();
+    int resetfile(int16_t record);
+};
+
+class OutputFile : public TremoFile {
+public:
+    OutputFile(const std::string& name, bool lastoutf);
+    ~OutputFile() override;
+    void openfile() override;
+    void writetrace();
+    size_t writefile(const int16_t* buffer, size_t count);
+    // Sets word# 88 of the trace written last to 1 (the dead trace after it is dropped).
+    void mark_previous_end_of_record();
+    // Flushes and closes; a write that fails at the end is an error.
+    void close_output();
+
+protected:
+    int16_t recordnumber = -32768;
+    bool lastoutf;
+    int64_t traces_written = 0;
+};
+
+class OutInpFile : public OutputFile {
+public:
+    OutInpFile(const std::string& name, bool lastoutf);
+    ~OutInpFile() override;
+    void openfile() override;
+    size_t readfile(int16_t* buffer, size_t count);
+    bool gettrace();
+    bool gettrace(Trace& t);
+};
+
+// Reads one trace of stream into t (array of capacity samples); name is for
+// messages.  True when complete, false at the end of the file.  A trace
+// longer than the array is an error; a file ending inside a trace is a warning.
+bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity);
