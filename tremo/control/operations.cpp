@@ -1,9 +1,16 @@
 #include "tremo/control/operations.h"
 
+#include "tremo/geometry/rsrt.h"
+#include "tremo/geometry/sort.h"
+
 namespace {
 
 Process* build_operation(def_cardtype card) {
     switch (card) {
+        case SORT:
+            return new Sort();
+        case RSRT:
+            return new Rsrt();
         default:
             return nullptr;
     }

@@ -1,0 +1,25 @@
+// *RSRT: re-sorts traces that already carry their geometry.  The input's
+// headers are scanned, the traces ordered by any header words, and the
+// record word renumbered with the divider: (value - 1) / divider + 1.
+//
+// Without a trace word (Field# 2 absent or 0) the traces of each new record
+// keep their input order (direction 1) or take its reverse (direction -1).
+#pragma once
+
+#include <memory>
+
+#include "tremo/geometry/ptrn.h"
+
+class InpfScan;
+
+class Rsrt : public SortBase {
+public:
+    Rsrt();
+    ~Rsrt() override;
+    void preproc() override;
+    void proc() override;
+    void postproc() override;
+
+private:
+    std::unique_ptr<InpfScan> inpfscan;
+};

@@ -1,0 +1,92 @@
+#include "tremo/geometry/sort.h"
+
+#include "common/trace_format.h"
+#include "tremo/control/card.h"
+#include "tremo/control/print.h"
+#include "tremo/data/params.h"
+#include "tremo/data/trace.h"
+#include "tremo/geometry/inpfscan.h"
+#include "tremo/geometry/tracesort.h"
+
+namespace {
+
+// The entry of the scan holding SSN ssn, channel channel; 0 when the input
+// has no such trace.  The scan's records are in increasing SSN order, the
+// traces of each in file order, which must be increasing channel order.
+int find_seismictrace(const SortTable& scan, int ssn, int channel) {
+    int p = SortTable::HEAD;
+    for (;;) {
+        int c = scan.nextrec_index[static_cast<size_t>(p)];
+        if (c == 0) fatal(CODE_ERROR, "find_seismictrace: r=0");
+        if (scan.recnumber[static_cast<size_t>(c)] > ssn) return 0;
+        if (scan.recnumber[static_cast<size_t>(c)] == ssn) {
+            for (int t = scan.nexttrace_index[static_cast<size_t>(p)];; t = scan.nexttrace_index[static_cast<size_t>(t)]) {
+                if (scan.tracenumber[static_cast<size_t>(t)] == channel) return t;
+                if (scan.tracenumber[static_cast<size_t>(t)] > channel || t == c) return 0;
+            }
+        }
+        p = c;
+    }
+}
+
+}  // namespace
+
+Sort::Sort() : Shot(SORT) {
+    print(DEBUG, "Sort ");
+    sortcardtype c = next_sort_datacard(true);
+    if (c == TABL) {
+        geophone_flag = record_flag = 1;
+        print_table();
+        read_next_defcard();
+    } else if (c != END_SORT) {
+        fatal(CARD_ERROR, "Invalid *Sort-data card");
+    }
+}
+
+Sort::~Sort() { print(DEBUG, "~Sort "); }
+
+void Sort::correct_sorttable(SortTable& tbl, size_t ri, InpfScan& scan) {
+    const SortTable& s = scan.table();
+    int prev = SortTable::HEAD;
+    for (int e = tbl.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;) {
+        const size_t i = static_cast<size_t>(e);
+        const int next = tbl.nexttrace_index[i];
+        const int found = find_seismictrace(s, word92[ri][i], word8[ri][i]);
+        if (found) {
+            tbl.trace_offset[i] = s.trace_offset[static_cast<size_t>(found)];
+            prev = e;
+        } else {
+            tbl.unlink_after(prev);
+        }
+        e = next;
+    }
+    tbl.clear_rec_index();
+    tbl.correct_recordindex();
+}
+
+void Sort::preproc() {
+    print(ALL, "\n*Sort  Please wait for scanning data");
+    if (total_channel != chan)
+        fatal(ERROR, "Total_channels in PTRN-card (%d) not the same as input data (%d)", total_channel,
+              chan);
+    if (cur_repeatshot == 0) {
+        InpfScan scan(seis::idx(seis::kSourceSequence), seis::idx(seis::kChannel), 0, 1, 1);
+        for (size_t i = 0; i < sort_tbl.size(); ++i) correct_sorttable(*sort_tbl[i], i, scan);
+    }
+    tracesort = std::make_unique<TraceSort>(sort_tbl[static_cast<size_t>(cur_repeatshot)].get(),
+                                            record_code, trace_code, trace_direction);
+}
+
+void Sort::proc() {
+    assign_header(trace->word(seis::kSourceSequence), trace->word(seis::kChannel));
+    tracesort->trace_sorting();
+}
+
+void Sort::postproc() {
+    print(DEBUG, "\n*Sort ");
+    tracesort.reset();
+    if (cur_total_repeatshot() == cur_repeatshot + 1) {
+        shot_deallocate();
+        ptrn_deallocate();
+    }
+}

@@ -1,0 +1,30 @@
+// *SORT: applies the field geometry of its deck to shot records.  The input
+// is re-read in the order of the sort table of the pass's repeat shot; every
+// trace gets its geometry words and its place in the new record.
+#pragma once
+
+#include <cstdint>
+
+#include "tremo/geometry/shot.h"
+
+class InpfScan;
+
+class Sort : public Shot {
+public:
+    Sort();
+    ~Sort() override;
+    void preproc() override;
+    void proc() override;
+    void postproc() override;
+
+    uint8_t geophone_flag = 0;  // 1: print the shot-receiver diagram
+    uint8_t record_flag = 0;    // 1: print the sorted record table
+
+private:
+    void print_table();
+    void geophone_diagram() const;
+    void record_table() const;
+    // Gives every entry of a repeat shot's table the input position of its
+    // trace, and drops the entries whose trace is not in the input.
+    void correct_sorttable(SortTable& tbl, size_t rn_index, InpfScan& scan);
+};

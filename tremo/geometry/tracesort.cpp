@@ -1,0 +1,76 @@
+#include "tremo/geometry/tracesort.h"
+
+#include <cstdio>
+
+#include "common/trace_format.h"
+#include "tremo/control/print.h"
+#include "tremo/data/inpf.h"
+#include "tremo/data/params.h"
+#include "tremo/data/trace.h"
+#include "tremo/geometry/sortable.h"
+
+void seek_inpffile_position(int64_t offset, int whence) {
+    if (!cur_inputfile) fatal(CODE_ERROR, "seek_inpffile_position: no input file");
+    if (cur_inputfile->seekfile(offset, whence) != 0)
+        fatal(ERROR, "Cannot position input file %s at byte %lld", cur_inputfile->name().c_str(),
+              static_cast<long long>(offset));
+}
+
+TraceSort::TraceSort(SortTable* t, int rc, int tc, int td)
+    : record_code(static_cast<int16_t>(rc)),
+      trace_code(static_cast<int16_t>(tc)),
+      trace_direction(static_cast<int16_t>(td)),
+      array_index(0),
+      data_code(seis::kSortedData),
+      word14(0),
+      nbyte(0),
+      old_traceoffset(0),
+      new_traceoffset(0),
+      byte_offset(0),
+      tbl(t) {
+    print(DEBUG, "TraceSort ");
+    if (record_code == seis::idx(seis::kCdp))
+        data_code = trace->word(seis::kRecordIndexCode) == seis::kCdpStackData
+                        ? static_cast<int16_t>(seis::kCdpStackData)
+                        : static_cast<int16_t>(seis::kCdpGatherData);
+    nbyte = static_cast<int16_t>((samp + seis::kHeaderWords) * 2);
+    array_index = tbl->nexttrace_index[SortTable::HEAD];
+    if (array_index == SortTable::TAIL) {
+        seek_inpffile_position(0, SEEK_END);
+        return;
+    }
+    random_access(tbl->trace_offset[static_cast<size_t>(array_index)]);
+}
+
+TraceSort::~TraceSort() { print(DEBUG, "~TraceSort "); }
+
+// The input is moved to the trace's absolute place, nbyte per trace from the
+// first trace of the file: the same place a move relative to the trace just
+// read reaches, without depending on how far the last read went.
+void TraceSort::random_access(int trace_num) {
+    new_traceoffset = static_cast<int16_t>(trace_num);
+    byte_offset = static_cast<int32_t>(nbyte) * (trace_num - old_traceoffset);
+    seek_inpffile_position(static_cast<int64_t>(nbyte) * trace_num, SEEK_SET);
+}
+
+void TraceSort::trace_sorting() {
+    const size_t e = static_cast<size_t>(array_index);
+    trace->word(seis::kRecordIndexCode) = data_code;
+    trace->word(seis::kRecordKeyWord) = static_cast<int16_t>(record_code + 1);
+    trace->word(seis::kTraceKeyWord) = static_cast<int16_t>(trace_code + 1);
+    trace->word(seis::kTraceOrder) = trace_direction;
+    trace->word(seis::kTraceNumber) = ++word14;
+    if (tbl->nextrec_index[e] != 0) {
+        trace->word(seis::kEndOfRecord) = 1;
+        word14 = 0;
+    } else {
+        trace->word(seis::kEndOfRecord) = 0;
+    }
+    old_traceoffset = static_cast<int16_t>(new_traceoffset + 1);
+    array_index = tbl->nexttrace_index[e];
+    if (tbl->nexttrace_index[static_cast<size_t>(array_index)] == SortTable::END_MARK) {
+        seek_inpffile_position(0, SEEK_END);
+        return;
+    }
+    random_access(tbl->trace_offset[static_cast<size_t>(array_index)]);
+}

@@ -1,0 +1,39 @@
+// Re-ordering of the input: walks a sort table in its final order and, trace
+// by trace, positions the input file of the running phase so that the input
+// operation reads the traces in that order; stamps every trace read with its
+// place in the new record.
+#pragma once
+
+#include <cstdint>
+
+class SortTable;
+
+class TraceSort {
+public:
+    // Positions the input at the first trace of the table.
+    TraceSort(SortTable* t, int rc, int tc, int td);
+    ~TraceSort();
+    TraceSort(const TraceSort&) = delete;
+    TraceSort& operator=(const TraceSort&) = delete;
+
+    // For the trace just read: writes the sort words, then positions the
+    // input at the next trace (at its end after the last one).
+    void trace_sorting();
+    void random_access(int trace_num);
+
+private:
+    int16_t record_code;
+    int16_t trace_code;
+    int16_t trace_direction;
+    int16_t array_index;
+    int16_t data_code;
+    int16_t word14;
+    int16_t nbyte;
+    int16_t old_traceoffset;
+    int16_t new_traceoffset;
+    int32_t byte_offset;
+    SortTable* tbl;
+};
+
+// Moves the input file of the running phase; whence 0, 1, 2 as for a seek.
+void seek_inpffile_position(int64_t offset, int whence);
