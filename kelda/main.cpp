@@ -202,10 +202,7 @@ int main() {
     open_input();
     open_output();
     ScanParams p = ask_params();
-    if (p.velocities.empty()) {
-        gettime(1);
-        quit();
-    }
+    if (p.velocities.empty()) quit();
 
     std::string err = scan(inp_file, data, out_file, p, stdout);
     if (!err.empty()) fail("%s", err.c_str());
