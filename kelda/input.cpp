@@ -48,10 +48,9 @@ std::string cdp_table(std::FILE* f, const std::string& name, InputData& d) {
             "than the file!",
             in, d.msam);
     if (size % length != 0)
-        return format(
-            "\nERROR: Input data %s: the file ends inside a trace (%" PRId64
-            " bytes, %" PRId64 " bytes per trace)!",
-            in, size, length);
+        return format("\nERROR: Input data %s: the file ends inside a trace (%" PRId64
+                      " bytes, %" PRId64 " bytes per trace)!",
+                      in, size, length);
     if (d.sample_interval() <= 0)
         return format("\nERROR: Input data %s: word# 59 (sample interval) = %d, must be > 0!", in,
                       d.sample_interval());
@@ -67,21 +66,19 @@ std::string cdp_table(std::FILE* f, const std::string& name, InputData& d) {
                 static_cast<size_t>(seis::kHeaderWords))
             return format("\nERROR: Cannot read trace# %" PRId64 " of input data %s!", k + 1, in);
         if (word(h, seis::kSampleCount) != d.msam)
-            return format(
-                "\nERROR: Input data %s: trace# %" PRId64
-                " has %d samples (word# 58), the first trace %d!",
-                in, k + 1, word(h, seis::kSampleCount), d.msam);
+            return format("\nERROR: Input data %s: trace# %" PRId64
+                          " has %d samples (word# 58), the first trace %d!",
+                          in, k + 1, word(h, seis::kSampleCount), d.msam);
         const int cdp = word(h, seis::kCdp);
         if (cdp < prev)
-            return format(
-                "\nERROR: Input data %s: trace# %" PRId64
-                " has CDP %d after CDP %d; traces must be in increasing CDP order!",
-                in, k + 1, cdp, prev);
-        if (word(h, seis::kTraceId) == seis::kLiveTrace && word(h, seis::kHorizontalMultiplier) == 0)
-            return format(
-                "\nERROR: Input data %s: trace# %" PRId64
-                " has no offset multiplier (word# 35 = 0)!",
-                in, k + 1);
+            return format("\nERROR: Input data %s: trace# %" PRId64
+                          " has CDP %d after CDP %d; traces must be in increasing CDP order!",
+                          in, k + 1, cdp, prev);
+        if (word(h, seis::kTraceId) == seis::kLiveTrace &&
+            word(h, seis::kHorizontalMultiplier) == 0)
+            return format("\nERROR: Input data %s: trace# %" PRId64
+                          " has no offset multiplier (word# 35 = 0)!",
+                          in, k + 1);
         // Every CDP from the one after the previous up to this one starts here.
         while (static_cast<int>(d.trace_offset.size()) <= cdp - d.cdpfs_data)
             d.trace_offset.push_back(k);

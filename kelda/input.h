@@ -11,11 +11,11 @@
 namespace kelda {
 
 struct InputData {
-    seis::Header first{};          // header of the first trace
-    int msam = 0;                  // samples per trace, word# 58 of the first trace
-    int64_t traces = 0;            // traces in the file
-    int16_t cdpfs_data = 0;        // first CDP of the file
-    int16_t cdpls_data = 0;        // last CDP of the file
+    seis::Header first{};    // header of the first trace
+    int msam = 0;            // samples per trace, word# 58 of the first trace
+    int64_t traces = 0;      // traces in the file
+    int16_t cdpfs_data = 0;  // first CDP of the file
+    int16_t cdpls_data = 0;  // last CDP of the file
     // For each CDP from the first, the index (from 0) of its first trace; a CDP
     // absent from the file gets the index of the next CDP present.
     std::vector<int64_t> trace_offset;

@@ -25,11 +25,18 @@ using namespace kelda;
 const char* const kIndent = "                       ";  // 23 blanks
 
 // Program-wide state.
-std::string inpf;                // input file name
-std::string outf;                // output file name
+std::string inpf;  // input file name
+std::string outf;  // output file name
 std::FILE* inp_file = nullptr;
 std::FILE* out_file = nullptr;
+bool out_regular = false;  // the output is a plain file (not a device or pipe)
 InputData data;
+
+// An unfinished output is removed, when it is a plain file.
+void remove_output() {
+    if (out_regular) std::remove(outf.c_str());
+    out_regular = false;
+}
 
 // Closes both files; an output file left unfinished is removed.
 void close_files(bool keep_output) {
@@ -38,7 +45,7 @@ void close_files(bool keep_output) {
     if (out_file != nullptr) {
         std::fclose(out_file);
         out_file = nullptr;
-        if (!keep_output) std::remove(outf.c_str());
+        if (!keep_output) remove_output();
     }
 }
 
@@ -139,6 +146,8 @@ void open_output() {
         fail("\nERROR: Output file %s is the input file!", outf.c_str());
     out_file = std::fopen(outf.c_str(), "wb");
     if (out_file == nullptr) fail("\nERROR: Cannot create output file %s!", outf.c_str());
+    struct stat st;
+    out_regular = fstat(fileno(out_file), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 void check_group_start(int group, int first) {
@@ -162,8 +171,8 @@ ScanParams ask_params() {
         for (int g = 1; g < p.groups; ++g) check_group_start(g + 1, p.group_first(g));
     }
 
-    const int length = ask_int("\nRecord length (ms)?        -> current = %d: ",
-                               data.record_length_ms());
+    const int length =
+        ask_int("\nRecord length (ms)?        -> current = %d: ", data.record_length_ms());
     const int nsamp = seis::trunc32(length * 1000.0 / data.sample_interval());
     if (length <= 0 || nsamp < 1 || nsamp > INT16_MAX)
         fail("\nERROR: Record length %d ms gives %d samples per trace (1 to %d allowed)!", length,
@@ -209,7 +218,7 @@ int main() {
     const bool closed = std::fclose(out_file) == 0;
     out_file = nullptr;
     if (!closed) {
-        std::remove(outf.c_str());
+        remove_output();
         fail("\nERROR: Cannot write the output data!");
     }
     gettime(1);

@@ -54,7 +54,11 @@ void moveout_trace(std::span<const int16_t> amp, std::span<float> out, int16_t o
 }
 
 void truncate_samples(std::span<const float> values, std::span<int16_t> out) {
-    for (size_t i = 0; i < out.size(); ++i) out[i] = seis::trunc16(values[i]);
+    // Moveout values lie between two input samples, so they are in range; the
+    // limits only guard the conversion.
+    for (size_t i = 0; i < out.size(); ++i)
+        out[i] =
+            static_cast<int16_t>(static_cast<int32_t>(std::clamp(values[i], -32768.0f, 32767.0f)));
 }
 
 }  // namespace kelda

@@ -36,7 +36,8 @@ float sample_interval_seconds(int16_t microseconds);
 void moveout_trace(std::span<const int16_t> amp, std::span<float> out, int16_t offset,
                    int16_t multiplier, float dt, int velocity, float factor);
 
-// Output samples of real values: truncated toward zero into 16-bit words.
+// Output samples of real values: truncated toward zero into 16-bit words
+// (values outside the 16-bit range are limited to it).
 void truncate_samples(std::span<const float> values, std::span<int16_t> out);
 
 }  // namespace kelda

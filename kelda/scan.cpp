@@ -14,10 +14,14 @@ namespace {
 
 // The state of one panel: the header and samples last read, the work arrays.
 class Panel {
-public:
+  public:
     Panel(std::FILE* inp, const InputData& d, std::FILE* out, const ScanParams& p,
           std::FILE* progress)
-        : inp_(inp), d_(d), out_(out), p_(p), progress_(progress),
+        : inp_(inp),
+          d_(d),
+          out_(out),
+          p_(p),
+          progress_(progress),
           amp_(static_cast<size_t>(d.msam)),
           values_(static_cast<size_t>(p.nsamp)),
           dnew_(static_cast<size_t>(p.nsamp)),
@@ -70,7 +74,7 @@ public:
         return {};
     }
 
-private:
+  private:
     // The stacked trace carries the header last read, marked as a live stack
     // of its own CDP.
     bool write_stack(int cdp, int count) {

@@ -14,12 +14,12 @@ namespace kelda {
 constexpr int kMaxVelocities = 20;
 
 struct ScanParams {
-    int first_cdp = 0;       // first CDP of group 1
-    int group_size = 1;      // CDPs per group
-    int groups = 1;          // number of groups
-    int increment = 20;      // step between the first CDPs of successive groups
-    int nsamp = 0;           // samples per output trace
-    float factor = 0.0f;     // mute factor of the stretch ratio
+    int first_cdp = 0;    // first CDP of group 1
+    int group_size = 1;   // CDPs per group
+    int groups = 1;       // number of groups
+    int increment = 20;   // step between the first CDPs of successive groups
+    int nsamp = 0;        // samples per output trace
+    float factor = 0.0f;  // mute factor of the stretch ratio
     bool stack = false;
     std::vector<int> velocities;  // trial velocities, in entered order
 

@@ -16,23 +16,24 @@ namespace {
 
 std::time_t start_time = 0;
 
-// Asks the terminal description for its clear sequence; false when there is
-// none.
-bool terminfo_clear() {
+// What the terminal's description says about clearing the screen.
+enum class Clear { kDone, kCannot, kNoDescription };
+
+Clear terminfo_clear() {
 #ifdef KELDA_TERMINFO
     int err = 0;
-    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return false;
+    if (setupterm(nullptr, STDOUT_FILENO, &err) != OK) return Clear::kNoDescription;
     char cap[] = "clear";
     const char* seq = tigetstr(cap);
-    bool done = false;
+    Clear result = Clear::kCannot;
     if (seq != nullptr && seq != reinterpret_cast<const char*>(-1)) {
         std::fflush(stdout);
-        done = putp(seq) != ERR;
+        if (putp(seq) != ERR) result = Clear::kDone;
     }
     del_curterm(cur_term);
-    return done;
+    return result;
 #else
-    return false;
+    return Clear::kNoDescription;
 #endif
 }
 
@@ -40,8 +41,9 @@ bool terminfo_clear() {
 
 void cls() {
     if (!isatty(STDOUT_FILENO)) return;
-    // Without a terminal description: the ANSI home-and-erase sequence.
-    if (!terminfo_clear()) std::fputs("\x1b[H\x1b[2J", stdout);
+    // Without a terminal description: the ANSI home-and-erase sequence; a
+    // terminal described as unable to clear is left as it is.
+    if (terminfo_clear() == Clear::kNoDescription) std::fputs("\x1b[H\x1b[2J", stdout);
     std::fflush(stdout);
 }
 

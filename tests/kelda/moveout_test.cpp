@@ -99,7 +99,8 @@ TEST_P(MoveoutAgainstReference, MatchesDoublePrecisionHyperbola) {
                                  c.velocity, c.ratio);
     int live = 0;
     for (int i = 0; i < c.n; ++i) {
-        EXPECT_NEAR(out[static_cast<size_t>(i)], ref[static_cast<size_t>(i)], 0.05) << "sample " << i;
+        EXPECT_NEAR(out[static_cast<size_t>(i)], ref[static_cast<size_t>(i)], 0.05)
+            << "sample " << i;
         live += ref[static_cast<size_t>(i)] != 0.0;
     }
     EXPECT_GT(live, 0);
@@ -109,9 +110,9 @@ INSTANTIATE_TEST_SUITE_P(
     Traces, MoveoutAgainstReference,
     ::testing::Values(Case{1500, 1, 2000, 2500, 0.5f, 500, 500},   // g = 150
                       Case{2377, 10, 4000, 1800, 0.3f, 300, 400},  // decimal offset, longer output
-                      Case{301, 1, 1000, 3333, 0.99f, 1000, 800},   // deepest mute, shorter output
-                      Case{-333, 1, 2000, 1400, 0.0f, 250, 250},    // ratio 0 acts as 0.01
-                      Case{800, 1, 2000, 4000, 1.5f, 1000, 1000}));   // ratio 1.5 acts as 0.99
+                      Case{301, 1, 1000, 3333, 0.99f, 1000, 800},  // deepest mute, shorter output
+                      Case{-333, 1, 2000, 1400, 0.0f, 250, 250},   // ratio 0 acts as 0.01
+                      Case{800, 1, 2000, 4000, 1.5f, 1000, 1000}));  // ratio 1.5 acts as 0.99
 
 TEST(StretchRatio, LimitedToItsRange) {
     EXPECT_FLOAT_EQ(kelda::limit_stretch_ratio(0.0f), 0.01f);

@@ -17,7 +17,7 @@ using kelda_test::Trace;
 using seis::word;
 
 class KeldaRun : public ::testing::Test {
-protected:
+  protected:
     kelda_test::ScratchDir dir;
 
     void input(const std::vector<Trace>& traces) {
@@ -34,7 +34,9 @@ protected:
     std::vector<Trace> in_;
 };
 
-double sample_interval(const Trace& t) { return word(t.h, seis::kSampleInterval) * 1e-6; }
+double sample_interval(const Trace& t) {
+    return word(t.h, seis::kSampleInterval) * 1e-6;
+}
 
 double offset(const Trace& t) {
     return double(word(t.h, seis::kOffset)) / word(t.h, seis::kHorizontalMultiplier);
@@ -208,6 +210,19 @@ TEST_F(KeldaRun, MissingCdpAndDeadTrace) {
     }
 }
 
+// A group whose CDPs are all absent (12 only, between 11 and 13) gives a
+// panel of its separator alone: the next CDP present is past the group.
+TEST_F(KeldaRun, GroupOfAbsentCdps) {
+    input(kelda_test::gathers({10, 11, 13, 14}, 2, 60, 4000));
+    for (int stack : {0, 1}) {
+        run("in.dat\nout.dat\n12\n12\n\n\n\n" + std::to_string(stack) + "\n2000\n3000\n\n");
+        auto out = output();
+        ASSERT_EQ(out.size(), 2u) << "stack " << stack;
+        expect_separator(out[0], 2000, 60);
+        expect_separator(out[1], 3000, 60);
+    }
+}
+
 // -1 ends the list like an empty answer; a last CDP equal to the first is
 // accepted.
 TEST_F(KeldaRun, MinusOneEndsVelocities) {
@@ -241,42 +256,43 @@ TEST_F(KeldaRun, WholeDialogue) {
     input(kelda_test::gathers({10, 11, 12, 13, 14}, 1, 250, 4000));
     auto r = run("in.dat\nout.dat\n\n11\n2\n2\n\n\n1\n2000\n\n");
     std::string screen = std::regex_replace(
-        r.screen, std::regex("\n {29}[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n"),
+        r.screen,
+        std::regex("\n {29}[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9]\\d \\d\\d:\\d\\d:\\d\\d \\d{4}\n"),
         "\n<date>\n");
     screen = std::regex_replace(screen, std::regex("Execution time = \\d+ sec"),
                                 "Execution time = <s> sec");
     const std::string b23(23, ' ');
-    const std::string want =
-        b23 + "KELDA-OS/2-MSDOS  V2.5\n" + b23 + "Velocity Scan Program\n" + b23 +
-        "seisproc project, 1992\n"
-        "\n     *************************************************************"
-        "\n     *            >>>>>  VELOCITY SCAN ANALYSIS  <<<<<           *"
-        "\n     *                Integer Data Version 10/20/92              *"
-        "\n     *************************************************************"
-        "\n<date>\n"
-        "\n\nInput CDP-gather data file = "
-        "\n***************************************"
-        "\n* Input Data [      in.dat]|          *"
-        "\n* First CDP|    10                    *"
-        "\n* Last  CDP|    14                    *"
-        "\n* Record Length|  1000 ms             *"
-        "\n***************************************\n"
-        "\nOutput (KELDA) data file    = "
-        "First CDP (of CDP-group#1) ?        -> current = 10: "
-        "Last CDP  (of CDP-group#1) ?        -> current = 14: "
-        "# of (CDP) Groups to be processed ? -> current = 1: "
-        "CDP Group Increment ?       -> current =  20: "
-        "\nRecord length (ms)?        -> current = 1000: "
-        "Allowable sample stretch ratio\n"
-        "(greater value gives deeper mute)\n"
-        "    (min=0.01;max=0.99)     -> current = 0.50: "
-        "\nStack? (0=DONOT STACK; 1=STACK; -> current = 0: "
-        "\nEnter trial velocities (<CR> to end; max=20) :\n"
-        "#1 velocity = #2 velocity = "
-        "\nVELOCITY: CDPs\n   2000:  10  11\n"
-        "\nVELOCITY: CDPs\n   2000:  12  13\n"
-        "\nExecution time = <s> sec\n"
-        "\n<date>\n";
+    const std::string want = b23 + "KELDA-OS/2-MSDOS  V2.5\n" + b23 + "Velocity Scan Program\n" +
+                             b23 +
+                             "seisproc project, 1992\n"
+                             "\n     *************************************************************"
+                             "\n     *            >>>>>  VELOCITY SCAN ANALYSIS  <<<<<           *"
+                             "\n     *                Integer Data Version 10/20/92              *"
+                             "\n     *************************************************************"
+                             "\n<date>\n"
+                             "\n\nInput CDP-gather data file = "
+                             "\n***************************************"
+                             "\n* Input Data [      in.dat]|          *"
+                             "\n* First CDP|    10                    *"
+                             "\n* Last  CDP|    14                    *"
+                             "\n* Record Length|  1000 ms             *"
+                             "\n***************************************\n"
+                             "\nOutput (KELDA) data file    = "
+                             "First CDP (of CDP-group#1) ?        -> current = 10: "
+                             "Last CDP  (of CDP-group#1) ?        -> current = 14: "
+                             "# of (CDP) Groups to be processed ? -> current = 1: "
+                             "CDP Group Increment ?       -> current =  20: "
+                             "\nRecord length (ms)?        -> current = 1000: "
+                             "Allowable sample stretch ratio\n"
+                             "(greater value gives deeper mute)\n"
+                             "    (min=0.01;max=0.99)     -> current = 0.50: "
+                             "\nStack? (0=DONOT STACK; 1=STACK; -> current = 0: "
+                             "\nEnter trial velocities (<CR> to end; max=20) :\n"
+                             "#1 velocity = #2 velocity = "
+                             "\nVELOCITY: CDPs\n   2000:  10  11\n"
+                             "\nVELOCITY: CDPs\n   2000:  12  13\n"
+                             "\nExecution time = <s> sec\n"
+                             "\n<date>\n";
     EXPECT_EQ(screen, want);
 }
 

@@ -1,8 +1,7 @@
 #include "support.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,8 +17,7 @@ int16_t signal(int cdp, int trace, int i) {
         std::lround(900.0 * std::sin(0.23 * i + cdp) + 400.0 * std::cos(0.05 * i + 0.3 * trace)));
 }
 
-std::vector<Trace> gathers(const std::vector<int>& cdps, int traces_per_cdp, int msam,
-                           int dt_us) {
+std::vector<Trace> gathers(const std::vector<int>& cdps, int traces_per_cdp, int msam, int dt_us) {
     std::vector<Trace> out;
     for (int cdp : cdps) {
         for (int k = 0; k < traces_per_cdp; ++k) {
@@ -69,7 +67,7 @@ std::vector<double> reference_moveout(const std::vector<int16_t>& amp, int n, do
                                       double dt, double velocity, double ratio) {
     const int msam = static_cast<int>(amp.size());
     const double r = std::clamp(ratio, 0.01, 0.99);
-    const double xv = std::fabs(offset) / velocity;         // seconds
+    const double xv = std::fabs(offset) / velocity;            // seconds
     const double mute_time = xv * r / std::sqrt(1.0 - r * r);  // t0 where t0 / t = r
     const double first = std::floor(mute_time / dt);
     const double g = xv / dt;
@@ -91,8 +89,8 @@ std::vector<double> reference_moveout(const std::vector<int16_t>& amp, int n, do
 ScratchDir::ScratchDir() {
     static std::atomic<int> serial{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = "kelda_test_" + std::to_string(getpid()) + "_" +
-                       std::to_string(serial++) + "_" + (info ? info->name() : "x");
+    std::string name = "kelda_test_" + std::to_string(getpid()) + "_" + std::to_string(serial++) +
+                       "_" + (info ? info->name() : "x");
     std::replace(name.begin(), name.end(), '/', '_');
     path_ = fs::temp_directory_path() / name;
     fs::create_directories(path_);

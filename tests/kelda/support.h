@@ -22,8 +22,7 @@ int16_t signal(int cdp, int trace, int i);
 // Live traces of CDP gathers: traces_per_cdp traces for each CDP in cdps,
 // msam samples at dt_us microseconds; trace k (from 0) of a gather has
 // offset 37 + 97 * k with multiplier 1.
-std::vector<Trace> gathers(const std::vector<int>& cdps, int traces_per_cdp, int msam,
-                           int dt_us);
+std::vector<Trace> gathers(const std::vector<int>& cdps, int traces_per_cdp, int msam, int dt_us);
 
 // Writes traces exactly as given (headers are not adjusted).
 void write_traces(const std::filesystem::path& path, const std::vector<Trace>& traces);
@@ -45,13 +44,13 @@ struct Result {
 
 // A scratch folder per test, removed afterwards.
 class ScratchDir {
-public:
+  public:
     ScratchDir();
     ~ScratchDir();
     const std::filesystem::path& path() const { return path_; }
     std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
