@@ -1,6 +1,9 @@
 #include "tremo/data/tremofile.h"
 
+#include <cerrno>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/trace_format.h"
 #include "tremo/control/print.h"
@@ -114,13 +117,52 @@ void InputFile::openfile() {
     stream = std::fopen(filename.c_str(), "rb");
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
+    next_position = -1;
 }
 
 size_t InputFile::readfile(int16_t* buffer, size_t count) {
     return seis::read_words(stream, buffer, count);
 }
 
-bool InputFile::gettrace() { return read_trace_into(stream, filename, *trace, trace->sample_size); }
+bool InputFile::gettrace() {
+    if (next_position >= 0) {
+        const int64_t at = next_position;
+        next_position = -1;
+        return gettrace_at(at);
+    }
+    return read_trace_into(stream, filename, *trace, trace->sample_size);
+}
+
+bool InputFile::gettrace_at(int64_t position) {
+    const size_t want = static_cast<size_t>(seis::trace_bytes(trace->sample_size));
+    raw.resize(want);
+    size_t got = 0;
+    while (got < want) {
+        ssize_t n = ::pread(fileno(stream), raw.data() + got, want - got,
+                            static_cast<off_t>(position + static_cast<int64_t>(got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
+    if (got == 0) return false;
+    if (got < static_cast<size_t>(seis::kHeaderBytes)) {
+        print(WARNING, "Input file %s ends inside a trace header; the incomplete trace is ignored",
+              filename.c_str());
+        return false;
+    }
+    seis::decode_words(raw.data(), trace->header.data(), seis::kHeaderWords);
+    const int s = trace->word(seis::kSampleCount);
+    if (s < 0 || s > trace->sample_size)
+        fatal(ERROR, "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
+              filename.c_str(), s, trace->sample_size);
+    if (got < static_cast<size_t>(seis::trace_bytes(s))) {
+        print(WARNING, "Input file %s ends inside a trace; the incomplete trace is ignored",
+              filename.c_str());
+        return false;
+    }
+    seis::decode_words(raw.data() + seis::kHeaderBytes, trace->data.get(), static_cast<size_t>(s));
+    return true;
+}
 
 int InputFile::resetfile(int16_t record) {
     if (inp_first_rec >= record) return 0;

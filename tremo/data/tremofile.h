@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tremo/control/card.h"
 
@@ -45,6 +46,15 @@ public:
     size_t readfile(int16_t* buffer, size_t count);
     bool gettrace();
     int resetfile(int16_t record);
+    // The sort operations choose the trace to read next: the next
+    // gettrace() reads the trace that starts at this byte with one
+    // positioned read, and leaves the stream where it is.
+    void read_next_at(int64_t position) { next_position = position; }
+
+private:
+    bool gettrace_at(int64_t position);
+    int64_t next_position = -1;
+    std::vector<unsigned char> raw;  // one trace as read by gettrace_at
 };
 
 class OutputFile : public TremoFile {

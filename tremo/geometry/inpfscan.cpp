@@ -1,6 +1,7 @@
 #include "tremo/geometry/inpfscan.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "common/trace_format.h"
 #include "tremo/control/print.h"
@@ -30,17 +31,26 @@ InpfScan::InpfScan(int rc, int tc, int td, int record_direction, int record_divi
 
 InpfScan::~InpfScan() { print(DEBUG, "~InpfScan "); }
 
+// Traces are read whole rather than skipped by seeking: the file is read
+// sequentially through its large stream buffer either way, and a seek costs
+// a system call per trace.
+namespace {
+bool read_header_skip_samples(InputFile& f, seis::Header& h, std::vector<int16_t>& scratch) {
+    if (f.readfile(h.data(), seis::kHeaderWords) != static_cast<size_t>(seis::kHeaderWords))
+        return false;
+    return f.readfile(scratch.data(), scratch.size()) == scratch.size();
+}
+}  // namespace
+
 int InpfScan::count_inpf_trace() {
     InputFile& f = *cur_inputfile;
     f.setfile(GET);
-    const int64_t skip = 2 * (static_cast<int64_t>(samp) + 119);
+    seis::Header h{};
+    std::vector<int16_t> scratch(static_cast<size_t>(samp));
     int count = 0;
-    f.seekfile(2 * static_cast<int64_t>(record_index), SEEK_CUR);
-    int16_t r = 0;
-    while (f.readfile(&r, 1) == 1 && r <= proc_last_rec) {
+    while (read_header_skip_samples(f, h, scratch) &&
+           h[static_cast<size_t>(record_index)] <= proc_last_rec)
         ++count;
-        if (f.seekfile(skip, SEEK_CUR) != 0) break;
-    }
     f.setfile(SET);
     return count;
 }
@@ -49,13 +59,11 @@ void InpfScan::scan_inpf_file(int record_direction, int record_divider) {
     InputFile& f = *cur_inputfile;
     seis::Header& h = trace->header;
     int k = num_trace_offset;
-    const int64_t samples = 2 * static_cast<int64_t>(samp);
+    std::vector<int16_t> scratch(static_cast<size_t>(samp));
     while (tbl->lastindex - 1 < static_cast<int>(tbl->max_size) - 2) {
-        if (f.readfile(h.data(), seis::kHeaderWords) != static_cast<size_t>(seis::kHeaderWords))
-            break;
+        if (!read_header_skip_samples(f, h, scratch)) break;
         int16_t record = h[static_cast<size_t>(record_index)];
         if (record > proc_last_rec) break;
-        f.seekfile(samples, SEEK_CUR);
         if (k > 32767)
             fatal(ERROR, "Input file %s: trace# %d lies beyond the first 32767 traces a sort can address",
                   f.name().c_str(), k + 1);

@@ -225,8 +225,9 @@ int Shot::find_repeatshot_index(int r) const {
     fatal(CODE_ERROR, "find_repeatshot_index: cannot find repeatshot #%d", r);
 }
 
+// SSNs increase along the deck, so ssn_list is sorted.
 long Shot::find_cardfilepos(int w92) const {
-    for (size_t i = 0; i < ssn_list.size(); ++i)
-        if (ssn_list[i] == w92) return cardfilepos[i];
+    auto it = std::lower_bound(ssn_list.begin(), ssn_list.end(), w92);
+    if (it != ssn_list.end() && *it == w92) return cardfilepos[static_cast<size_t>(it - ssn_list.begin())];
     fatal(CODE_ERROR, "find_cardfilepos: Cannot find w92(%d)", w92);
 }

@@ -8,8 +8,13 @@
 #include "tremo/geometry/shotutil.h"
 
 void Shot::assign_header(int w92, int w8) {
-    set_cardfile(find_cardfilepos(w92));
-    read_card(false);
+    // The card is read again unless it is the card last read (an SNSN card
+    // serves all the SSNs of its range).
+    const long position = find_cardfilepos(w92);
+    if (position != get_cardfile_position() || !(firstword("SN") || firstword("SNSN"))) {
+        set_cardfile(position);
+        read_card(false);
+    }
     int k;
     if (firstword("SN")) {
         k = SN_OFFSET_FIELD;

@@ -1,5 +1,8 @@
 #include "tremo/geometry/sort.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "common/trace_format.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
@@ -10,22 +13,38 @@
 
 namespace {
 
-// The entry of the scan holding SSN ssn, channel channel; 0 when the input
-// has no such trace.  The scan's records are in increasing SSN order, the
-// traces of each in file order, which must be increasing channel order.
-int find_seismictrace(const SortTable& scan, int ssn, int channel) {
-    int p = SortTable::HEAD;
-    for (;;) {
+// The records of the input scan in increasing SSN order: SSN, the entry
+// before the record's first trace, and its last trace.
+struct ScanRecord {
+    int16_t ssn;
+    int before;
+    int last;
+};
+
+std::vector<ScanRecord> scan_records(const SortTable& scan) {
+    std::vector<ScanRecord> v;
+    for (int p = SortTable::HEAD;;) {
         int c = scan.nextrec_index[static_cast<size_t>(p)];
         if (c == 0) fatal(CODE_ERROR, "find_seismictrace: r=0");
-        if (scan.recnumber[static_cast<size_t>(c)] > ssn) return 0;
-        if (scan.recnumber[static_cast<size_t>(c)] == ssn) {
-            for (int t = scan.nexttrace_index[static_cast<size_t>(p)];; t = scan.nexttrace_index[static_cast<size_t>(t)]) {
-                if (scan.tracenumber[static_cast<size_t>(t)] == channel) return t;
-                if (scan.tracenumber[static_cast<size_t>(t)] > channel || t == c) return 0;
-            }
-        }
+        if (c == SortTable::TAIL) break;
+        v.push_back({scan.recnumber[static_cast<size_t>(c)], p, c});
         p = c;
+    }
+    return v;
+}
+
+// The scan entry holding SSN ssn, channel channel; 0 when the input has no
+// such trace.  The traces of a record are in file order, which must be
+// increasing channel order: the search stops at the first channel above.
+int find_seismictrace(const SortTable& scan, const std::vector<ScanRecord>& records, int ssn,
+                      int channel) {
+    auto it = std::lower_bound(records.begin(), records.end(), ssn,
+                               [](const ScanRecord& r, int s) { return r.ssn < s; });
+    if (it == records.end() || it->ssn != ssn) return 0;
+    for (int t = scan.nexttrace_index[static_cast<size_t>(it->before)];;
+         t = scan.nexttrace_index[static_cast<size_t>(t)]) {
+        if (scan.tracenumber[static_cast<size_t>(t)] == channel) return t;
+        if (scan.tracenumber[static_cast<size_t>(t)] > channel || t == it->last) return 0;
     }
 }
 
@@ -47,11 +66,12 @@ Sort::~Sort() { print(DEBUG, "~Sort "); }
 
 void Sort::correct_sorttable(SortTable& tbl, size_t ri, InpfScan& scan) {
     const SortTable& s = scan.table();
+    const std::vector<ScanRecord> records = scan_records(s);
     int prev = SortTable::HEAD;
     for (int e = tbl.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;) {
         const size_t i = static_cast<size_t>(e);
         const int next = tbl.nexttrace_index[i];
-        const int found = find_seismictrace(s, word92[ri][i], word8[ri][i]);
+        const int found = find_seismictrace(s, records, word92[ri][i], word8[ri][i]);
         if (found) {
             tbl.trace_offset[i] = s.trace_offset[static_cast<size_t>(found)];
             prev = e;

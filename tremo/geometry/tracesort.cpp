@@ -33,7 +33,7 @@ TraceSort::TraceSort(SortTable* t, int rc, int tc, int td)
         data_code = trace->word(seis::kRecordIndexCode) == seis::kCdpStackData
                         ? static_cast<int16_t>(seis::kCdpStackData)
                         : static_cast<int16_t>(seis::kCdpGatherData);
-    nbyte = static_cast<int16_t>((samp + seis::kHeaderWords) * 2);
+    nbyte = (samp + seis::kHeaderWords) * 2;
     array_index = tbl->nexttrace_index[SortTable::HEAD];
     if (array_index == SortTable::TAIL) {
         seek_inpffile_position(0, SEEK_END);
@@ -44,13 +44,14 @@ TraceSort::TraceSort(SortTable* t, int rc, int tc, int td)
 
 TraceSort::~TraceSort() { print(DEBUG, "~TraceSort "); }
 
-// The input is moved to the trace's absolute place, nbyte per trace from the
-// first trace of the file: the same place a move relative to the trace just
-// read reaches, without depending on how far the last read went.
+// The input reads the trace at its absolute place, nbyte per trace from the
+// first trace of the file (the place a move of byte_offset from the trace
+// just read reaches), with one positioned read.
 void TraceSort::random_access(int trace_num) {
+    if (!cur_inputfile) fatal(CODE_ERROR, "TraceSort::random_access: no input file");
     new_traceoffset = static_cast<int16_t>(trace_num);
-    byte_offset = static_cast<int32_t>(nbyte) * (trace_num - old_traceoffset);
-    seek_inpffile_position(static_cast<int64_t>(nbyte) * trace_num, SEEK_SET);
+    byte_offset = nbyte * (trace_num - old_traceoffset);
+    cur_inputfile->read_next_at(static_cast<int64_t>(nbyte) * trace_num);
 }
 
 void TraceSort::trace_sorting() {

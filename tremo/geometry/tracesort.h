@@ -28,7 +28,7 @@ private:
     int16_t array_index;
     int16_t data_code;
     int16_t word14;
-    int16_t nbyte;
+    int32_t nbyte;  // 32-bit: a trace of more than 16263 samples exceeds 16 bits
     int16_t old_traceoffset;
     int16_t new_traceoffset;
     int32_t byte_offset;
