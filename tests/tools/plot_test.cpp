@@ -1,9 +1,8 @@
 // plot run as a program on small trace files made here; the PNG it writes is
 // decoded with libpng and its pixels compared with values worked out from
 // the documented layout and grey scale.
-#include <png.h>
-
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cmath>
 #include <cstdio>
@@ -56,7 +55,9 @@ void write_file(const std::string& path, int traces, int samples, F sample) {
     std::fclose(f);
 }
 
-RunResult plot(std::vector<std::string> args) { return run_tool(PLOT_BIN, args); }
+RunResult plot(std::vector<std::string> args) {
+    return run_tool(PLOT_BIN, args);
+}
 
 // With font scale 1 the plot area starts at (4, 7 + 8).
 constexpr int kX = 4, kY = 15;
@@ -117,9 +118,9 @@ TEST(Plot, RecordRangeSelectsTraces) {
                    "--trace-width", "5", "--font-scale", "1", "--no-axis", "--title", "X"});
     ASSERT_EQ(r.status, 0) << r.output;
     Picture p = decode(d + "r.png");
-    ASSERT_EQ(p.width, 18);  // two traces
-    EXPECT_EQ(p.at(kX + 2, kY + 4), 0);     // record 2 now first
-    EXPECT_EQ(p.at(kX + 7, kY + 7), 255);   // record 3 second
+    ASSERT_EQ(p.width, 18);                // two traces
+    EXPECT_EQ(p.at(kX + 2, kY + 4), 0);    // record 2 now first
+    EXPECT_EQ(p.at(kX + 7, kY + 7), 255);  // record 3 second
     r = plot({"--in", d + "s.dat", "--out", d + "none.png", "--first", "7"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.output.find("no trace"), std::string::npos) << r.output;
@@ -149,9 +150,8 @@ TEST(Plot, ThinningKeepsWithinTheSizeLimits) {
     write_file(d + "big.dat", 100, 2000, [](int k, int i) -> int16_t {
         return (k == 30 || k == 31) && (i == 400 || i == 401) ? 5000 : 0;
     });
-    auto r = plot({"--in", d + "big.dat", "--out", d + "t.png", "--max-width", "10",
-                   "--max-height", "100", "--font-scale", "1", "--no-axis", "--title", "X",
-                   "--clip", "5000"});
+    auto r = plot({"--in", d + "big.dat", "--out", d + "t.png", "--max-width", "10", "--max-height",
+                   "100", "--font-scale", "1", "--no-axis", "--title", "X", "--clip", "5000"});
     ASSERT_EQ(r.status, 0) << r.output;
     Picture p = decode(d + "t.png");
     EXPECT_EQ(p.width, 18);
@@ -164,7 +164,8 @@ TEST(Plot, ThinningKeepsWithinTheSizeLimits) {
 
 TEST(Plot, WiggleFillsThePositiveLobe) {
     std::string d = fresh_dir("plot_wiggle");
-    write_file(d + "w.dat", 2, 10, [](int k, int i) -> int16_t { return k == 0 && i == 5 ? 1000 : 0; });
+    write_file(d + "w.dat", 2, 10,
+               [](int k, int i) -> int16_t { return k == 0 && i == 5 ? 1000 : 0; });
     auto r = plot({"--in", d + "w.dat", "--out", d + "w.png", "--wiggle", "--trace-width", "10",
                    "--excursion", "1", "--clip", "1000", "--font-scale", "1", "--no-axis",
                    "--title", "X"});

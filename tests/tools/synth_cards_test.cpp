@@ -121,17 +121,25 @@ struct CardCase {
 TEST(SynthCards, DescribeTheTruthAndTheHeaders) {
     const std::vector<CardCase> cases = {
         {"end-on, SNSN",
-         {"--spacing", "25", "--first-shot-station", "50", "--shot-step", "2"}, 1, 4, 6},
+         {"--spacing", "25", "--first-shot-station", "50", "--shot-step", "2"},
+         1,
+         4,
+         6},
         // 12.5 needs 2, 0.25 needs 4: common multiplier 4.
         {"end-back, SN cards, decimal distances",
          {"--spread", "end-back", "--gap", "2", "--shot-cards", "sn", "--spacing", "12.5",
           "--inline-offset", "0.25", "--first-ssn", "101"},
-         4, 3, 5, 101},
+         4,
+         3,
+         5,
+         101},
         // 33.3 needs 10; repeat shots 1, 1, 2, 2, 3 (the last one on an SN card).
         {"split, repeat shots, perpendicular offset",
          {"--spread", "split", "--spacing", "33.3", "--cross-offset", "30", "--shots-per-rn", "2",
           "--unit", "feet"},
-         10, 5, 7},
+         10,
+         5,
+         7},
         {"shots stepping down", {"--shot-step", "-1", "--first-shot-station", "300"}, 1, 3, 4},
     };
     std::string d = fresh_dir("cards");
@@ -140,8 +148,8 @@ TEST(SynthCards, DescribeTheTruthAndTheHeaders) {
         auto args = c.args;
         args.insert(args.end(), {"--out", d + "c.dat", "--cards", d + "c.cards", "--truth",
                                  d + "c.truth", "--shots", std::to_string(c.shots), "--channels",
-                                 std::to_string(c.channels), "--samples", "20", "--events=",
-                                 "--dead", std::to_string(c.first_ssn + 1) + ":1"});
+                                 std::to_string(c.channels), "--samples", "20",
+                                 "--events=", "--dead", std::to_string(c.first_ssn + 1) + ":1"});
         auto r = synth(args);
         ASSERT_EQ(r.status, 0) << r.output;
         Deck deck = parse_cards(slurp(d + "c.cards"));
@@ -171,7 +179,8 @@ TEST(SynthCards, DescribeTheTruthAndTheHeaders) {
             for (const auto& s : deck.shots)
                 if (s.ssn == t.ssn) shot = &s;
             ASSERT_NE(shot, nullptr) << "SSN " << t.ssn << " on no card";
-            int rece = shot->station + deck.rece[static_cast<size_t>(t.channel - 1)] - deck.shot_ptrn;
+            int rece =
+                shot->station + deck.rece[static_cast<size_t>(t.channel - 1)] - deck.shot_ptrn;
             EXPECT_EQ(t.shot, shot->station);
             EXPECT_EQ(t.receiver, rece);
             EXPECT_EQ(t.cdp, rece + shot->station);
@@ -198,10 +207,10 @@ TEST(SynthCards, ElevationAndVelocityCards) {
     std::string d = fresh_dir("se");
     // One shot at station 100, receivers 101 to 104: stations 100 to 104,
     // elevations 10 at station 100 rising by 1 per station.
-    auto r = synth({"--out", d + "s.dat", "--se-cards", d + "buried.se", "--velf-cards", d + "v.velf",
-               "--shots", "1", "--channels", "4", "--samples", "1500", "--elevation",
-               "100:10,110:20", "--source-depth", "1.5", "--velocity",
-               "0:1500,1000:2500,2900:4000"});
+    auto r = synth({"--out", d + "s.dat", "--se-cards", d + "buried.se", "--velf-cards",
+                    d + "v.velf", "--shots", "1", "--channels", "4", "--samples", "1500",
+                    "--elevation", "100:10,110:20", "--source-depth", "1.5", "--velocity",
+                    "0:1500,1000:2500,2900:4000"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(slurp(d + "buried.se"),
               "SE 100 8.50 10.00\nSE 101 9.50 11.00\nSE 102 10.50 12.00\n"
@@ -209,8 +218,8 @@ TEST(SynthCards, ElevationAndVelocityCards) {
     // CDPs 100 + 101 up to 100 + 104: the card stands at 201.
     EXPECT_EQ(slurp(d + "v.velf"), "VELF 201 0 1500 1000 2500 2900 4000\n");
 
-    r = synth({"--out", d + "s.dat", "--se-cards", d + "flat.se", "--shots", "2", "--channels",
-               "1", "--gap", "0", "--elevation", "-0.5"});
+    r = synth({"--out", d + "s.dat", "--se-cards", d + "flat.se", "--shots", "2", "--channels", "1",
+               "--gap", "0", "--elevation", "-0.5"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(slurp(d + "flat.se"), "SE 100 -0.50\nSE 101 -0.50\n");
 }

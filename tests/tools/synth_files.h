@@ -2,12 +2,12 @@
 // truth table.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "common/trace_format.h"
 #include "tool_run.h"
@@ -68,6 +68,8 @@ inline int peak_index(const std::vector<int16_t>& s) {
     return best;
 }
 
-inline RunResult synth(const std::vector<std::string>& args) { return run_tool(SYNTH_BIN, args); }
+inline RunResult synth(const std::vector<std::string>& args) {
+    return run_tool(SYNTH_BIN, args);
+}
 
 }  // namespace seis::testing

@@ -16,9 +16,9 @@ TEST(SynthMultiplier, SmallestWholeMakingMultiplier) {
         int multiplier;
     };
     // 25.0 has one digit after the point: 10 reduces to 2 (250 / 5 is whole).
-    const Case cases[] = {{"25", 1},   {"25.0", 2},  {"12.5", 2},  {"0.25", 4},   {"3.75", 4},
-                          {"0.3", 10}, {"0.05", 20}, {"0.7", 10},  {"4000.5", 2}, {"-2.5", 2},
-                          {"0.125", 8}};
+    const Case cases[] = {{"25", 1},     {"25.0", 2}, {"12.5", 2},  {"0.25", 4},
+                          {"3.75", 4},   {"0.3", 10}, {"0.05", 20}, {"0.7", 10},
+                          {"4000.5", 2}, {"-2.5", 2}, {"0.125", 8}};
     for (const auto& c : cases) {
         std::string err;
         EXPECT_EQ(field_multiplier(c.text, err), c.multiplier) << c.text << " " << err;

@@ -13,10 +13,11 @@ namespace {
 
 TEST(SynthHeaders, WordsOfEveryTraceAndDeadTraces) {
     std::string d = fresh_dir("headers");
-    auto r = synth({"--out", d + "h.dat", "--shots", "3", "--channels", "5", "--samples", "50",
-                    "--interval", "4000", "--delay", "20", "--first-ssn", "11",
-                    "--first-ffid=201", "--dead", "12:2-3,13:5", "--events", "60:5000",
-                    "--velocity", "1800"});
+    auto r = synth({"--out",   d + "h.dat",   "--shots",     "3",          "--channels",
+                    "5",       "--samples",   "50",          "--interval", "4000",
+                    "--delay", "20",          "--first-ssn", "11",         "--first-ffid=201",
+                    "--dead",  "12:2-3,13:5", "--events",    "60:5000",    "--velocity",
+                    "1800"});
     ASSERT_EQ(r.status, 0) << r.output;
     auto traces = read_traces(d + "h.dat");
     ASSERT_EQ(traces.size(), 15u);
@@ -49,11 +50,30 @@ TEST(SynthHeaders, WordsOfEveryTraceAndDeadTraces) {
 TEST(SynthDeterminism, SameArgumentsSameBytesOtherSeedOtherBytes) {
     std::string d = fresh_dir("determinism");
     auto args = [&](const std::string& tag, const std::string& seed) {
-        return std::vector<std::string>{
-            "--out", d + tag + ".dat", "--cards", d + tag + ".cards", "--truth", d + tag + ".truth",
-            "--se-cards", d + tag + ".se", "--shots", "4", "--channels", "12", "--samples", "300",
-            "--noise", "500", "--seed", seed, "--source-statics", "random:4",
-            "--receiver-statics", "random:3", "--elevation-jitter", "2.5"};
+        return std::vector<std::string>{"--out",
+                                        d + tag + ".dat",
+                                        "--cards",
+                                        d + tag + ".cards",
+                                        "--truth",
+                                        d + tag + ".truth",
+                                        "--se-cards",
+                                        d + tag + ".se",
+                                        "--shots",
+                                        "4",
+                                        "--channels",
+                                        "12",
+                                        "--samples",
+                                        "300",
+                                        "--noise",
+                                        "500",
+                                        "--seed",
+                                        seed,
+                                        "--source-statics",
+                                        "random:4",
+                                        "--receiver-statics",
+                                        "random:3",
+                                        "--elevation-jitter",
+                                        "2.5"};
     };
     ASSERT_EQ(synth(args("a", "7")).status, 0);
     ASSERT_EQ(synth(args("b", "7")).status, 0);
@@ -130,9 +150,9 @@ TEST(SynthReflection, PeakOnASampleHasTheEventAmplitude) {
 
 TEST(SynthStatics, ShiftThePeakByTheGivenSamples) {
     std::string d = fresh_dir("statics");
-    std::vector<std::string> base{"--shots", "3", "--channels", "2", "--gap", "0",
-                                  "--shot-step", "2", "--velocity", "2000", "--events",
-                                  "400:10000", "--samples", "500"};
+    std::vector<std::string> base{"--shots",  "3",           "--channels", "2",          "--gap",
+                                  "0",        "--shot-step", "2",          "--velocity", "2000",
+                                  "--events", "400:10000",   "--samples",  "500"};
     auto plain = base, shifted = base;
     plain.insert(plain.end(), {"--out", d + "plain.dat"});
     // Shots: +4, -3, +4 (cyclic); receiver stations from the lowest: 2, 0, -1, 2, ...
@@ -219,9 +239,11 @@ TEST(SynthHelp, EveryOptionWithItsDefault) {
         std::string head = std::string("--") + o.name;
         auto at = r.output.find(head + (o.arg ? " " : ""));
         ASSERT_NE(at, std::string::npos) << o.name;
-        std::string line = r.output.substr(at, r.output.find('\n', at) - at);
+        // The option's text, continued on further lines until the next option.
+        std::string line = r.output.substr(at, r.output.find("\n  --", at) - at);
         if (o.arg && *o.def) {
-            EXPECT_NE(line.find(std::string("[default: ") + o.def + "]"), std::string::npos) << line;
+            EXPECT_NE(line.find(std::string("[default: ") + o.def + "]"), std::string::npos)
+                << line;
         }
     }
 }

@@ -77,17 +77,31 @@ std::string help_text(const std::string& summary, std::span<const Option> table)
         width = std::max(width, h.size());
         heads.push_back(h);
     }
+    // Texts longer than the line continue below, under the text column.
+    const size_t column = width + 2, limit = std::max<size_t>(100, column + 30);
     for (size_t i = 0; i < table.size(); ++i) {
-        std::string line = heads[i];
-        line.append(width + 2 - line.size(), ' ');
-        line += table[i].help;
+        std::string text = table[i].help;
         if (table[i].arg) {
-            line += " [default: ";
-            line += *table[i].def ? table[i].def : "none";
-            line += "]";
+            // The default stays whole on one line: its blanks do not break.
+            std::string def =
+                std::string("[default: ") + (*table[i].def ? table[i].def : "none") + "]";
+            std::replace(def.begin(), def.end(), ' ', '\x01');
+            text += " " + def;
         }
-        out += line + "\n";
+        std::string line = heads[i];
+        line.append(column - line.size(), ' ');
+        size_t room = limit - column;
+        while (text.size() > room) {
+            size_t cut = text.rfind(' ', room);
+            if (cut == std::string::npos || cut == 0) cut = room;
+            line += text.substr(0, cut);
+            out += line + "\n";
+            line.assign(column, ' ');
+            text = text.substr(text[cut] == ' ' ? cut + 1 : cut);
+        }
+        out += line + text + "\n";
     }
+    std::replace(out.begin(), out.end(), '\x01', ' ');
     return out;
 }
 

@@ -19,7 +19,7 @@ struct Option {
 };
 
 class Args {
-public:
+  public:
     // Parses argv[1..] against the table.  Every word must be an option of
     // the table; false with a message in err otherwise.
     bool parse(int argc, const char* const* argv, std::span<const Option> table, std::string& err);
@@ -29,7 +29,7 @@ public:
     // The value given, or the table's default.
     std::string get(const std::string& name) const;
 
-private:
+  private:
     std::map<std::string, std::string> values_;
     std::map<std::string, std::string> defaults_;
 };

@@ -116,7 +116,9 @@ const std::array<int, 256>& index_table() {
 
 }  // namespace
 
-const std::vector<Glyph>& glyphs() { return kGlyphs; }
+const std::vector<Glyph>& glyphs() {
+    return kGlyphs;
+}
 
 const Glyph& glyph(char c) {
     int i = index_table()[static_cast<unsigned char>(c)];

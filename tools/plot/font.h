@@ -31,9 +31,11 @@ int text_width(const std::string& text, int scale);
 struct GreyImage {
     int width = 0, height = 0;
     std::vector<uint8_t> pixels;
-    GreyImage(int w, int h, uint8_t fill) : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
+    GreyImage(int w, int h, uint8_t fill)
+        : width(w), height(h), pixels(size_t(w) * size_t(h), fill) {}
     void set(int x, int y, uint8_t v) {
-        if (x >= 0 && y >= 0 && x < width && y < height) pixels[size_t(y) * size_t(width) + size_t(x)] = v;
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            pixels[size_t(y) * size_t(width) + size_t(x)] = v;
     }
     uint8_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
 };

@@ -47,7 +47,8 @@ uint8_t grey(double a, bool light) {
     return static_cast<uint8_t>(std::floor(g + 0.5));
 }
 
-void draw_wiggles(GreyImage& img, const Section& s, const Layout& l, double clip, double excursion) {
+void draw_wiggles(GreyImage& img, const Section& s, const Layout& l, double clip,
+                  double excursion) {
     // Wiggles need room: at least 3 pixels per trace, and every trace shown.
     if (s.traces > s.plot_w) return;
     double d = static_cast<double>(s.plot_w) / static_cast<double>(s.traces);
@@ -108,7 +109,8 @@ GreyImage render(const Section& s, const PlotRequest& req, const std::string& ti
         const float* v = &s.values[static_cast<size_t>(s.column_slot[static_cast<size_t>(c)]) *
                                    static_cast<size_t>(s.plot_h)];
         for (int r = 0; r < s.plot_h; ++r)
-            img.set(l.plot_x + c, l.plot_y + r, grey(std::clamp(v[r] / clip, -1.0, 1.0), req.wiggle));
+            img.set(l.plot_x + c, l.plot_y + r,
+                    grey(std::clamp(v[r] / clip, -1.0, 1.0), req.wiggle));
     }
     if (req.wiggle) draw_wiggles(img, s, l, clip, req.excursion);
 

@@ -16,8 +16,8 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 }  // namespace
 
-bool load_section(const std::string& path, const PlotRequest& req, Section& out,
-                  std::string& err, std::string& warning) {
+bool load_section(const std::string& path, const PlotRequest& req, Section& out, std::string& err,
+                  std::string& warning) {
     File f(std::fopen(path.c_str(), "rb"));
     if (!f) {
         err = "cannot open " + path;

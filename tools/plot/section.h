@@ -30,13 +30,13 @@ struct PlotRequest {
 };
 
 struct Section {
-    std::string data_type;      // listing name of the data type
-    int first_record = 0;       // records of the first and last selected trace
+    std::string data_type;  // listing name of the data type
+    int first_record = 0;   // records of the first and last selected trace
     int last_record = 0;
-    int64_t traces = 0;         // selected traces, N
-    int samples = 0;            // S
+    int64_t traces = 0;  // selected traces, N
+    int samples = 0;     // S
     int interval_us = 0;
-    int delay_ms = 0;           // word# 55 of the first selected trace
+    int delay_ms = 0;  // word# 55 of the first selected trace
     int plot_w = 0, plot_h = 0;
     std::vector<int> column_slot;  // per column, the row block in values
     std::vector<float> values;     // blocks of plot_h samples times the gain
@@ -45,8 +45,8 @@ struct Section {
 // Reads the selected traces of a file.  False with a message when the file
 // cannot be read, is not a trace file or has no trace in the range; warning
 // is set for a file that ends inside a trace.
-bool load_section(const std::string& path, const PlotRequest& req, Section& out,
-                  std::string& err, std::string& warning);
+bool load_section(const std::string& path, const PlotRequest& req, Section& out, std::string& err,
+                  std::string& warning);
 
 // The amplitude that maps to full black or white: the request's clip, else
 // the percentile of the absolute plotted values, else their maximum, else 1.

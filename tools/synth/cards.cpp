@@ -30,7 +30,9 @@ bool add_card(std::string& out, const std::string& line, std::string& err) {
     return true;
 }
 
-std::string num(long v) { return std::to_string(v); }
+std::string num(long v) {
+    return std::to_string(v);
+}
 
 }  // namespace
 
@@ -42,7 +44,7 @@ std::string format_cents(long cents) {
 }
 
 std::optional<std::string> sort_cards(const Survey& s, std::string& err) {
-    const SurveySpec& p = s.spec();
+    const SurveyParams& p = s.params();
     std::string out;
     if (!add_card(out, "PTRN " + p.spacing + " " + num(p.channels) + " " + num(p.unit), err))
         return std::nullopt;
@@ -93,7 +95,7 @@ std::optional<std::string> sort_cards(const Survey& s, std::string& err) {
 
 std::string se_cards(const Survey& s) {
     std::string out;
-    long depth = round32(s.spec().source_depth * 100.0);
+    long depth = round32(s.params().source_depth * 100.0);
     for (int st = s.min_station(); st <= s.max_station(); ++st) {
         long z = s.elevation_cents(st);
         out += "SE " + num(st) + " ";
@@ -107,7 +109,7 @@ std::string se_cards(const Survey& s) {
 }
 
 std::optional<std::string> velf_cards(const Survey& s, std::string& err) {
-    const SurveySpec& p = s.spec();
+    const SurveyParams& p = s.params();
     // Times beyond the processing length are refused by the moveout cards.
     float spms = 1000.0f / static_cast<float>(p.interval_us);
     int limit = trunc32(static_cast<float>(p.samples) / spms);

@@ -39,7 +39,7 @@ void write_text(const std::string& path, const std::string& text) {
 
 // Streams the traces through one buffer; memory does not grow with the file.
 void write_traces(const Survey& s, const std::string& path, std::FILE* truth) {
-    const SurveySpec& p = s.spec();
+    const SurveyParams& p = s.params();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) fail("cannot create " + path, 1);
     g_written.push_back(path);
@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
         std::fputs(cli::help_text(kSynthSummary, kSynthOptions).c_str(), stdout);
         return 0;
     }
-    SurveySpec spec;
-    if (!spec_from_args(args, spec, err)) fail(err, 2);
-    auto survey = Survey::make(spec, err);
+    SurveyParams params;
+    if (!params_from_args(args, params, err)) fail(err, 2);
+    auto survey = Survey::make(params, err);
     if (!survey) fail(err, 2);
 
     std::string out = args.get("out");

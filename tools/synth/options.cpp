@@ -25,8 +25,8 @@ bool int_opt(const cli::Args& a, const char* name, long long lo, long long hi, i
              std::string& err) {
     long long v = 0;
     if (!to_int(a.get(name), lo, hi, v)) {
-        err = std::string("--") + name + " must be an integer from " + std::to_string(lo) +
-              " to " + std::to_string(hi) + ", not \"" + a.get(name) + "\"";
+        err = std::string("--") + name + " must be an integer from " + std::to_string(lo) + " to " +
+              std::to_string(hi) + ", not \"" + a.get(name) + "\"";
         return false;
     }
     out = static_cast<int>(v);
@@ -50,11 +50,11 @@ bool pair_of(const std::string& item, std::string& a, std::string& b) {
     return true;
 }
 
-bool statics_opt(const cli::Args& a, const char* name, StaticSpec& out, std::string& err) {
+bool statics_opt(const cli::Args& a, const char* name, StaticShifts& out, std::string& err) {
     std::string text = a.get(name);
     auto bad = [&] {
-        err = std::string("--") + name + " must be a list of integers or random:N, not \"" +
-              text + "\"";
+        err = std::string("--") + name + " must be a list of integers or random:N, not \"" + text +
+              "\"";
         return false;
     };
     if (text.rfind("random:", 0) == 0) {
@@ -71,7 +71,7 @@ bool statics_opt(const cli::Args& a, const char* name, StaticSpec& out, std::str
     return true;
 }
 
-bool velocity_opt(const cli::Args& a, SurveySpec& spec, std::string& err) {
+bool velocity_opt(const cli::Args& a, SurveyParams& params, std::string& err) {
     std::string text = a.get("velocity");
     auto bad = [&] {
         err = "--velocity must be T:V pairs or one velocity, integers, not \"" + text + "\"";
@@ -80,7 +80,7 @@ bool velocity_opt(const cli::Args& a, SurveySpec& spec, std::string& err) {
     long long v = 0;
     if (text.find(':') == std::string::npos) {
         if (!to_int(text, 1, 32767, v)) return bad();
-        spec.velocity.push_back({0, static_cast<int>(v)});
+        params.velocity.push_back({0, static_cast<int>(v)});
         return true;
     }
     for (const auto& item : cli::split(text, ',')) {
@@ -88,12 +88,12 @@ bool velocity_opt(const cli::Args& a, SurveySpec& spec, std::string& err) {
         long long t = 0;
         if (!pair_of(item, ts, vs) || !to_int(ts, 0, 32767, t) || !to_int(vs, 1, 32767, v))
             return bad();
-        spec.velocity.push_back({static_cast<int>(t), static_cast<int>(v)});
+        params.velocity.push_back({static_cast<int>(t), static_cast<int>(v)});
     }
     return true;
 }
 
-bool events_opt(const cli::Args& a, SurveySpec& spec, std::string& err) {
+bool events_opt(const cli::Args& a, SurveyParams& params, std::string& err) {
     std::string text = a.get("events");
     for (const auto& item : cli::split(text, ',')) {
         std::string ts, as;
@@ -102,12 +102,12 @@ bool events_opt(const cli::Args& a, SurveySpec& spec, std::string& err) {
             err = "--events must be T0:A pairs, not \"" + text + "\"";
             return false;
         }
-        spec.events.push_back(e);
+        params.events.push_back(e);
     }
     return true;
 }
 
-bool dead_opt(const cli::Args& a, SurveySpec& spec, std::string& err) {
+bool dead_opt(const cli::Args& a, SurveyParams& params, std::string& err) {
     std::string text = a.get("dead");
     for (const auto& item : cli::split(text, ',')) {
         std::string ss, cs;
@@ -127,12 +127,12 @@ bool dead_opt(const cli::Args& a, SurveySpec& spec, std::string& err) {
             err = "--dead must be SSN:CHANNEL or SSN:FIRST-LAST items, not \"" + item + "\"";
             return false;
         }
-        spec.dead.push_back({static_cast<int>(ssn), static_cast<int>(c1), static_cast<int>(c2)});
+        params.dead.push_back({static_cast<int>(ssn), static_cast<int>(c1), static_cast<int>(c2)});
     }
     return true;
 }
 
-bool elevation_opt(const cli::Args& a, SurveySpec& spec, std::string& err) {
+bool elevation_opt(const cli::Args& a, SurveyParams& params, std::string& err) {
     std::string text = a.get("elevation");
     auto bad = [&] {
         err = "--elevation must be STA:Z points or one elevation, not \"" + text + "\"";
@@ -141,7 +141,7 @@ bool elevation_opt(const cli::Args& a, SurveySpec& spec, std::string& err) {
     double z = 0;
     if (text.find(':') == std::string::npos) {
         if (!to_real(text, z)) return bad();
-        spec.elevation.push_back({0, z});
+        params.elevation.push_back({0, z});
         return true;
     }
     for (const auto& item : cli::split(text, ',')) {
@@ -149,14 +149,14 @@ bool elevation_opt(const cli::Args& a, SurveySpec& spec, std::string& err) {
         long long st = 0;
         if (!pair_of(item, ss, zs) || !to_int(ss, -32768, 32767, st) || !to_real(zs, z))
             return bad();
-        spec.elevation.push_back({static_cast<int>(st), z});
+        params.elevation.push_back({static_cast<int>(st), z});
     }
     return true;
 }
 
 }  // namespace
 
-bool spec_from_args(const cli::Args& a, SurveySpec& s, std::string& err) {
+bool params_from_args(const cli::Args& a, SurveyParams& s, std::string& err) {
     if (!int_opt(a, "shots", 1, 32767, s.shots, err) ||
         !int_opt(a, "channels", 1, 32767, s.channels, err) ||
         !int_opt(a, "samples", 1, 32767, s.samples, err) ||
@@ -208,8 +208,7 @@ bool spec_from_args(const cli::Args& a, SurveySpec& s, std::string& err) {
            real_opt(a, "frequency", s.frequency, err) && real_opt(a, "noise", s.noise, err) &&
            statics_opt(a, "source-statics", s.source_statics, err) &&
            statics_opt(a, "receiver-statics", s.receiver_statics, err) && dead_opt(a, s, err) &&
-           elevation_opt(a, s, err) &&
-           real_opt(a, "elevation-jitter", s.elevation_jitter, err) &&
+           elevation_opt(a, s, err) && real_opt(a, "elevation-jitter", s.elevation_jitter, err) &&
            real_opt(a, "source-depth", s.source_depth, err);
 }
 

@@ -59,16 +59,16 @@ double Wavelet::at(double lag) const {
 
 TraceSynth::TraceSynth(const Survey& survey)
     : survey_(survey),
-      wavelet_(survey.spec().frequency, survey.spec().interval_us / 1000.0),
-      sum_(static_cast<size_t>(survey.spec().samples)) {
+      wavelet_(survey.params().frequency, survey.params().interval_us / 1000.0),
+      sum_(static_cast<size_t>(survey.params().samples)) {
     // Noise is the sum of four uniform 16-bit numbers, centred and scaled to
     // the requested standard deviation.
     double var_one = (65536.0 * 65536.0 - 1.0) / 12.0;
-    noise_scale_ = survey.spec().noise / std::sqrt(4.0 * var_one);
+    noise_scale_ = survey.params().noise / std::sqrt(4.0 * var_one);
 }
 
 double TraceSynth::peak_position(const Event& e, const TraceTruth& t) const {
-    const auto& p = survey_.spec();
+    const auto& p = survey_.params();
     double v = survey_.velocity_at(e.t0_ms);
     double moveout = 1000.0 * t.offset / v;  // ms
     double t_ms = std::sqrt(e.t0_ms * e.t0_ms + moveout * moveout);
@@ -76,7 +76,7 @@ double TraceSynth::peak_position(const Event& e, const TraceTruth& t) const {
 }
 
 void TraceSynth::build(const TraceTruth& t, uint64_t trace_index, std::span<int16_t> out) {
-    const auto& p = survey_.spec();
+    const auto& p = survey_.params();
     const int n = static_cast<int>(out.size());
     if (t.dead) {
         std::fill(out.begin(), out.end(), int16_t{0});

@@ -21,14 +21,14 @@ double exp_nonpositive(double x);
 // tabulated finely in fractions of a sample and read with linear
 // interpolation.  Value 1 at lag 0.
 class Wavelet {
-public:
+  public:
     Wavelet(double frequency_hz, double interval_ms);
     // Value at a lag in samples (fractional); 0 beyond the half length.
     double at(double lag) const;
     // Lags beyond this many samples give 0.
     int half_length() const { return half_; }
 
-private:
+  private:
     std::vector<double> table_;
     int half_ = 0;   // half length in samples
     int steps_ = 1;  // table entries per sample
@@ -36,7 +36,7 @@ private:
 
 // Random numbers: splitmix64 (seeding) and xoshiro256+ (the noise stream).
 class SplitMix {
-public:
+  public:
     explicit SplitMix(uint64_t state) : state_(state) {}
     uint64_t next() {
         uint64_t z = (state_ += 0x9e3779b97f4a7c15ULL);
@@ -45,12 +45,12 @@ public:
         return z ^ (z >> 31);
     }
 
-private:
+  private:
     uint64_t state_;
 };
 
 class Xoshiro {
-public:
+  public:
     explicit Xoshiro(uint64_t seed) {
         SplitMix sm(seed);
         for (auto& w : s_) w = sm.next();
@@ -67,12 +67,12 @@ public:
         return result;
     }
 
-private:
+  private:
     uint64_t s_[4];
 };
 
 class TraceSynth {
-public:
+  public:
     explicit TraceSynth(const Survey& survey);
 
     // Sample position (fractional, counted from sample 0 at the recording
@@ -83,7 +83,7 @@ public:
     // keys its noise.  A dead trace is all zeros.
     void build(const TraceTruth& t, uint64_t trace_index, std::span<int16_t> out);
 
-private:
+  private:
     const Survey& survey_;
     Wavelet wavelet_;
     std::vector<double> sum_;

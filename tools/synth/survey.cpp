@@ -25,7 +25,9 @@ namespace {
 
 constexpr uint64_t kSourceKey = 1, kReceiverKey = 2, kElevationKey = 3;
 
-bool fits16(long long v) { return v >= -32768 && v <= 32767; }
+bool fits16(long long v) {
+    return v >= -32768 && v <= 32767;
+}
 
 // Uniform integer in [-m, m] for a key.
 int random_in(uint64_t seed, uint64_t what, uint64_t key, int m) {
@@ -33,18 +35,20 @@ int random_in(uint64_t seed, uint64_t what, uint64_t key, int m) {
     return static_cast<int>(mix64(seed, what, key) % span) - m;
 }
 
-int64_t dead_key(int ssn, int ch) { return (static_cast<int64_t>(ssn) << 20) | ch; }
+int64_t dead_key(int ssn, int ch) {
+    return (static_cast<int64_t>(ssn) << 20) | ch;
+}
 
 }  // namespace
 
-std::optional<Survey> Survey::make(const SurveySpec& spec, std::string& err) {
-    Survey s(spec);
+std::optional<Survey> Survey::make(const SurveyParams& params, std::string& err) {
+    Survey s(params);
     if (!s.derive(err)) return std::nullopt;
     return s;
 }
 
 bool Survey::derive(std::string& err) {
-    const SurveySpec& p = spec_;
+    const SurveyParams& p = params_;
     auto fail = [&](const std::string& m) {
         err = m;
         return false;
@@ -90,9 +94,15 @@ bool Survey::derive(std::string& err) {
     for (int c = 0; c < p.channels; ++c) {
         int r = 0;
         switch (p.spread) {
-            case Spread::kEnd: r = p.gap + c; break;
-            case Spread::kEndBack: r = c - (p.gap + p.channels - 1); break;
-            case Spread::kSplit: r = c < nl ? c - p.gap - nl + 1 : p.gap + (c - nl); break;
+            case Spread::kEnd:
+                r = p.gap + c;
+                break;
+            case Spread::kEndBack:
+                r = c - (p.gap + p.channels - 1);
+                break;
+            case Spread::kSplit:
+                r = c < nl ? c - p.gap - nl + 1 : p.gap + (c - nl);
+                break;
         }
         if (!fits16(r)) return fail("the spread reaches beyond 16-bit station numbers");
         relative_[static_cast<size_t>(c)] = r;
@@ -104,12 +114,16 @@ bool Survey::derive(std::string& err) {
     int rel_min = *std::min_element(relative_.begin(), relative_.end());
     int rel_max = *std::max_element(relative_.begin(), relative_.end());
     for (int k = 0; k < p.shots; ++k) {
-        long long s = static_cast<long long>(p.first_shot_station) + static_cast<long long>(k) * p.shot_step;
+        long long s =
+            static_cast<long long>(p.first_shot_station) + static_cast<long long>(k) * p.shot_step;
         if (!fits16(s) || !fits16(s + rel_min) || !fits16(s + rel_max))
-            return fail("shot or receiver stations exceed 16 bits (see --first-shot-station, --shot-step)");
+            return fail(
+                "shot or receiver stations exceed 16 bits (see --first-shot-station, --shot-step)");
         long long lo = s + rel_min, hi = s + rel_max;
         if (!fits16(lo + s) || !fits16(hi + s))
-            return fail("CDP numbers (receiver + shot station) exceed 16 bits; use smaller station numbers");
+            return fail(
+                "CDP numbers (receiver + shot station) exceed 16 bits; use smaller station "
+                "numbers");
         min_station_ = static_cast<int>(std::min<long long>({min_station_, s, lo}));
         max_station_ = static_cast<int>(std::max<long long>({max_station_, s, hi}));
         min_receiver_ = static_cast<int>(std::min<long long>(min_receiver_, lo));
@@ -117,7 +131,8 @@ bool Survey::derive(std::string& err) {
     }
     // The largest offset belongs to one of the outermost channels.
     for (int r : {rel_min, rel_max}) {
-        float x = std::fabs(static_cast<float>(-r) * (spacing_f_ * static_cast<float>(hormult_)) + ioff_f_);
+        float x = std::fabs(static_cast<float>(-r) * (spacing_f_ * static_cast<float>(hormult_)) +
+                            ioff_f_);
         if (poff_f_ != 0) x = std::sqrt(x * x + poff_f_ * poff_f_);
         if (x > 32767.0f)
             return fail("offsets times the multiplier " + std::to_string(hormult_) +
@@ -135,7 +150,8 @@ bool Survey::derive(std::string& err) {
     }
     for (const auto& e : p.events) {
         if (!(e.t0_ms >= 0) || e.t0_ms > 1.0e6) return fail("event times must be 0 to 1000000 ms");
-        if (!(std::fabs(e.amplitude) <= 1.0e6)) return fail("event amplitudes must lie within +-1000000");
+        if (!(std::fabs(e.amplitude) <= 1.0e6))
+            return fail("event amplitudes must lie within +-1000000");
     }
     double nyquist = 500000.0 / p.interval_us;
     if (!(p.frequency >= 0.5) || p.frequency > nyquist)
@@ -172,16 +188,18 @@ bool Survey::derive(std::string& err) {
 }
 
 int Survey::source_static(int shot) const {
-    const auto& s = spec_.source_statics;
-    if (s.random_max >= 0) return random_in(spec_.seed, kSourceKey, static_cast<uint64_t>(ssn(shot)), s.random_max);
+    const auto& s = params_.source_statics;
+    if (s.random_max >= 0)
+        return random_in(params_.seed, kSourceKey, static_cast<uint64_t>(ssn(shot)), s.random_max);
     if (s.values.empty()) return 0;
     return s.values[static_cast<size_t>(shot) % s.values.size()];
 }
 
 int Survey::receiver_static(int station) const {
-    const auto& s = spec_.receiver_statics;
+    const auto& s = params_.receiver_statics;
     if (s.random_max >= 0)
-        return random_in(spec_.seed, kReceiverKey, static_cast<uint64_t>(station + 32768), s.random_max);
+        return random_in(params_.seed, kReceiverKey, static_cast<uint64_t>(station + 32768),
+                         s.random_max);
     if (s.values.empty()) return 0;
     return s.values[static_cast<size_t>(station - min_receiver_) % s.values.size()];
 }
@@ -189,7 +207,8 @@ int Survey::receiver_static(int station) const {
 int Survey::word19(int shot_station, int receiver_station) const {
     // Single precision throughout, as the geometry computes it.
     float x = static_cast<float>(shot_station - receiver_station) *
-                  (spacing_f_ * static_cast<float>(hormult_)) + ioff_f_;
+                  (spacing_f_ * static_cast<float>(hormult_)) +
+              ioff_f_;
     if (x < 0) x = -x;
     if (poff_f_ != 0) x = std::sqrt(x * x + poff_f_ * poff_f_);
     return trunc32(x);
@@ -214,7 +233,7 @@ TraceTruth Survey::trace(int shot, int ch) const {
 }
 
 double Survey::velocity_at(double t0) const {
-    const auto& v = spec_.velocity;
+    const auto& v = params_.velocity;
     if (t0 < v.front().t_ms) return v.front().velocity;
     for (size_t j = 1; j < v.size(); ++j) {
         if (t0 < v[j].t_ms) {
@@ -226,7 +245,7 @@ double Survey::velocity_at(double t0) const {
 }
 
 long Survey::elevation_cents(int station) const {
-    const auto& e = spec_.elevation;
+    const auto& e = params_.elevation;
     double z = 0;
     if (e.empty()) {
         z = 0;
@@ -245,15 +264,17 @@ long Survey::elevation_cents(int station) const {
         }
     }
     long cents = round32(z * 100.0);
-    long j = std::lround(spec_.elevation_jitter * 100.0);
+    long j = std::lround(params_.elevation_jitter * 100.0);
     if (j > 0)
-        cents += random_in(spec_.seed, kElevationKey, static_cast<uint64_t>(station + 32768), static_cast<int>(j));
+        cents += random_in(params_.seed, kElevationKey, static_cast<uint64_t>(station + 32768),
+                           static_cast<int>(j));
     return cents;
 }
 
 int64_t Survey::max_rn_traces() const {
-    int per = spec_.shots_per_rn > 0 ? std::min(spec_.shots_per_rn, spec_.shots) : spec_.shots;
-    return static_cast<int64_t>(per) * spec_.channels;
+    int per =
+        params_.shots_per_rn > 0 ? std::min(params_.shots_per_rn, params_.shots) : params_.shots;
+    return static_cast<int64_t>(per) * params_.channels;
 }
 
 }  // namespace seis::synth

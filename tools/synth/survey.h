@@ -1,4 +1,4 @@
-// The synthetic survey: what the command line asks for (SurveySpec), checked
+// The synthetic survey: what the command line asks for (SurveyParams), checked
 // and turned into a field geometry (Survey) that answers, for every trace,
 // the stations, offset, CDP, statics and dead flag the generator uses.
 //
@@ -33,7 +33,7 @@ struct Event {
 
 // Static shifts in samples: a list taken cyclically, or random integers in
 // [-random_max, random_max] drawn from the seed (random_max >= 0).
-struct StaticSpec {
+struct StaticShifts {
     std::vector<int> values;
     int random_max = -1;
 };
@@ -49,7 +49,7 @@ struct ElevationPoint {
     double elevation;
 };
 
-struct SurveySpec {
+struct SurveyParams {
     int shots = 10;
     int channels = 24;
     int samples = 1000;
@@ -62,17 +62,17 @@ struct SurveySpec {
     std::string spacing = "25";  // card text of the station spacing
     int unit = 1;                // 0 feet, 1 meters
     Spread spread = Spread::kEnd;
-    int gap = 1;                 // stations between the shot and the nearest receiver
-    std::string inline_offset;   // card texts; empty: not on the cards
+    int gap = 1;                // stations between the shot and the nearest receiver
+    std::string inline_offset;  // card texts; empty: not on the cards
     std::string cross_offset;
-    bool snsn = true;            // SNSN cards rather than one SN card per shot
-    int shots_per_rn = 0;        // 0: every shot in repeat shot 1
+    bool snsn = true;      // SNSN cards rather than one SN card per shot
+    int shots_per_rn = 0;  // 0: every shot in repeat shot 1
     std::vector<VelocityPair> velocity;
     std::vector<Event> events;
-    double frequency = 25.0;     // Ricker peak frequency, Hz
-    StaticSpec source_statics;   // per shot, in file order
-    StaticSpec receiver_statics; // per receiver station, from the lowest one
-    double noise = 0.0;          // standard deviation of the noise
+    double frequency = 25.0;        // Ricker peak frequency, Hz
+    StaticShifts source_statics;    // per shot, in file order
+    StaticShifts receiver_statics;  // per receiver station, from the lowest one
+    double noise = 0.0;             // standard deviation of the noise
     uint64_t seed = 1;
     std::vector<DeadTraces> dead;
     std::vector<ElevationPoint> elevation;
@@ -97,24 +97,22 @@ struct TraceTruth {
 };
 
 class Survey {
-public:
-    // Checks the spec and derives the geometry; empty with a message when
+  public:
+    // Checks the parameters and derives the geometry; empty with a message when
     // the survey cannot be built or does not fit the format.
-    static std::optional<Survey> make(const SurveySpec& spec, std::string& err);
+    static std::optional<Survey> make(const SurveyParams& params, std::string& err);
 
-    const SurveySpec& spec() const { return spec_; }
+    const SurveyParams& params() const { return params_; }
     int hormult() const { return hormult_; }
-    int64_t trace_count() const {
-        return static_cast<int64_t>(spec_.shots) * spec_.channels;
-    }
+    int64_t trace_count() const { return static_cast<int64_t>(params_.shots) * params_.channels; }
 
-    int ssn(int shot) const { return spec_.first_ssn + shot; }
-    int ffid(int shot) const { return spec_.first_ffid + shot; }
+    int ssn(int shot) const { return params_.first_ssn + shot; }
+    int ffid(int shot) const { return params_.first_ffid + shot; }
     int rn(int shot) const {
-        return spec_.shots_per_rn > 0 ? shot / spec_.shots_per_rn + 1 : 1;
+        return params_.shots_per_rn > 0 ? shot / params_.shots_per_rn + 1 : 1;
     }
     int shot_station(int shot) const {
-        return spec_.first_shot_station + shot * spec_.shot_step;
+        return params_.first_shot_station + shot * params_.shot_step;
     }
     // Receiver station of channel ch (1-based) relative to the shot station.
     int relative_station(int ch) const { return relative_[static_cast<size_t>(ch - 1)]; }
@@ -135,17 +133,18 @@ public:
     // Largest number of traces in one repeat shot.
     int64_t max_rn_traces() const;
 
-private:
-    explicit Survey(const SurveySpec& spec) : spec_(spec) {}
+  private:
+    explicit Survey(const SurveyParams& params) : params_(params) {}
     bool derive(std::string& err);
     int source_static(int shot) const;
     int receiver_static(int station) const;
     int word19(int shot_station, int receiver_station) const;
 
-    SurveySpec spec_;
+    SurveyParams params_;
     int hormult_ = 1;
     std::vector<int> relative_;
-    float spacing_f_ = 0, ioff_f_ = 0, poff_f_ = 0;  // as the cards read them, times hormult for offsets
+    float spacing_f_ = 0, ioff_f_ = 0,
+          poff_f_ = 0;  // as the cards read them, times hormult for offsets
     double spacing_ = 0, ioff_ = 0, poff_ = 0;
     int min_station_ = 0, max_station_ = 0, min_receiver_ = 0, min_cdp_ = 0;
     std::unordered_set<int64_t> dead_;
