@@ -129,6 +129,7 @@ int main() {
             graphics = !graphics && k == key::kEnter;
         }
     }
-    if (graphics) draw_text_screen();
+    // The last screen shows every key, Esc included.
+    draw_text_screen();
     return 0;
 }
