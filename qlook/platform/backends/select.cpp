@@ -38,7 +38,8 @@ std::unique_ptr<Backend> make_headless() {
         if (!in) fail("cannot read the key file " + file);
         std::ostringstream text;
         text << in.rdbuf();
-        script += "\n" + text.str();
+        script += '\n';
+        script += text.str();
     }
     std::string error;
     auto items = parse_key_script(script, error);

@@ -181,13 +181,20 @@ private:
         case SDL_WINDOWEVENT: draw(); break;
         case SDL_KEYDOWN: {
             uint16_t w;
-            if (key_word(e.key.keysym, w)) queue_.push_back(w);
+            const bool handled = key_word(e.key.keysym, w);
+            if (handled) queue_.push_back(w);
+            // The text event of this key press (it follows its key event)
+            // must not deliver the key a second time.
+            suppress_text_ = handled && (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT));
             break;
         }
         case SDL_TEXTINPUT: {
             // Keys pressed with Ctrl or Alt came as key events already.
             const SDL_Keymod mod = SDL_GetModState();
-            if ((mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE)) break;
+            if (suppress_text_ || ((mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE))) {
+                suppress_text_ = false;
+                break;
+            }
             const std::string_view text(e.text.text);
             for (size_t i = 0; i < text.size();) {
                 const int n = std::max(1, utf8_length(static_cast<uint8_t>(text[i])));
@@ -268,6 +275,7 @@ private:
     uint64_t last_poll_ = ~uint64_t{0};
     std::deque<uint16_t> queue_;
     bool closed_ = false;
+    bool suppress_text_ = false;
 };
 
 }  // namespace
