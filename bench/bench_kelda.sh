@@ -3,6 +3,7 @@
 # stack, timed against reading the same input file once in the same run.
 # Argument: the release build directory.
 set -euo pipefail
+source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-build}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -13,22 +14,11 @@ cd "$work"
 answers=$'gathers.dat\nscan.dat\n\n\n\n\n\n\n'
 for v in $(seq 1500 100 3400); do answers+="$v"$'\n'; done
 
-now() { date +%s.%N; }
-best() {  # best of three runs of "$@", in seconds
-  local b="" t0 t1 t
-  for _ in 1 2 3; do
-    t0=$(now); "$@"; t1=$(now)
-    t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
-    if [ -z "$b" ] || awk -v t="$t" -v b="$b" 'BEGIN { exit !(t < b) }'; then b=$t; fi
-  done
-  echo "$b"
-}
-
 read_once() { cat gathers.dat > /dev/null; }
 scan() { printf '%s' "$answers" | "$build"/bin/kelda > /dev/null; }
 
-base=$(best read_once)
-run=$(best scan)
+base=$(best_of 3 read_once)
+run=$(best_of 3 scan)
 traces=$(( $(stat -c %s scan.dat) / (240 + 2 * 1000) ))
 if [ "$traces" -ne $(( 20 * (4800 + 1) )) ]; then
   echo "unexpected output: $traces traces" >&2
