@@ -270,7 +270,7 @@ TEST_F(SortRun, DebugTraceOfTheSortObjects) {
               0);
     std::string d = testsupport::read_file(dir.file("xxdebug"));
     for (const char* text : {"\nProcess SortBase Ptrn Shot SortTable(8) Sort ",
-                             "\n*Sort  Please wait for scanning data", "InpfScan SortTable(8) ",
+                             "\n*Sort  Please wait for scanning data", "InpfScan ..SortTable(8) ",  // one dot per record scanned
                              "~InpfScan ~SortTable ", "TraceSort ", "\n*Sort ~TraceSort ~SortTable ",
                              "~Sort ~Shot ~Ptrn ~SortBase ~Process"})
         EXPECT_NE(d.find(text), std::string::npos) << text << "\n" << d;

@@ -196,6 +196,12 @@ void scanfor_next_defcard() {
 
 long get_cardfile_position() { return g_cardfile_position; }
 
+void recall_card(const char* line, long position) {
+    std::snprintf(charbuffer, sizeof charbuffer, "%s", line);
+    g_cardfile_position = position;
+    num_cardword = word_count(charbuffer, cword);
+}
+
 void set_cardfile(long position) {
     g_cardfile_position = position;
     std::fseek(g_deck, position, SEEK_SET);

@@ -72,6 +72,10 @@ void read_next_defcard();
 void scanfor_next_defcard();
 
 long get_cardfile_position();
+// Makes a card line read earlier the current card again without reading the
+// deck: the line (as read) goes into charbuffer and is split into words;
+// position is the deck position it was read from.
+void recall_card(const char* line, long position);
 void set_cardfile(long position);
 void set_cardfile_position(int access);
 

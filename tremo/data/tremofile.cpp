@@ -1,8 +1,11 @@
 #include "tremo/data/tremofile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "common/trace_format.h"
@@ -110,7 +113,17 @@ InputFile::InputFile(const std::string& name) : TremoFile(name) {
     closefile();
 }
 
-InputFile::~InputFile() { print(DEBUG, "~Inputfile(%s) ", filename.c_str()); }
+InputFile::~InputFile() {
+    unmap();
+    print(DEBUG, "~Inputfile(%s) ", filename.c_str());
+}
+
+void InputFile::unmap() {
+    if (map_base) ::munmap(const_cast<unsigned char*>(map_base), map_size);
+    map_base = nullptr;
+    map_size = 0;
+    map_tried = false;
+}
 
 void InputFile::openfile() {
     closefile();
@@ -118,6 +131,7 @@ void InputFile::openfile() {
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
     next_position = -1;
+    unmap();
 }
 
 size_t InputFile::readfile(int16_t* buffer, size_t count) {
@@ -134,10 +148,31 @@ bool InputFile::gettrace() {
 }
 
 bool InputFile::gettrace_at(int64_t position) {
+    if (!map_tried) {
+        map_tried = true;
+        struct stat st {};
+        if (::fstat(fileno(stream), &st) == 0 && st.st_size > 0) {
+            void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
+                             fileno(stream), 0);
+            if (p != MAP_FAILED) {
+                map_base = static_cast<const unsigned char*>(p);
+                map_size = static_cast<size_t>(st.st_size);
+            }
+        }
+    }
     const size_t want = static_cast<size_t>(seis::trace_bytes(trace->sample_size));
-    raw.resize(want);
+    const unsigned char* bytes = nullptr;
     size_t got = 0;
-    while (got < want) {
+    if (map_base) {
+        if (position >= 0 && static_cast<uint64_t>(position) < map_size) {
+            bytes = map_base + position;
+            got = std::min(want, map_size - static_cast<size_t>(position));
+        }
+    } else {
+        raw.resize(want);
+        bytes = raw.data();
+    }
+    while (!map_base && got < want) {
         ssize_t n = ::pread(fileno(stream), raw.data() + got, want - got,
                             static_cast<off_t>(position + static_cast<int64_t>(got)));
         if (n < 0 && errno == EINTR) continue;
@@ -150,7 +185,7 @@ bool InputFile::gettrace_at(int64_t position) {
               filename.c_str());
         return false;
     }
-    seis::decode_words(raw.data(), trace->header.data(), seis::kHeaderWords);
+    seis::decode_words(bytes, trace->header.data(), seis::kHeaderWords);
     const int s = trace->word(seis::kSampleCount);
     if (s < 0 || s > trace->sample_size)
         fatal(ERROR, "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
@@ -160,7 +195,7 @@ bool InputFile::gettrace_at(int64_t position) {
               filename.c_str());
         return false;
     }
-    seis::decode_words(raw.data() + seis::kHeaderBytes, trace->data.get(), static_cast<size_t>(s));
+    seis::decode_words(bytes + seis::kHeaderBytes, trace->data.get(), static_cast<size_t>(s));
     return true;
 }
 

@@ -47,14 +47,20 @@ public:
     bool gettrace();
     int resetfile(int16_t record);
     // The sort operations choose the trace to read next: the next
-    // gettrace() reads the trace that starts at this byte with one
-    // positioned read, and leaves the stream where it is.
+    // gettrace() reads the trace that starts at this byte, and leaves the
+    // stream where it is.  The file is mapped into memory for these reads
+    // (mapped at the first of them, as large as the file is then), so that a
+    // trace costs no system call.
     void read_next_at(int64_t position) { next_position = position; }
 
 private:
     bool gettrace_at(int64_t position);
+    void unmap();
     int64_t next_position = -1;
-    std::vector<unsigned char> raw;  // one trace as read by gettrace_at
+    const unsigned char* map_base = nullptr;  // the whole file, read-only
+    size_t map_size = 0;
+    bool map_tried = false;
+    std::vector<unsigned char> raw;  // one trace, where the file cannot be mapped
 };
 
 class OutputFile : public TremoFile {

@@ -18,14 +18,11 @@ int divided_record(int value, int divider) { return (value - 1) / divider + 1; }
 InpfScan::InpfScan(int rc, int tc, int td, int record_direction, int record_divider)
     : record_code(rc), trace_code(tc), trace_direction(td) {
     print(DEBUG, "InpfScan ");
-    int count = count_inpf_trace();
-    if (count > SortTable::MAX_TRACES)
-        fatal(ERROR, "Input file %s: %d traces to sort, more than the %d a sort table holds",
-              cur_inputfile->name().c_str(), count, SortTable::MAX_TRACES);
-    tbl = std::make_unique<SortTable>(static_cast<unsigned>(count));
     cur_inputfile->setfile(GET);
-    scan_inpf_file(record_direction, record_divider);
+    std::vector<ScanEntry> entries = scan_inpf_file(record_direction, record_divider);
     cur_inputfile->setfile(SET);
+    tbl = std::make_unique<SortTable>(static_cast<unsigned>(entries.size()));
+    for (const ScanEntry& e : entries) tbl->primary_sort(e.record, e.trace, e.position);
     if (trace_direction == 1 || trace_direction == -1) tbl->secondary_sort(trace_direction);
 }
 
@@ -42,28 +39,21 @@ bool read_header_skip_samples(InputFile& f, seis::Header& h, std::vector<int16_t
 }
 }  // namespace
 
-int InpfScan::count_inpf_trace() {
-    InputFile& f = *cur_inputfile;
-    f.setfile(GET);
-    seis::Header h{};
-    std::vector<int16_t> scratch(static_cast<size_t>(samp));
-    int count = 0;
-    while (read_header_skip_samples(f, h, scratch) &&
-           h[static_cast<size_t>(record_index)] <= proc_last_rec)
-        ++count;
-    f.setfile(SET);
-    return count;
-}
-
-void InpfScan::scan_inpf_file(int record_direction, int record_divider) {
+// One pass over the input collects the keys; the table is then made with
+// the number of traces found and filled.
+std::vector<InpfScan::ScanEntry> InpfScan::scan_inpf_file(int record_direction, int record_divider) {
     InputFile& f = *cur_inputfile;
     seis::Header& h = trace->header;
+    std::vector<ScanEntry> entries;
     int k = num_trace_offset;
     std::vector<int16_t> scratch(static_cast<size_t>(samp));
-    while (tbl->lastindex - 1 < static_cast<int>(tbl->max_size) - 2) {
+    for (;; ++k) {
         if (!read_header_skip_samples(f, h, scratch)) break;
         int16_t record = h[static_cast<size_t>(record_index)];
         if (record > proc_last_rec) break;
+        if (entries.size() == static_cast<size_t>(SortTable::MAX_TRACES))
+            fatal(ERROR, "Input file %s: more than %d traces to sort, more than a sort table holds",
+                  f.name().c_str(), SortTable::MAX_TRACES);
         if (k > 32767)
             fatal(ERROR, "Input file %s: trace# %d lies beyond the first 32767 traces a sort can address",
                   f.name().c_str(), k + 1);
@@ -79,7 +69,8 @@ void InpfScan::scan_inpf_file(int record_direction, int record_divider) {
                   "Input file %s: record key %d of trace# %d cannot be sorted "
                   "(keys lie from %d to %d, from %d to %d in decreasing order)",
                   f.name().c_str(), rw, k + 1, -32768, 32766, -32766, 32767);
-        tbl->primary_sort(record_direction == 1 ? rw : -rw, key, k);
-        ++k;
+        entries.push_back({static_cast<int16_t>(record_direction == 1 ? rw : -rw),
+                           static_cast<int16_t>(key), static_cast<int16_t>(k)});
     }
+    return entries;
 }

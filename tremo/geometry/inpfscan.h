@@ -4,7 +4,9 @@
 // position in the file.  The file is left where it was.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "tremo/geometry/sortable.h"
 
@@ -26,8 +28,10 @@ public:
     std::unique_ptr<SortTable> tbl;
 
 private:
-    int count_inpf_trace();
-    void scan_inpf_file(int record_direction, int record_divider);
+    struct ScanEntry {
+        int16_t record, trace, position;
+    };
+    std::vector<ScanEntry> scan_inpf_file(int record_direction, int record_divider);
 };
 
 // (value - 1) / divider + 1, truncating toward zero: the renumbered record.

@@ -140,6 +140,7 @@ void Shot::shot_deallocate() {
     word87.clear();
     ssn_list.clear();
     cardfilepos.clear();
+    card_text.clear();
     total_trace.clear();
 }
 
@@ -148,6 +149,7 @@ void Shot::read_sn() {
     omit_trace.assign(static_cast<size_t>(total_channel) + 1, false);
     for (int i = 0; i < sn_linecount; ++i) {
         sortcardtype c = next_sort_datacard(true);
+        card_text[get_cardfile_position()] = charbuffer;
         if (c == SNSN) make_snsn_cardline();
         assign_sn(hormult, offset_field(c), total_channel);
         build_sort_table(find_ptrn_index(pn), find_repeatshot_index(rn));

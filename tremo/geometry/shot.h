@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "tremo/geometry/ptrn.h"
@@ -35,6 +37,9 @@ public:
     int16_t total_ssn = 0;
     std::vector<int16_t> ssn_list;
     std::vector<long> cardfilepos;
+    // The SN / SNSN lines as read, by deck position: assign_header takes the
+    // card of an SSN from here rather than seeking in the deck for every trace.
+    std::map<long, std::string> card_text;
     int16_t sn_index = 0;
     int16_t firstssn = 32767, lastssn = -32768;
     int16_t maxrece = -32768, minrece = 32767;
