@@ -2,6 +2,7 @@
 // checked against an independent model of the survey.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -156,6 +157,10 @@ TEST_F(SortRun, TraceKeyAndDirections) {
             EXPECT_LT(word(out[k - 1].header, 92), word(out[k].header, 92));
         }
     }
+    // Four fields leave the divider at 1: odd CDP numbers stay.
+    ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT 12 0 1 1\n" + cards).status, 0) << last.out;
+    out = output();
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const TraceData& t) { return word(t.header, 12) % 2 != 0; }));
     // Traces of a record by decreasing offset; records by shot station.
     ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT 87 19 1 -1\n" + cards).status, 0) << last.out;
     out = output();
@@ -204,18 +209,32 @@ TEST_F(SortRun, RepeatShotsGiveOnePassAndOneOutputEach) {
     EXPECT_EQ(seis::history_name(b[0].header), "b.H00");
 }
 
+TEST_F(SortRun, OnlyTheRecordRangeOfTheInputIsSorted) {
+    input(testsupport::raw_records({101, 102, 103, 104}, 4, 6, 1000, tagged));
+    ASSERT_EQ(run(">>START\n*INPF in.dat 102 103\n*SORT 92 8\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\n"
+                  "SNSN <101 104 1> <1000 1003 1>\n*OUTF out.dat\n>>END\n").status, 0)
+        << last.out;
+    auto out = output();
+    ASSERT_EQ(out.size(), 8u);
+    for (size_t k = 0; k < out.size(); ++k) {
+        EXPECT_EQ(word(out[k].header, 92), k < 4 ? 102 : 103);
+        EXPECT_EQ(word(out[k].header, 8), static_cast<int>(k % 4) + 1);
+        EXPECT_EQ(out[k].samples[0], tagged(k < 4 ? 102 : 103, static_cast<int>(k % 4) + 1, 0));
+        EXPECT_EQ(word(out[k].header, 88), k % 4 == 3 ? 1 : 0);
+    }
+}
+
 TEST_F(SortRun, DiagramAndRecordTable) {
     input(testsupport::raw_records({101, 104}, 4, 6, 1000, tagged));
     const std::string deck = ">>START\n*INPF in.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\n"
-                             "SN 101 1000 1 0 0 1 2 2\nSN 104 1003\n";
+                             "SN 101 1000 1 0 0 1 2 2\nSN 104 1003 1 0 0 1 1 3\n";
     const std::string diagram =
         "  SHOT-RECEIVER DIAGRAM (SHOT # 1):\n    SSN   SHOT\n"
-        "    101   1000  XOXX\n    102    ---   \n    103    ---   \n    104   1003  XXXX\n";
+        "    101   1000  XOXX\n    102    ---   \n    103    ---   \n    104   1003  OOOX\n";
     const std::string table =
         "  SORTED RECORD-TABLE (SHOT # 1) :\n"
         "    RCRD FOLD    SN-TR    SN-TR    SN-TR    SN-TR    SN-TR   SN-TR"
         "\n    1996   1    101- 1\n    1998   1    101- 3\n    1999   1    101- 4"
-        "\n    2002   1    104- 1\n    2003   1    104- 2\n    2004   1    104- 3"
         "\n    2005   1    104- 4\n";
     struct Case {
         const char* tabl;
@@ -229,7 +248,7 @@ TEST_F(SortRun, DiagramAndRecordTable) {
         EXPECT_EQ(l.find(table) != std::string::npos, c.table) << c.tabl << l;
         EXPECT_EQ(l.find("SHOT-RECEIVER") != std::string::npos, c.diagram) << c.tabl;
     }
-    EXPECT_EQ(output().size(), 7u);
+    EXPECT_EQ(output().size(), 4u);
 }
 
 TEST_F(SortRun, RecordTableWrapsAfterSixTraces) {
