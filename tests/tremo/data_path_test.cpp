@@ -169,6 +169,8 @@ struct ErrorCase {
     const char* message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordRangeErrors : public DataPath, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(RecordRangeErrors, EndTheRun) {
