@@ -43,7 +43,8 @@ inline std::vector<TraceData> gathers(const std::vector<int>& cdps, const std::v
     const int n = static_cast<int>(offsets.size());
     for (int cdp : cdps)
         for (int k = 0; k < n; ++k) {
-            TraceData t = cdp_trace(cdp, k + 1, n, offsets[static_cast<size_t>(k)], samples, interval);
+            TraceData t =
+                cdp_trace(cdp, k + 1, n, offsets[static_cast<size_t>(k)], samples, interval);
             for (int i = 0; i < samples; ++i)
                 t.samples[static_cast<size_t>(i)] = sample(cdp, offsets[static_cast<size_t>(k)], i);
             out.push_back(std::move(t));
@@ -62,7 +63,9 @@ protected:
     testsupport::RunResult run_cards(const std::string& cards) {
         return run(">>START\n*INPF in.dat\n" + cards + ">>END\n");
     }
-    void input(const std::vector<TraceData>& traces) { testsupport::write_traces(dir.file("in.dat"), traces); }
+    void input(const std::vector<TraceData>& traces) {
+        testsupport::write_traces(dir.file("in.dat"), traces);
+    }
     std::vector<TraceData> output(const std::string& name = "out.dat") const {
         return testsupport::read_traces(dir.file(name));
     }

@@ -30,7 +30,9 @@ double velocity(const std::vector<Function>& fs, int cdp, double t) {
         const auto& p = f.pairs;
         if (t <= p.front().t_ms) return p.front().v;
         for (size_t j = 1; j < p.size(); ++j)
-            if (t < p[j].t_ms) return p[j - 1].v + (p[j].v - p[j - 1].v) * (t - p[j - 1].t_ms) / (p[j].t_ms - p[j - 1].t_ms);
+            if (t < p[j].t_ms)
+                return p[j - 1].v +
+                       (p[j].v - p[j - 1].v) * (t - p[j - 1].t_ms) / (p[j].t_ms - p[j - 1].t_ms);
         return p.back().v;
     };
     if (cdp <= fs.front().cdp) return in_time(fs.front());
@@ -71,22 +73,28 @@ std::vector<int> offsets() {
     return o;
 }
 
-void PrintTo(const Model& m, std::ostream* os) { *os << m.name; }
+void PrintTo(const Model& m, std::ostream* os) {
+    *os << m.name;
+}
 
 class KnownAnswer : public TremoRun, public ::testing::WithParamInterface<Model> {};
 
 TEST_P(KnownAnswer, EventsComeOutFlatAndStackToOnePeakEach) {
     const Model& m = GetParam();
-    input(gathers(m.cdps, offsets(), kSamples, static_cast<int>(kDt * 1000), [&](int cdp, int x, int i) {
-        double a = 0.0;
-        for (double t0 : kEvents) {
-            const double tx = 1000.0 * x / velocity(m.functions, cdp, t0);
-            const double d = (i * kDt - std::sqrt(t0 * t0 + tx * tx)) / kSigma;
-            a += kAmplitude * std::exp(-0.5 * d * d);
-        }
-        return static_cast<int16_t>(std::lround(a));
-    }));
-    ASSERT_EQ(run_cards("*NMOT\n" + velf_cards(m.functions) + "*OUTF nmo.dat\n*STAK\n*OUTF stack.dat\n").status, 0)
+    input(gathers(m.cdps, offsets(), kSamples, static_cast<int>(kDt * 1000),
+                  [&](int cdp, int x, int i) {
+                      double a = 0.0;
+                      for (double t0 : kEvents) {
+                          const double tx = 1000.0 * x / velocity(m.functions, cdp, t0);
+                          const double d = (i * kDt - std::sqrt(t0 * t0 + tx * tx)) / kSigma;
+                          a += kAmplitude * std::exp(-0.5 * d * d);
+                      }
+                      return static_cast<int16_t>(std::lround(a));
+                  }));
+    ASSERT_EQ(
+        run_cards("*NMOT\n" + velf_cards(m.functions) + "*OUTF nmo.dat\n*STAK\n*OUTF stack.dat\n")
+            .status,
+        0)
         << last.out;
 
     // Flat: on every trace where the stretch mute leaves the event, its peak
@@ -103,8 +111,10 @@ TEST_P(KnownAnswer, EventsComeOutFlatAndStackToOnePeakEach) {
             if (k0 - 8 <= muted_to + 1) continue;
             int best = k0 - 6;
             for (int k = k0 - 6; k <= k0 + 6; ++k)
-                if (t.samples[static_cast<size_t>(k)] > t.samples[static_cast<size_t>(best)]) best = k;
-            EXPECT_LE(std::abs(best - k0), 1) << "CDP " << cdp << " offset " << x << " event " << t0;
+                if (t.samples[static_cast<size_t>(k)] > t.samples[static_cast<size_t>(best)])
+                    best = k;
+            EXPECT_LE(std::abs(best - k0), 1)
+                << "CDP " << cdp << " offset " << x << " event " << t0;
             EXPECT_GT(t.samples[static_cast<size_t>(best)], 0.9 * kAmplitude);
             ++checked;
         }
@@ -121,11 +131,13 @@ TEST_P(KnownAnswer, EventsComeOutFlatAndStackToOnePeakEach) {
         std::vector<int> peaks;
         for (int k = 1; k + 1 < kSamples; ++k) {
             const auto v = s[static_cast<size_t>(k)];
-            if (v > 1000 && v > s[static_cast<size_t>(k - 1)] && v >= s[static_cast<size_t>(k + 1)]) peaks.push_back(k);
+            if (v > 1000 && v > s[static_cast<size_t>(k - 1)] && v >= s[static_cast<size_t>(k + 1)])
+                peaks.push_back(k);
         }
         ASSERT_EQ(peaks.size(), std::size(kEvents)) << "CDP " << m.cdps[c];
         for (size_t e = 0; e < peaks.size(); ++e)
-            EXPECT_LE(std::abs(peaks[e] - static_cast<int>(kEvents[e] / kDt)), 1) << "CDP " << m.cdps[c];
+            EXPECT_LE(std::abs(peaks[e] - static_cast<int>(kEvents[e] / kDt)), 1)
+                << "CDP " << m.cdps[c];
     }
 }
 
@@ -133,12 +145,15 @@ INSTANTIATE_TEST_SUITE_P(
     Models, KnownAnswer,
     ::testing::Values(
         // One velocity per CDP, interpolated between CDPs 100 and 200.
-        Model{"interpolated_velocities", {{100, {{0, 2000}}}, {200, {{0, 3000}}}}, {90, 150, 160, 210}},
+        Model{"interpolated_velocities",
+              {{100, {{0, 2000}}}, {200, {{0, 3000}}}},
+              {90, 150, 160, 210}},
         // One function for the whole line.
         Model{"one_function", {{100, {{0, 1800}, {800, 2600}, {1600, 3000}}}}, {50, 300}},
         // Functions interpolated in time and between CDPs.
         Model{"interpolated_functions",
-              {{100, {{0, 2000}, {1000, 2600}, {2000, 3200}}}, {200, {{0, 2400}, {600, 2800}, {2000, 3600}}}},
+              {{100, {{0, 2000}, {1000, 2600}, {2000, 3200}}},
+               {200, {{0, 2400}, {600, 2800}, {2000, 3600}}}},
               {100, 130, 170, 230}}),
     [](const auto& info) { return std::string(info.param.name); });
 

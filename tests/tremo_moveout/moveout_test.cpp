@@ -42,7 +42,8 @@ TEST(Moveout, ZeroOffsetLeavesTheTraceUnchanged) {
     const V in = varied(60);
     const auto sq = square_table(60);
     std::vector<float> v(60), vel2;
-    for (int k = 0; k < 60; ++k) v[static_cast<size_t>(k)] = 1500.0f + 20.0f * static_cast<float>(k);
+    for (int k = 0; k < 60; ++k)
+        v[static_cast<size_t>(k)] = 1500.0f + 20.0f * static_cast<float>(k);
     NmoVelocity single;
     single.v = 2000.0f;
     for (const NmoVelocity& vel : {single, function_of(v, vel2)}) {
@@ -102,9 +103,9 @@ TEST(Moveout, FollowsTheHyperbola) {
         falling_rising[static_cast<size_t>(k)] =
             2500.0f - 1500.0f * static_cast<float>(std::sin(3.14159 * k / p));
     }
-    const Case cases[] = {{0.0, 2.0, 0.5, {2000.0f}},       {750.0, 2.0, 0.5, {2500.0f}},
-                          {2400.0, 4.0, 0.3, {1800.0f}},    {600.0, 1.0, 0.7, {3100.0f}},
-                          {1600.0, 2.0, 0.5, rising},       {2200.0, 4.0, 0.2, falling_rising}};
+    const Case cases[] = {{0.0, 2.0, 0.5, {2000.0f}},    {750.0, 2.0, 0.5, {2500.0f}},
+                          {2400.0, 4.0, 0.3, {1800.0f}}, {600.0, 1.0, 0.7, {3100.0f}},
+                          {1600.0, 2.0, 0.5, rising},    {2200.0, 4.0, 0.2, falling_rising}};
     const V in = varied(n);
     const auto sq = square_table(p);
     for (const auto& c : cases) {

@@ -12,7 +12,9 @@ namespace {
 using seis::word;
 using V = std::vector<int16_t>;
 
-int16_t ramp(int, int, int i) { return static_cast<int16_t>((i % 37) * 100 - 1800); }
+int16_t ramp(int, int, int i) {
+    return static_cast<int16_t>((i % 37) * 100 - 1800);
+}
 
 class NmotRun : public TremoRun {};
 
@@ -27,8 +29,9 @@ TEST_F(NmotRun, ListsRatioDelayAndFunctions) {
     std::snprintf(f1, sizeof f1, "  %24d%10d%10d\n", 100, 0, 2000);
     std::snprintf(f2, sizeof f2, "  %34d%10d\n", 400, 2500);
     std::snprintf(f3, sizeof f3, "  %24d%10d%10d\n", 200, 0, 3000);
-    const std::string expected = std::string("*NMOT 0.3 1\nVELF 100 0 2000 400 2500\n! a comment\n"
-                                             "VELF 200 0 3000\n") +
+    const std::string expected = std::string(
+                                     "*NMOT 0.3 1\nVELF 100 0 2000 400 2500\n! a comment\n"
+                                     "VELF 200 0 3000\n") +
                                  "  NMOT : Recording Delay Time (word# 55) Accounted\n"
                                  "  NMOT : Allowable sample stretch ratio = 0.300000\n"
                                  "  VELF :               CDP      TIME    VELOCITY\n"
@@ -40,7 +43,8 @@ TEST_F(NmotRun, ListsRatioDelayAndFunctions) {
 TEST_F(NmotRun, DefaultRatioWithoutDelay) {
     input(gathers({100}, {0}, 50, 2000, ramp));
     ASSERT_EQ(run_cards("*NMOT\nVELF 100 0 2000\n").status, 0) << last.out;
-    EXPECT_NE(list().find("  NMOT : Allowable sample stretch ratio = 0.500000\n"), std::string::npos);
+    EXPECT_NE(list().find("  NMOT : Allowable sample stretch ratio = 0.500000\n"),
+              std::string::npos);
     EXPECT_EQ(list().find("Recording Delay"), std::string::npos);
 }
 
@@ -69,12 +73,14 @@ TEST_F(NmotRun, CardErrors) {
         {"*NMOT\nVELF 100 0 -2000\n", "VELF 100 0 -2000", "Field# 3: Negative velocity"},
         {"*NMOT\nVELF 100 0 2000 500 0\n", "VELF 100 0 2000 500 0", "Field# 5: Zero velocity"},
         {"*NMOT 0.5 1 2\nVELF 100 0 2000\n", "*NMOT 0.5 1 2", "*NMOT: Too many parameters"},
-        {"*NMOT\nVELF 100 0 2000\n*NMOT\nVELF 100 0 2000\n", "*NMOT", "Allow only one *NMOT per pass"},
+        {"*NMOT\nVELF 100 0 2000\n*NMOT\nVELF 100 0 2000\n", "*NMOT",
+         "Allow only one *NMOT per pass"},
     };
     for (const auto& c : cases) {
         run_cards(c.cards);
         EXPECT_EQ(last.status, 1) << c.cards;
-        EXPECT_TRUE(printed(std::string("\n        ") + c.line + "\n         " + c.message + "\a\n"))
+        EXPECT_TRUE(
+            printed(std::string("\n        ") + c.line + "\n         " + c.message + "\a\n"))
             << c.cards << last.out;
         EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat"))) << c.cards;
     }
@@ -91,7 +97,8 @@ TEST_F(NmotRun, RefusesDataWithoutGeometryOrMultiplier) {
     input(in);
     run_cards("*NMOT\nVELF 100 0 2000\n*OUTF out.dat\n");
     EXPECT_EQ(last.status, 1);
-    EXPECT_TRUE(printed("\nError:   No horizontal multiplier (word# 35 = 0) in trace# 2 of CDP# 100\a\n"))
+    EXPECT_TRUE(
+        printed("\nError:   No horizontal multiplier (word# 35 = 0) in trace# 2 of CDP# 100\a\n"))
         << last.out;
 }
 
@@ -131,9 +138,10 @@ TEST_F(NmotRun, DelayRemovalShiftsByTheDelayAndClearsIt) {
 
 TEST_F(NmotRun, CardsOfOneCdpMakeOneFunction) {
     input(gathers({90, 100, 150}, {0, 700, 1400}, 400, 2000, ramp));
-    ASSERT_EQ(run_cards("*NMOT\nVELF 100 0 2000 300 2400 600 3000\nVELF 200 0 2500\n*OUTF one.dat\n")
-                  .status,
-              0)
+    ASSERT_EQ(
+        run_cards("*NMOT\nVELF 100 0 2000 300 2400 600 3000\nVELF 200 0 2500\n*OUTF one.dat\n")
+            .status,
+        0)
         << last.out;
     ASSERT_EQ(run_cards("*NMOT\nVELF 100 0 2000 300 2400\nVELF 100 600 3000\nVELF 200 0 2500\n"
                         "*OUTF split.dat\n")

@@ -14,7 +14,8 @@ namespace {
 using seis::word;
 
 int16_t wiggle(int cdp, int offset, int i) {
-    return static_cast<int16_t>(2000.0 * std::sin(0.21 * i + 0.001 * offset) + 37.0 * cdp - 300.0 * (i % 5));
+    return static_cast<int16_t>(2000.0 * std::sin(0.21 * i + 0.001 * offset) + 37.0 * cdp -
+                                300.0 * (i % 5));
 }
 
 // Three records: 12 live traces; 4 dead traces; 5 traces of which 2 are dead.
@@ -57,7 +58,8 @@ TEST_F(StakRun, OneTracePerRecordWithFoldAndPeak5000) {
     const auto in = three_records();
     input(in);
     for (const char* option : {"", " 2"}) {
-        ASSERT_EQ(run_cards(std::string("*STAK") + option + "\n*OUTF out.dat\n").status, 0) << last.out;
+        ASSERT_EQ(run_cards(std::string("*STAK") + option + "\n*OUTF out.dat\n").status, 0)
+            << last.out;
         EXPECT_NE(list().find(*option ? "  Use square root of actual folds to average\n"
                                       : "  Use actual folds to average\n"),
                   std::string::npos);
@@ -73,14 +75,16 @@ TEST_F(StakRun, OneTracePerRecordWithFoldAndPeak5000) {
             EXPECT_EQ(word(h, seis::kFold), folds[r]);
             EXPECT_EQ(word(h, seis::kEndOfRecord), 1);
             EXPECT_EQ(word(h, seis::kCdp), word(last_in, seis::kCdp));
-            EXPECT_EQ(word(h, seis::kOffset), word(last_in, seis::kOffset));  // the last trace's words
+            EXPECT_EQ(word(h, seis::kOffset),
+                      word(last_in, seis::kOffset));  // the last trace's words
         }
         for (size_t r : {0u, 2u}) {
             EXPECT_EQ(word(out[r].header, seis::kTraceId), seis::kLiveTrace);
             EXPECT_EQ(peak_of(out[r].samples), 5000) << option << " record " << r;
             auto e = expected_stack(in, ends[r], ends[r + 1]);
             for (size_t i = 0; i < e.size(); ++i)
-                EXPECT_NEAR(out[r].samples[i], std::trunc(e[i]), 1.0) << option << " record " << r << " sample " << i;
+                EXPECT_NEAR(out[r].samples[i], std::trunc(e[i]), 1.0)
+                    << option << " record " << r << " sample " << i;
         }
         // The record of dead traces gives one dead trace of zeros.
         EXPECT_EQ(word(out[1].header, seis::kTraceId), seis::kDeadTrace);
@@ -94,8 +98,9 @@ TEST_F(StakRun, WithoutEndOfRecordMarksNothingIsOutput) {
     input(in);
     ASSERT_EQ(run_cards("*STAK\n*OUTF out.dat\n").status, 0) << last.out;
     EXPECT_TRUE(output().empty());
-    EXPECT_TRUE(printed("\nWarning: 6 live traces after the last end-of-record mark (word# 88 = 1) are "
-                        "not stacked\a\n"))
+    EXPECT_TRUE(
+        printed("\nWarning: 6 live traces after the last end-of-record mark (word# 88 = 1) are "
+                "not stacked\a\n"))
         << last.out;
 }
 
@@ -114,7 +119,8 @@ TEST_F(StakRun, CardErrors) {
     for (const auto& c : cases) {
         run_cards(std::string(c.cards) + "*OUTF out.dat\n");
         EXPECT_EQ(last.status, 1) << c.cards;
-        EXPECT_TRUE(printed(std::string("\n        ") + c.line + "\n         " + c.message + "\a\n"))
+        EXPECT_TRUE(
+            printed(std::string("\n        ") + c.line + "\n         " + c.message + "\a\n"))
             << c.cards << last.out;
     }
 }

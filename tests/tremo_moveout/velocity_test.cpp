@@ -36,10 +36,12 @@ TEST(VelocityModel, TimeInterpolationHoldsTheEndValues) {
 }
 
 TEST(VelocityModel, BracketingFunctions) {
-    const std::vector<VelocityFunction> f = {fn(100, {0}, {1}), fn(200, {0}, {1}), fn(300, {0}, {1})};
+    const std::vector<VelocityFunction> f = {fn(100, {0}, {1}), fn(200, {0}, {1}),
+                                             fn(300, {0}, {1})};
     const std::pair<int, int> expected[] = {{0, 0}, {0, 0}, {0, 1}, {1, 1}, {1, 2}, {2, 2}, {2, 2}};
     const int cdps[] = {50, 100, 150, 200, 250, 300, 400};
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(find_cdpindex_pair(f, cdps[i]), expected[i]) << cdps[i];
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(find_cdpindex_pair(f, cdps[i]), expected[i]) << cdps[i];
 }
 
 TEST(VelocityModel, OnePairFunctionsInterpolateBetweenCdps) {

@@ -12,7 +12,8 @@ float mute_factor(float ratio) {
 }
 
 float offset_time(int16_t offset_word, int16_t multiplier_word, float spms) {
-    float x = static_cast<float>(offset_word) * (spms * 1000.0f) / static_cast<float>(multiplier_word);
+    float x = static_cast<float>(offset_word) * (spms * 1000.0f) /
+              static_cast<float>(multiplier_word);
     return std::fabs(x);
 }
 
@@ -68,8 +69,10 @@ void moveout_trace(std::span<const int16_t> in, std::span<int16_t> out, float x,
     e = std::min(e, p);
 
     if (single) {
-        for (int k = m; k < e; ++k)
-            out[static_cast<size_t>(k)] = sample_at(in, n, std::sqrt(q + sq[static_cast<size_t>(k)]));
+        for (int k = m; k < e; ++k) {
+            const size_t i = static_cast<size_t>(k);
+            out[i] = sample_at(in, n, std::sqrt(q + sq[i]));
+        }
     } else {
         for (int k = m; k < e; ++k) {
             const size_t i = static_cast<size_t>(k);

@@ -67,7 +67,8 @@ void Nmot::assign_cdp() {
     const int16_t cdp = int_cardword(1);
     const int pairs = (num_cardword - 2) / 2;
     if (pairs == 0) fatal(CARD_ERROR, "No time-velocity pair");
-    if (functions.empty() || functions.back().cdp != cdp) functions.push_back(VelocityFunction{cdp, {}, {}});
+    if (functions.empty() || functions.back().cdp != cdp)
+        functions.push_back(VelocityFunction{cdp, {}, {}});
     VelocityFunction& f = functions.back();
     const int length = seis::trunc32(static_cast<float>(proc_samp) / spms);
     for (int i = 0; i < pairs; ++i) {
@@ -135,7 +136,8 @@ void Nmot::dynamic_shift() {
         tr.word(seis::kDelay) = 0;
         shift_samples(in, d);
     }
-    std::span<int16_t> out(tr.buffer.get(), static_cast<size_t>(std::min(proc_samp, tr.sample_size)));
+    const int p = std::min(proc_samp, tr.sample_size);
+    std::span<int16_t> out(tr.buffer.get(), static_cast<size_t>(p));
     moveout_trace(in, out, x, model.at_cdp(tr.word(seis::kCdp)), aa, sq);
 }
 

@@ -23,7 +23,8 @@ Stak::Stak() : Process(STAK, false) {
     if (already_in_deck(STAK)) fatal(CARD_ERROR, "Allow only one *STAK per pass");
     if (num_cardword > 2) fatal(CARD_ERROR, "Too many parameters");
     stak_option = num_cardword == 2 ? int_cardword(1) : int16_t{1};
-    if (stak_option != 1 && stak_option != 2) fatal(CARD_ERROR, "*STAK: Option must be either 1 or 2");
+    if (stak_option != 1 && stak_option != 2)
+        fatal(CARD_ERROR, "*STAK: Option must be either 1 or 2");
     print(OUTLIST, stak_option == 1 ? "  Use actual folds to average\n"
                                     : "  Use square root of actual folds to average\n");
     read_next_defcard();
@@ -44,6 +45,7 @@ void Stak::postproc() {
     // Traces after the last end-of-record mark never make a stack: say so
     // rather than lose them silently.
     if (trace->fold > 0)
-        print(WARNING, "%d live traces after the last end-of-record mark (word# 88 = 1) are not stacked",
+        print(WARNING,
+              "%d live traces after the last end-of-record mark (word# 88 = 1) are not stacked",
               trace->fold);
 }
