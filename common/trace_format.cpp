@@ -1,5 +1,6 @@
 #include "trace_format.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,11 @@ constexpr size_t kChunkWords = 8192;
 }
 
 size_t read_words(std::FILE* f, int16_t* words, size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The file's byte order is the host's: read in place.
+        size_t got = std::fread(words, 1, 2 * n, f);
+        return got / 2;
+    }
     unsigned char buf[2 * kChunkWords];
     size_t done = 0;
     while (done < n) {
@@ -69,6 +75,9 @@ size_t read_words(std::FILE* f, int16_t* words, size_t n) {
 }
 
 size_t write_words(std::FILE* f, const int16_t* words, size_t n) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return std::fwrite(words, 1, 2 * n, f) / 2;
+    }
     unsigned char buf[2 * kChunkWords];
     size_t done = 0;
     while (done < n) {

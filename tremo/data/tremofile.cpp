@@ -10,11 +10,14 @@
 using seis::word;
 
 namespace {
-// Large stdio buffers: the whole run is sequential I/O.
+// Large stream buffers: the whole run is sequential I/O.
 constexpr size_t kStreamBuffer = 1 << 20;
-
-void buffer_stream(std::FILE* f) { std::setvbuf(f, nullptr, _IOFBF, kStreamBuffer); }
 }  // namespace
+
+void TremoFile::buffer_stream() {
+    if (!iobuffer) iobuffer = std::make_unique<char[]>(kStreamBuffer);
+    std::setvbuf(stream, iobuffer.get(), _IOFBF, kStreamBuffer);
+}
 
 // ---------------------------------------------------------------- TremoFile
 
@@ -110,7 +113,7 @@ void InputFile::openfile() {
     closefile();
     stream = std::fopen(filename.c_str(), "rb");
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
-    buffer_stream(stream);
+    buffer_stream();
 }
 
 size_t InputFile::readfile(int16_t* buffer, size_t count) {
@@ -165,7 +168,7 @@ void OutputFile::openfile() {
     closefile();
     stream = std::fopen(filename.c_str(), "wb");
     if (!stream) fatal(ERROR, "Cannot open output file %s", filename.c_str());
-    buffer_stream(stream);
+    buffer_stream();
     traces_written = 0;
 }
 
@@ -175,7 +178,6 @@ size_t OutputFile::writefile(const int16_t* buffer, size_t count) {
 
 void OutputFile::writetrace() {
     trace->word(seis::kSampleCount) = proc_samp;
-    if (seis::tell64(stream) < 0) seekfile(0, SEEK_END);
     int16_t record = trace->record_number();
     bool ok = writefile(trace->header.data(), seis::kHeaderWords) ==
               static_cast<size_t>(seis::kHeaderWords);
@@ -211,7 +213,7 @@ void OutInpFile::openfile() {
     closefile();
     stream = std::fopen(filename.c_str(), "w+b");
     if (!stream) fatal(ERROR, "Cannot open output-input file %s", filename.c_str());
-    buffer_stream(stream);
+    buffer_stream();
     traces_written = 0;
 }
 

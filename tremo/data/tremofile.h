@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "tremo/control/card.h"
@@ -26,10 +27,14 @@ public:
     const std::string& name() const { return filename; }
 
 protected:
+    // Gives the open stream a large buffer of its own.
+    void buffer_stream();
+
     int64_t fileposition = 0;
     int previous_access = SET;
     std::FILE* stream = nullptr;
     std::string filename;
+    std::unique_ptr<char[]> iobuffer;  // outlives the stream: closed in closefile()
 };
 
 class InputFile : public TremoFile {

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# tremo's "*INPF" -> "*OUTF" copy of a raw survey of about 1 GB, timed against
+# cp of the same file in the same run.  Argument: the release build directory.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+build=$(cd "${1:-build}" && pwd)
+work=$(bench_dir)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+"$build"/bin/synth --out raw.dat --shots 2000 --channels 96 --samples 2500 --noise 200 >/dev/null
+printf '>>START\n*INPF raw.dat\n*OUTF copy.dat\n>>END\n' > copy.dck
+
+copy_cp() { cp raw.dat cp.dat; }
+copy_tremo() { "$build"/bin/tremo copy.dck copy.lst; }
+
+base=$(best_of 3 copy_cp)
+run=$(best_of 3 copy_tremo)
+bytes=$(stat -c %s raw.dat)
+[ "$(stat -c %s copy.dat)" = "$bytes" ] || { echo "copy has the wrong size" >&2; exit 1; }
+printf 'survey: %s bytes (2000 shots x 96 channels x 2500 samples)\n' "$bytes"
+printf 'cp:            %s s\n' "$base"
+printf 'tremo copy:    %s s\n' "$run"
+printf 'ratio tremo / cp: %s (target <= 1.2)\n' "$(ratio "$run" "$base")"

@@ -1,0 +1,29 @@
+# Shared pieces of the benchmarks: timing of whole commands, best of several
+# runs, and ratios.  Sourced by bench_*.sh.
+
+now() { date +%s.%N; }
+
+# best_of N command...: runs the command N times, prints the shortest wall time in seconds.
+best_of() {
+  local n=$1; shift
+  local best="" t0 t1 t
+  for ((i = 0; i < n; i++)); do
+    t0=$(now)
+    "$@" >/dev/null 2>&1 || { echo "benchmark command failed: $*" >&2; return 1; }
+    t1=$(now)
+    t=$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')
+    if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+  done
+  printf '%.3f\n' "$best"
+}
+
+# ratio a b: a / b with two decimals.
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f\n", a / b }'; }
+
+# bench_dir: a scratch directory for the benchmark's files (BENCH_DIR to choose one).
+bench_dir() {
+  local d=${BENCH_DIR:-}
+  if [ -z "$d" ]; then d=$(mktemp -d /tmp/seisbench.XXXXXX); fi
+  mkdir -p "$d"
+  echo "$d"
+}

@@ -1,0 +1,91 @@
+#include "kelda/input.h"
+
+#include <cinttypes>
+
+#include "common/convert.h"
+
+namespace kelda {
+
+using seis::word;
+
+namespace {
+
+std::string format(const char* fmt, auto... args) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, fmt, args...);
+    return buf;
+}
+
+}  // namespace
+
+int InputData::record_length_ms() const {
+    return seis::trunc32(word(first, seis::kSampleCount) * word(first, seis::kSampleInterval) /
+                         1000.0);
+}
+
+FirstHeader read_first_header(std::FILE* f, InputData& d) {
+    if (seis::seek64(f, 0, SEEK_SET) != 0 ||
+        seis::read_words(f, d.first.data(), seis::kHeaderWords) <
+            static_cast<size_t>(seis::kHeaderWords))
+        return FirstHeader::kNoTrace;
+    if (word(d.first, seis::kSampleType) == seis::kFloatSampleMark) return FirstHeader::kNotInteger;
+    return FirstHeader::kOk;
+}
+
+std::string cdp_table(std::FILE* f, const std::string& name, InputData& d) {
+    const char* in = name.c_str();
+    d.msam = word(d.first, seis::kSampleCount);
+    if (seis::seek64(f, 0, SEEK_END) != 0) return format("\nERROR: Cannot read input data %s!", in);
+    const int64_t size = seis::tell64(f);
+
+    if (d.msam <= 0)
+        return format("\nERROR: Input data %s: word# 58 (samples per trace) = %d, must be > 0!", in,
+                      d.msam);
+    const int64_t length = d.trace_length();
+    if (length > size)
+        return format(
+            "\nERROR: Input data %s: word# 58 (samples per trace) = %d gives a trace longer "
+            "than the file!",
+            in, d.msam);
+    if (size % length != 0)
+        return format("\nERROR: Input data %s: the file ends inside a trace (%" PRId64
+                      " bytes, %" PRId64 " bytes per trace)!",
+                      in, size, length);
+    if (d.sample_interval() <= 0)
+        return format("\nERROR: Input data %s: word# 59 (sample interval) = %d, must be > 0!", in,
+                      d.sample_interval());
+
+    d.traces = size / length;
+    d.cdpfs_data = word(d.first, seis::kCdp);
+    d.trace_offset.clear();
+    int prev = d.cdpfs_data;
+    seis::Header h{};
+    for (int64_t k = 0; k < d.traces; ++k) {
+        if (seis::seek64(f, k * length, SEEK_SET) != 0 ||
+            seis::read_words(f, h.data(), seis::kHeaderWords) <
+                static_cast<size_t>(seis::kHeaderWords))
+            return format("\nERROR: Cannot read trace# %" PRId64 " of input data %s!", k + 1, in);
+        if (word(h, seis::kSampleCount) != d.msam)
+            return format("\nERROR: Input data %s: trace# %" PRId64
+                          " has %d samples (word# 58), the first trace %d!",
+                          in, k + 1, word(h, seis::kSampleCount), d.msam);
+        const int cdp = word(h, seis::kCdp);
+        if (cdp < prev)
+            return format("\nERROR: Input data %s: trace# %" PRId64
+                          " has CDP %d after CDP %d; traces must be in increasing CDP order!",
+                          in, k + 1, cdp, prev);
+        if (word(h, seis::kTraceId) == seis::kLiveTrace &&
+            word(h, seis::kHorizontalMultiplier) == 0)
+            return format("\nERROR: Input data %s: trace# %" PRId64
+                          " has no offset multiplier (word# 35 = 0)!",
+                          in, k + 1);
+        // Every CDP from the one after the previous up to this one starts here.
+        while (static_cast<int>(d.trace_offset.size()) <= cdp - d.cdpfs_data)
+            d.trace_offset.push_back(k);
+        prev = cdp;
+    }
+    d.cdpls_data = static_cast<int16_t>(prev);
+    return {};
+}
+
+}  // namespace kelda

@@ -1,0 +1,228 @@
+// kelda: the velocity-scan program.  Asks for a CDP-gather file, one or more
+// groups of CDPs, trial velocities, a record length, a stretch-mute ratio and
+// whether to stack, then writes for every group and velocity a panel of
+// moveout-corrected (or stacked) traces closed by a separator trace that
+// carries the velocity.  Answers come line by line from standard input.
+#include <sys/stat.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "common/convert.h"
+#include "common/trace_format.h"
+#include "kelda/dialog.h"
+#include "kelda/input.h"
+#include "kelda/moveout.h"
+#include "kelda/scan.h"
+#include "kelda/screen.h"
+
+namespace {
+
+using namespace kelda;
+
+const char* const kIndent = "                       ";  // 23 blanks
+
+// Program-wide state.
+std::string inpf;  // input file name
+std::string outf;  // output file name
+std::FILE* inp_file = nullptr;
+std::FILE* out_file = nullptr;
+bool out_regular = false;  // the output is a plain file (not a device or pipe)
+InputData data;
+
+// An unfinished output is removed, when it is a plain file.
+void remove_output() {
+    if (out_regular) std::remove(outf.c_str());
+    out_regular = false;
+}
+
+// Closes both files; an output file left unfinished is removed.
+void close_files(bool keep_output) {
+    if (inp_file != nullptr) std::fclose(inp_file);
+    inp_file = nullptr;
+    if (out_file != nullptr) {
+        std::fclose(out_file);
+        out_file = nullptr;
+        if (!keep_output) remove_output();
+    }
+}
+
+// Reports an error and ends the run with exit status 1.
+[[noreturn]] void fail(const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    std::vprintf(fmt, ap);
+    va_end(ap);
+    std::printf("\n");
+    std::fflush(stdout);
+    close_files(false);
+    std::exit(1);
+}
+
+// The user ended the dialogue: a quiet end with exit status 0.
+[[noreturn]] void quit() {
+    std::fflush(stdout);
+    close_files(false);
+    std::exit(0);
+}
+
+std::string ask(const char* prompt) {
+    std::fputs(prompt, stdout);
+    std::fflush(stdout);
+    return read_answer(stdin);
+}
+
+// An integer question; an empty answer keeps the current value.
+int ask_int(const char* fmt, int current) {
+    char prompt[256];
+    std::snprintf(prompt, sizeof prompt, fmt, current);
+    std::string answer = ask(prompt);
+    if (answer.empty()) return current;
+    auto v = parse_int16(answer);
+    if (!v) fail("\nERROR: \"%s\" is not an integer from -32768 to 32767!", answer.c_str());
+    return *v;
+}
+
+// A real question; an empty answer keeps the current value.
+float ask_real(const char* fmt, float current) {
+    char prompt[256];
+    std::snprintf(prompt, sizeof prompt, fmt, current);
+    std::string answer = ask(prompt);
+    if (answer.empty()) return current;
+    auto v = parse_real(answer);
+    if (!v) fail("\nERROR: \"%s\" is not a number!", answer.c_str());
+    return *v;
+}
+
+void banner() {
+    cls();
+    std::printf("%s%s%s\n", kIndent, "KELDA-OS/2-MSDOS", "  V2.5");
+    std::printf("%s%s\n", kIndent, "Velocity Scan Program");
+    std::printf("%s%s\n", kIndent, "seisproc project, 1992");
+    std::printf("\n     *************************************************************");
+    std::printf("\n     *            >>>>>  VELOCITY SCAN ANALYSIS  <<<<<           *");
+    std::printf("\n     *                Integer Data Version 10/20/92              *");
+    std::printf("\n     *************************************************************");
+    gettime(0);
+}
+
+// Summary of the input data.
+void inform() {
+    std::printf("\n***************************************");
+    std::printf("\n* Input Data [%12s]|          *", inpf.c_str());
+    std::printf("\n* First CDP| %5d                    *", data.cdpfs_data);
+    std::printf("\n* Last  CDP| %5d                    *", data.cdpls_data);
+    std::printf("\n* Record Length| %5d ms             *", data.record_length_ms());
+    std::printf("\n***************************************\n");
+}
+
+void open_input() {
+    inpf = ask("\n\nInput CDP-gather data file = ");
+    if (inpf.empty()) quit();
+    inp_file = std::fopen(inpf.c_str(), "rb");
+    if (inp_file == nullptr) fail("\nERROR: File does not exist!");
+    switch (read_first_header(inp_file, data)) {
+        case FirstHeader::kNoTrace:
+            fail("\nERROR: Input data %s holds no complete trace!", inpf.c_str());
+        case FirstHeader::kNotInteger:
+            fail("\a\nERROR! Input data %s is NOT integer data!", inpf.c_str());
+        case FirstHeader::kOk:
+            break;
+    }
+    std::string err = cdp_table(inp_file, inpf, data);
+    if (!err.empty()) fail("%s", err.c_str());
+    inform();
+}
+
+void open_output() {
+    outf = ask("\nOutput (KELDA) data file    = ");
+    if (outf.empty()) quit();
+    // Writing over the input would destroy it before it is read.
+    struct stat si, so;
+    if (stat(inpf.c_str(), &si) == 0 && stat(outf.c_str(), &so) == 0 && si.st_dev == so.st_dev &&
+        si.st_ino == so.st_ino)
+        fail("\nERROR: Output file %s is the input file!", outf.c_str());
+    out_file = std::fopen(outf.c_str(), "wb");
+    if (out_file == nullptr) fail("\nERROR: Cannot create output file %s!", outf.c_str());
+    struct stat st;
+    out_regular = fstat(fileno(out_file), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+void check_group_start(int group, int first) {
+    if (first < data.cdpfs_data || first > data.cdpls_data)
+        fail("\nERROR: CDP-group#%d starts at CDP %d, outside the input data (CDP %d to %d)!",
+             group, first, data.cdpfs_data, data.cdpls_data);
+}
+
+ScanParams ask_params() {
+    ScanParams p;
+    p.first_cdp = ask_int("First CDP (of CDP-group#1) ?        -> current = %d: ", data.cdpfs_data);
+    check_group_start(1, p.first_cdp);
+    int last = ask_int("Last CDP  (of CDP-group#1) ?        -> current = %d: ", data.cdpls_data);
+    if (last < p.first_cdp) fail("\nERROR: last CDP must be > first CDP!");
+    p.group_size = last - p.first_cdp + 1;
+
+    p.groups = ask_int("# of (CDP) Groups to be processed ? -> current = %d: ", 1);
+    if (p.groups < 1) fail("\nERROR: # of (CDP) Groups must be at least 1!");
+    if (p.groups > 1) {
+        p.increment = ask_int("CDP Group Increment ?       -> current =  %d: ", 20);
+        for (int g = 1; g < p.groups; ++g) check_group_start(g + 1, p.group_first(g));
+    }
+
+    const int length =
+        ask_int("\nRecord length (ms)?        -> current = %d: ", data.record_length_ms());
+    const int nsamp = seis::trunc32(length * 1000.0 / data.sample_interval());
+    if (length <= 0 || nsamp < 1 || nsamp > INT16_MAX)
+        fail("\nERROR: Record length %d ms gives %d samples per trace (1 to %d allowed)!", length,
+             nsamp, INT16_MAX);
+    p.nsamp = nsamp;
+
+    std::printf("Allowable sample stretch ratio\n");
+    std::printf("(greater value gives deeper mute)\n");
+    float ratio = ask_real("    (min=0.01;max=0.99)     -> current =%5.2f: ", 0.5f);
+    p.factor = mute_factor(ratio);
+
+    p.stack = ask_int("\nStack? (0=DONOT STACK; 1=STACK; -> current = %d: ", 0) == 1;
+
+    std::printf("\nEnter trial velocities (<CR> to end; max=%d) :\n", kMaxVelocities);
+    for (int i = 1; i <= kMaxVelocities; ++i) {
+        char prompt[64];
+        std::snprintf(prompt, sizeof prompt, "#%d velocity = ", i);
+        std::string answer = ask(prompt);
+        if (answer.empty()) break;
+        auto v = parse_real(answer);
+        if (!v) fail("\nERROR: \"%s\" is not a number!", answer.c_str());
+        if (*v == -1.0f) break;
+        const int velocity = seis::trunc32(*v);
+        if (velocity <= 0) fail("\nERROR: Velocity %s must be > 0!", answer.c_str());
+        if (velocity > INT16_MAX)
+            fail("\nERROR: Velocity %s is too large (max=%d)!", answer.c_str(), INT16_MAX);
+        p.velocities.push_back(velocity);
+    }
+    return p;
+}
+
+}  // namespace
+
+int main() {
+    banner();
+    open_input();
+    open_output();
+    ScanParams p = ask_params();
+    if (p.velocities.empty()) quit();
+
+    std::string err = scan(inp_file, data, out_file, p, stdout);
+    if (!err.empty()) fail("%s", err.c_str());
+    const bool closed = std::fclose(out_file) == 0;
+    out_file = nullptr;
+    if (!closed) {
+        remove_output();
+        fail("\nERROR: Cannot write the output data!");
+    }
+    gettime(1);
+    close_files(true);
+    std::fflush(stdout);
+    return 0;
+}

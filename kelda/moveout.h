@@ -1,0 +1,43 @@
+// Normal moveout of one trace for one trial velocity, with its stretch mute.
+//
+// The kernel works on plain spans so it can be called on its own: the input
+// samples of one trace (word# 58 of them) in, the real values of the n
+// output samples out.  All reals are single precision and every conversion
+// to an integer truncates toward zero, as in the rest of the system.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace kelda {
+
+// Limits of the allowable sample stretch ratio.
+constexpr float kMinStretchRatio = 0.01f;
+constexpr float kMaxStretchRatio = 0.99f;
+
+// The stretch ratio limited to 0.01 .. 0.99 (a value that is not a number
+// becomes 0.01).
+float limit_stretch_ratio(float ratio);
+
+// Mute factor r / sqrt(1 - r^2) of the limited ratio r: at zero-offset time
+// t0 = factor * (x / v) the ratio t0 / t of the hyperbola equals r.
+float mute_factor(float ratio);
+
+// Sample interval of word# 59 (microseconds) in seconds.
+float sample_interval_seconds(int16_t microseconds);
+
+// Moveout of one trace.  offset and multiplier are word# 19 and word# 35
+// (multiplier not 0), dt the sample interval in seconds (> 0), velocity the
+// trial velocity (> 0), factor the mute factor.  With g the offset's moveout
+// at zero time in samples, output sample i (m <= i < e) takes the input
+// interpolated linearly at tau = sqrt(i^2 + g^2); samples before the mute m
+// = (int)(factor * g) and from e = (int)sqrt(msam^2 - g^2) on are 0.  The
+// input is taken as 0 past its last sample, so the array is never overrun.
+void moveout_trace(std::span<const int16_t> amp, std::span<float> out, int16_t offset,
+                   int16_t multiplier, float dt, int velocity, float factor);
+
+// Output samples of real values: truncated toward zero into 16-bit words
+// (values outside the 16-bit range are limited to it).
+void truncate_samples(std::span<const float> values, std::span<int16_t> out);
+
+}  // namespace kelda

@@ -1,0 +1,289 @@
+#include "qlook/platform/backends/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "qlook/platform/cp437.h"
+#include "qlook/platform/image.h"
+#include "qlook/platform/keys.h"
+#include "qlook/platform/screen.h"
+
+namespace qlook {
+namespace {
+
+// The key word of a key event, when the key is not one that arrives as text.
+bool key_word(const SDL_Keysym& k, uint16_t& word) {
+    const Uint16 mod = k.mod;
+    const bool ctrl = mod & KMOD_CTRL;
+    const bool alt = mod & KMOD_ALT;
+    const bool numlock = mod & KMOD_NUM;
+    auto ext = [&](uint8_t s) {
+        word = extended_key(s);
+        return true;
+    };
+    switch (k.sym) {
+    case SDLK_UP: return ext(scan::kUp);
+    case SDLK_DOWN: return ext(scan::kDown);
+    case SDLK_LEFT: return ext(ctrl ? scan::kCtrlLeft : scan::kLeft);
+    case SDLK_RIGHT: return ext(ctrl ? scan::kCtrlRight : scan::kRight);
+    case SDLK_HOME: return ext(ctrl ? scan::kCtrlHome : scan::kHome);
+    case SDLK_END: return ext(ctrl ? scan::kCtrlEnd : scan::kEnd);
+    case SDLK_PAGEUP: return ext(ctrl ? scan::kCtrlPgUp : scan::kPgUp);
+    case SDLK_PAGEDOWN: return ext(ctrl ? scan::kCtrlPgDn : scan::kPgDn);
+    case SDLK_INSERT: return ext(scan::kIns);
+    case SDLK_DELETE: return ext(scan::kDel);
+    case SDLK_F11: return ext(scan::kF11);
+    case SDLK_F12: return ext(scan::kF12);
+    case SDLK_ESCAPE: word = char_key(0x1B, scan::kEsc); return true;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: word = char_key(0x0D, scan::kEnter); return true;
+    case SDLK_BACKSPACE: word = char_key(0x08, scan::kBackspace); return true;
+    case SDLK_TAB: word = char_key(0x09, scan::kTab); return true;
+    default: break;
+    }
+    if (k.sym >= SDLK_F1 && k.sym <= SDLK_F10) return ext(static_cast<uint8_t>(scan::kF1 + (k.sym - SDLK_F1)));
+    // The keypad moves the cursor while NumLock is off.
+    if (!numlock) {
+        switch (k.sym) {
+        case SDLK_KP_8: return ext(scan::kUp);
+        case SDLK_KP_2: return ext(scan::kDown);
+        case SDLK_KP_4: return ext(ctrl ? scan::kCtrlLeft : scan::kLeft);
+        case SDLK_KP_6: return ext(ctrl ? scan::kCtrlRight : scan::kRight);
+        case SDLK_KP_7: return ext(ctrl ? scan::kCtrlHome : scan::kHome);
+        case SDLK_KP_1: return ext(ctrl ? scan::kCtrlEnd : scan::kEnd);
+        case SDLK_KP_9: return ext(scan::kPgUp);
+        case SDLK_KP_3: return ext(scan::kPgDn);
+        case SDLK_KP_0: return ext(scan::kIns);
+        case SDLK_KP_PERIOD: return ext(scan::kDel);
+        case SDLK_KP_5: return ext(scan::kCentre);
+        default: break;
+        }
+    }
+    const bool letter = k.sym >= SDLK_a && k.sym <= SDLK_z;
+    const bool digit = k.sym >= SDLK_0 && k.sym <= SDLK_9;
+    if (alt && (letter || digit)) {
+        word = alt_key(static_cast<char>(k.sym));
+        return true;
+    }
+    if (ctrl && letter) {
+        word = char_key(static_cast<uint8_t>(k.sym - SDLK_a + 1), scan_of_char(static_cast<char>(k.sym)));
+        return true;
+    }
+    if (ctrl || alt) {
+        // Any other key with Ctrl or Alt is an extended key the program does
+        // not know; it must not arrive as a character as well.
+        if (k.sym >= 0x20 && k.sym < 0x7F) {
+            word = extended_key(0);
+            return true;
+        }
+    }
+    return false;
+}
+
+class WindowBackend : public Backend {
+public:
+    bool open(const char* title) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "qlook: cannot open a window: %s\n", SDL_GetError());
+            return false;
+        }
+        window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                                   SDL_WINDOW_RESIZABLE);
+        if (!window_) {
+            std::fprintf(stderr, "qlook: cannot open a window: %s\n", SDL_GetError());
+            return false;
+        }
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer_) {
+            std::fprintf(stderr, "qlook: cannot draw in the window: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_StartTextInput();
+        open_audio();
+        return true;
+    }
+
+    ~WindowBackend() override { shutdown(); }
+
+    void present(const VirtualPc& pc) override {
+        if (pc.changes() == shown_ && screen_) return;
+        shown_ = pc.changes();
+        upload(render(pc, true));
+        draw();
+    }
+
+    KeyRead read_key(const VirtualPc& pc, bool wait) override {
+        const bool idle = pc.changes() == last_poll_;
+        last_poll_ = pc.changes();
+        for (;;) {
+            if (!queue_.empty()) {
+                const uint16_t w = queue_.front();
+                queue_.pop_front();
+                return {KeyRead::KEY, w};
+            }
+            if (closed_) return {KeyRead::END, 0};
+            SDL_Event e;
+            const int got = wait ? SDL_WaitEventTimeout(&e, 500) : SDL_WaitEventTimeout(&e, idle ? 10 : 0);
+            if (!got) {
+                if (!wait) return {KeyRead::NONE, 0};
+                continue;
+            }
+            do handle(e, pc);
+            while (SDL_PollEvent(&e));
+            if (!wait && queue_.empty() && !closed_) return {KeyRead::NONE, 0};
+        }
+    }
+
+    void bell() override {
+        if (!audio_) return;
+        // A short square-wave beep.
+        std::vector<int16_t> wave(22050 / 12);
+        for (size_t i = 0; i < wave.size(); ++i) wave[i] = ((i / 14) % 2) ? 6000 : -6000;
+        SDL_ClearQueuedAudio(audio_);
+        SDL_QueueAudio(audio_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+    }
+
+    void shutdown() override {
+        if (audio_) SDL_CloseAudioDevice(audio_);
+        if (scaled_) SDL_DestroyTexture(scaled_);
+        if (screen_) SDL_DestroyTexture(screen_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (window_ || renderer_) SDL_Quit();
+        audio_ = 0;
+        scaled_ = screen_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+    }
+
+private:
+    void open_audio() {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+        SDL_AudioSpec want{};
+        want.freq = 22050;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = 512;
+        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+        if (audio_) SDL_PauseAudioDevice(audio_, 0);
+    }
+
+    void handle(const SDL_Event& e, const VirtualPc& pc) {
+        switch (e.type) {
+        case SDL_QUIT: closed_ = true; break;
+        case SDL_WINDOWEVENT: draw(); break;
+        case SDL_KEYDOWN: {
+            uint16_t w;
+            const bool handled = key_word(e.key.keysym, w);
+            if (handled) queue_.push_back(w);
+            // The text event of this key press (it follows its key event)
+            // must not deliver the key a second time.
+            suppress_text_ = handled && (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT));
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            // Keys pressed with Ctrl or Alt came as key events already.
+            const SDL_Keymod mod = SDL_GetModState();
+            if (suppress_text_ || ((mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE))) {
+                suppress_text_ = false;
+                break;
+            }
+            const std::string_view text(e.text.text);
+            for (size_t i = 0; i < text.size();) {
+                const int n = std::max(1, utf8_length(static_cast<uint8_t>(text[i])));
+                const auto cp = decode_utf8(text.substr(i, n));
+                i += n;
+                if (!cp) continue;
+                if (const auto ch = unicode_to_cp437(*cp); ch && *ch >= 0x20)
+                    queue_.push_back(char_key(*ch, scan_of_char(static_cast<char>(*ch))));
+            }
+            break;
+        }
+        default: break;
+        }
+        (void)pc;
+    }
+
+    void upload(const Image& img) {
+        if (!screen_ || img.width != tex_w_ || img.height != tex_h_) {
+            if (screen_) SDL_DestroyTexture(screen_);
+            screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, img.width,
+                                        img.height);
+            SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+            tex_w_ = img.width;
+            tex_h_ = img.height;
+        }
+        std::vector<Uint32> argb(img.index.size());
+        for (size_t i = 0; i < argb.size(); ++i) {
+            const Rgb c = kPalette[img.index[i] & 15];
+            argb[i] = 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b;
+        }
+        SDL_UpdateTexture(screen_, nullptr, argb.data(), img.width * 4);
+    }
+
+    void draw() {
+        if (!screen_) return;
+        int ww, wh;
+        SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+        // The largest 4:3 rectangle in the window.
+        SDL_Rect dst;
+        dst.w = std::min(ww, wh * 4 / 3);
+        dst.h = dst.w * 3 / 4;
+        dst.x = (ww - dst.w) / 2;
+        dst.y = (wh - dst.h) / 2;
+        // Enlarge by whole pixels to at least the target size, then let the
+        // last (shrinking) step smooth: sharp pixels without uneven rows.
+        const int kx = std::max(1, (dst.w + tex_w_ - 1) / tex_w_);
+        const int ky = std::max(1, (dst.h + tex_h_ - 1) / tex_h_);
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        if (SDL_RenderTargetSupported(renderer_)) {
+            if (!scaled_ || sw_ != tex_w_ * kx || sh_ != tex_h_ * ky) {
+                if (scaled_) SDL_DestroyTexture(scaled_);
+                sw_ = tex_w_ * kx;
+                sh_ = tex_h_ * ky;
+                scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw_, sh_);
+                SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+            }
+            if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
+                SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
+                SDL_SetRenderTarget(renderer_, nullptr);
+                SDL_RenderClear(renderer_);
+                SDL_RenderCopy(renderer_, scaled_, nullptr, &dst);
+                SDL_RenderPresent(renderer_);
+                return;
+            }
+        }
+        SDL_RenderClear(renderer_);
+        SDL_RenderCopy(renderer_, screen_, nullptr, &dst);
+        SDL_RenderPresent(renderer_);
+    }
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* screen_ = nullptr;
+    SDL_Texture* scaled_ = nullptr;
+    SDL_AudioDeviceID audio_ = 0;
+    int tex_w_ = 0, tex_h_ = 0, sw_ = 0, sh_ = 0;
+    uint64_t shown_ = ~uint64_t{0};
+    uint64_t last_poll_ = ~uint64_t{0};
+    std::deque<uint16_t> queue_;
+    bool closed_ = false;
+    bool suppress_text_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_window_backend(const char* title) {
+    auto w = std::make_unique<WindowBackend>();
+    if (!w->open(title)) return nullptr;
+    return w;
+}
+
+}  // namespace qlook

@@ -1,0 +1,122 @@
+#include "qlook/platform/command.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "qlook/platform/dos_files.h"
+#include "qlook/platform/screen.h"
+
+namespace fs = std::filesystem;
+
+namespace qlook {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string r(s);
+    for (char& c : r) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::vector<std::string> words(std::string_view s) {
+    std::vector<std::string> out;
+    size_t i = 0;
+    while (i < s.size()) {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
+        size_t j = i;
+        while (j < s.size() && !std::isspace(static_cast<unsigned char>(s[j]))) ++j;
+        if (j > i) out.emplace_back(s.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+bool is_command_processor(std::string_view program) {
+    std::string p(program);
+    while (!p.empty() && p.back() == ' ') p.pop_back();
+    const size_t cut = p.find_last_of("\\/:");
+    return lower(cut == std::string::npos ? p : p.substr(cut + 1)) == "command.com";
+}
+
+bool copy_bytes(FILE* in, FILE* out) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+        if (std::fwrite(buf, 1, n, out) != n) return false;
+    return !std::ferror(in) && std::fflush(out) == 0;
+}
+
+}  // namespace
+
+int copy_file(std::string_view from, std::string_view to) {
+    std::error_code ec;
+    const fs::path src = resolve_dos_name(from);
+    if (src.empty() || !fs::is_regular_file(src, ec)) return 1;
+    fs::path dst = resolve_dos_name(to);
+    if (dst.empty()) return 1;
+    if (fs::is_directory(dst, ec)) dst /= src.filename();
+    if (fs::exists(dst, ec)) {
+        if (fs::equivalent(src, dst, ec) || ec) return 1;
+        if (::access(dst.c_str(), W_OK) != 0) return 1;
+    }
+    // Write beside the target first, so a failed copy leaves it as it was.
+    const fs::path dir = dst.has_parent_path() ? dst.parent_path() : fs::path(".");
+    std::string tmpl = (dir / ".qlook-copy-XXXXXX").string();
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return 1;
+    FILE* out = ::fdopen(fd, "wb");
+    FILE* in = std::fopen(src.c_str(), "rb");
+    bool ok = out && in && copy_bytes(in, out);
+    if (in) std::fclose(in);
+    if (out) {
+        ok = std::fclose(out) == 0 && ok;
+    } else {
+        ::close(fd);
+    }
+    if (ok) {
+        fs::permissions(tmpl, fs::status(src, ec).permissions(), ec);
+        fs::rename(tmpl, dst, ec);
+        ok = !ec;
+    }
+    if (!ok) fs::remove(tmpl, ec);
+    return ok ? 0 : 1;
+}
+
+int run_command(VirtualPc& pc, std::string_view program, std::string_view tail) {
+    if (!is_command_processor(program)) return -1;
+    size_t i = 0;
+    while (i < tail.size() && tail[i] == ' ') ++i;
+    if (tail.size() < i + 2 || tail[i] != '/' || std::tolower(static_cast<unsigned char>(tail[i + 1])) != 'c')
+        return -1;
+    const std::string_view line = tail.substr(i + 2);
+    const std::vector<std::string> w = words(line);
+    if (w.empty()) return 0;
+    const std::string verb = lower(w[0]);
+    if (verb == "cls") {
+        pc.clear_screen();
+        pc.set_cursor(0, 0);
+        return 0;
+    }
+    if (verb == "echo") {
+        if (w.size() == 2 && (lower(w[1]) == "off" || lower(w[1]) == "on")) return 0;
+        const size_t at = line.find_first_not_of(' ');
+        pc.write(line.substr(at + 4 < line.size() ? at + 5 : line.size()));
+        pc.write("\n");
+        return 0;
+    }
+    if (verb == "copy") {
+        std::vector<std::string> names;
+        for (size_t k = 1; k < w.size(); ++k)
+            if (w[k][0] != '/') names.push_back(w[k]);
+        if (names.size() != 2) return 1;
+        return copy_file(names[0], names[1]);
+    }
+    return 1;
+}
+
+}  // namespace qlook

@@ -1,0 +1,24 @@
+#include "tools/plot/png_file.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+namespace seis::plot {
+
+bool write_png(const std::string& path, const GreyImage& img, std::string& err) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(img.width);
+    image.height = static_cast<png_uint_32>(img.height);
+    image.format = PNG_FORMAT_GRAY;
+    if (!png_image_write_to_file(&image, path.c_str(), 0, img.pixels.data(), img.width, nullptr)) {
+        err = "cannot write " + path + ": " + image.message;
+        png_image_free(&image);
+        std::remove(path.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace seis::plot

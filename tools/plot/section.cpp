@@ -1,0 +1,128 @@
+#include "tools/plot/section.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "common/trace_format.h"
+
+namespace seis::plot {
+
+namespace {
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+}  // namespace
+
+bool load_section(const std::string& path, const PlotRequest& req, Section& out, std::string& err,
+                  std::string& warning) {
+    File f(std::fopen(path.c_str(), "rb"));
+    if (!f) {
+        err = "cannot open " + path;
+        return false;
+    }
+    Header first{};
+    if (read_words(f.get(), first.data(), kHeaderWords) < static_cast<size_t>(kHeaderWords)) {
+        err = path + " holds no trace";
+        return false;
+    }
+    int code = word(first, kRecordIndexCode);
+    auto rw = record_words(code, word(first, kRecordKeyWord));
+    if (!rw) {
+        err = path + " is not a trace file (word# 1 = " + std::to_string(code) + ")";
+        return false;
+    }
+    if (word(first, kSampleType) == kFloatSampleMark) {
+        err = path + ": the samples are not 16-bit integers (word# 60 = 21930)";
+        return false;
+    }
+    int s = word(first, kSampleCount);
+    if (s < 1) {
+        err = path + ": word# 58 (samples) is " + std::to_string(s);
+        return false;
+    }
+    const int64_t tb = trace_bytes(s);
+    if (seek64(f.get(), 0, SEEK_END) != 0) {
+        err = "cannot read " + path;
+        return false;
+    }
+    const int64_t size = tell64(f.get());
+    const int64_t total = size / tb;
+    if (size % tb != 0) warning = path + " ends inside a trace; the partial trace is left out";
+
+    // Pass 1: the record word of every trace picks the selected ones.
+    std::vector<int64_t> selected;
+    for (int64_t k = 0; k < total; ++k) {
+        int16_t rec = 0;
+        if (seek64(f.get(), k * tb + 2 * rw->record_index, SEEK_SET) != 0 ||
+            read_words(f.get(), &rec, 1) != 1) {
+            err = "cannot read " + path;
+            return false;
+        }
+        if (req.first_record && rec < *req.first_record) continue;
+        if (req.last_record && rec > *req.last_record) continue;
+        if (selected.empty()) out.first_record = rec;
+        out.last_record = rec;
+        selected.push_back(k);
+    }
+    if (selected.empty()) {
+        err = "no trace of " + path + " lies in the record range";
+        return false;
+    }
+    out.data_type = data_type_name(code, word(first, kRecordKeyWord));
+    out.traces = static_cast<int64_t>(selected.size());
+    out.samples = s;
+    out.interval_us = word(first, kSampleInterval);
+
+    const int64_t n = out.traces;
+    int64_t w = req.width > 0 ? req.width : n * std::max(1, req.trace_width);
+    out.plot_w = static_cast<int>(std::clamp<int64_t>(w, 1, std::max(1, req.max_width)));
+    int h = req.height > 0 ? req.height : s;
+    out.plot_h = std::clamp(h, 1, std::max(1, req.max_height));
+
+    // Pass 2: the traces that some column shows, sampled at the rows.
+    out.column_slot.assign(static_cast<size_t>(out.plot_w), -1);
+    out.values.clear();
+    std::vector<int16_t> data(static_cast<size_t>(s));
+    int64_t last_ordinal = -1;
+    int slot = -1;
+    for (int c = 0; c < out.plot_w; ++c) {
+        int64_t ordinal = static_cast<int64_t>(c) * n / out.plot_w;
+        if (ordinal != last_ordinal) {
+            Header h{};
+            if (seek64(f.get(), selected[static_cast<size_t>(ordinal)] * tb, SEEK_SET) != 0 ||
+                read_trace(f.get(), h, data) != TraceRead::kOk) {
+                err = "cannot read " + path;
+                return false;
+            }
+            if (ordinal == 0) out.delay_ms = word(h, kDelay);
+            for (int r = 0; r < out.plot_h; ++r) {
+                int k = static_cast<int>(static_cast<int64_t>(r) * s / out.plot_h);
+                out.values.push_back(static_cast<float>(data[static_cast<size_t>(k)] * req.gain));
+            }
+            ++slot;
+            last_ordinal = ordinal;
+        }
+        out.column_slot[static_cast<size_t>(c)] = slot;
+    }
+    return true;
+}
+
+double choose_clip(const Section& s, const PlotRequest& req) {
+    if (req.clip) return *req.clip;
+    std::vector<float> a(s.values.size());
+    for (size_t i = 0; i < a.size(); ++i) a[i] = std::fabs(s.values[i]);
+    if (a.empty()) return 1.0;
+    double p = std::clamp(req.percentile, 0.0, 100.0);
+    auto rank = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(a.size())));
+    rank = std::clamp<size_t>(rank, 1, a.size()) - 1;
+    std::nth_element(a.begin(), a.begin() + static_cast<long>(rank), a.end());
+    double clip = a[rank];
+    if (clip > 0) return clip;
+    clip = *std::max_element(a.begin(), a.end());
+    return clip > 0 ? clip : 1.0;
+}
+
+}  // namespace seis::plot
