@@ -32,7 +32,8 @@ inline int16_t sample_at(std::span<const int16_t> in, int n, float tau) {
     const int j = static_cast<int>(tau);
     const float a = in[static_cast<size_t>(j)];
     const float b = j + 1 < n ? in[static_cast<size_t>(j + 1)] : 0.0f;
-    return seis::trunc16((b - a) * (tau - static_cast<float>(j)) + a);
+    // Between two 16-bit samples: always in range, truncated toward zero.
+    return static_cast<int16_t>(static_cast<int>((b - a) * (tau - static_cast<float>(j)) + a));
 }
 
 }  // namespace
