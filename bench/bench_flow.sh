@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The processing flow "*INPF" -> "*NMOT" -> "*STAK" -> "*OUTF" on 32,000
 # CDP-gather traces of 1,000 samples, timed against tremo's plain "*INPF" ->
-# "*OUTF" copy of the same input in the same run (best of 3 each).  Prints
+# "*OUTF" copy of the same input in the same run (best of 5 each).  Prints
 # the flow's time as a ratio to the copy, the same for the moveout alone
 # (every corrected trace written), and the flow's traces per second.
 # Argument: the release build directory.
@@ -30,9 +30,9 @@ printf '>>START\n*INPF gathers.dat\n*NMOT 0.5\n%s\n*OUTF nmo.dat\n>>END\n' "$vel
 
 run_deck() { "$build"/bin/tremo "$1.dck" "$1.lst"; }
 
-base=$(best_of 3 run_deck copy)
-flow=$(best_of 3 run_deck flow)
-nmot=$(best_of 3 run_deck nmot)
+base=$(best_of 5 run_deck copy)
+flow=$(best_of 5 run_deck flow)
+nmot=$(best_of 5 run_deck nmot)
 stacked=$(( $(stat -c %s stack.dat) / (240 + 2 * samples) ))
 [ "$stacked" -eq "$cdps" ] || { echo "flow wrote $stacked stacked traces, expected $cdps" >&2; exit 1; }
 

@@ -25,13 +25,25 @@ std::vector<float> square_table(int n) {
 
 namespace {
 
-// Amplitude at time tau (in samples): linear between the two samples around
-// it; past the last input sample the trace is 0.
-inline int16_t sample_at(std::span<const int16_t> in, int n, float tau) {
-    if (!(tau < static_cast<float>(n))) return 0;
+// The input trace as reals, followed by two zero samples: the sample after the
+// last input sample counts as 0, and a time past the input reads only zeros.
+thread_local std::vector<float> padded;
+
+const float* pad_input(std::span<const int16_t> in) {
+    padded.resize(in.size() + 2);
+    for (size_t i = 0; i < in.size(); ++i) padded[i] = in[i];
+    padded[in.size()] = 0.0f;
+    padded[in.size() + 1] = 0.0f;
+    return padded.data();
+}
+
+// Amplitude at time tau (in samples), linear between the two samples around
+// it; end is the input's sample count, past which the trace is 0.
+inline int16_t sample_at(const float* s, float end, float tau) {
+    tau = std::min(tau, end);
     const int j = static_cast<int>(tau);
-    const float a = in[static_cast<size_t>(j)];
-    const float b = j + 1 < n ? in[static_cast<size_t>(j + 1)] : 0.0f;
+    const float a = s[j];
+    const float b = s[j + 1];
     // Between two 16-bit samples: always in range, truncated toward zero.
     return static_cast<int16_t>(static_cast<int>((b - a) * (tau - static_cast<float>(j)) + a));
 }
@@ -69,15 +81,17 @@ void moveout_trace(std::span<const int16_t> in, std::span<int16_t> out, float x,
     int e = radicand > 0.0f ? seis::trunc32(std::sqrt(radicand)) : 0;
     e = std::min(e, p);
 
+    const float* s = pad_input(in);
+    const float end = static_cast<float>(n);
     if (single) {
         for (int k = m; k < e; ++k) {
             const size_t i = static_cast<size_t>(k);
-            out[i] = sample_at(in, n, std::sqrt(q + sq[i]));
+            out[i] = sample_at(s, end, std::sqrt(q + sq[i]));
         }
     } else {
         for (int k = m; k < e; ++k) {
             const size_t i = static_cast<size_t>(k);
-            out[i] = sample_at(in, n, std::sqrt(q / vel.vel2[i] + sq[i]));
+            out[i] = sample_at(s, end, std::sqrt(q / vel.vel2[i] + sq[i]));
         }
     }
     std::fill(out.begin() + std::max(e, zeroed), out.end(), int16_t{0});
