@@ -1,9 +1,16 @@
 #include "tremo/control/operations.h"
 
+#include "tremo/moveout/nmot.h"
+#include "tremo/moveout/stak.h"
+
 namespace {
 
 Process* build_operation(def_cardtype card) {
     switch (card) {
+        case NMOT:
+            return new Nmot();
+        case STAK:
+            return new Stak();
         default:
             return nullptr;
     }
