@@ -169,6 +169,8 @@ struct ErrorCase {
     const char* message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
 class RecordRangeErrors : public DataPath, public ::testing::WithParamInterface<ErrorCase> {};
 
 TEST_P(RecordRangeErrors, EndTheRun) {
@@ -204,7 +206,7 @@ TEST_F(DataPath, CardErrorsOfInputAndOutput) {
         {">>START\n*INPF in.dat\n*OUTF a.dat b.dat\n>>END\n", "# outf-filenames exceeds # repeated shots"},
         {">>START\n*OUTF a.dat\n*INPF in.dat\n>>END\n", "No *Inpf has been specified (at phase# 0)"},
         {">>START\n*INPF nothere.dat\n>>END\n", "\nError:   Input file nothere.dat does not exist\a\n"},
-        {">>START\n*INPF in.dat\n*NMOT\n>>END\n", "*NMOT: this operation is not available"},
+        {">>START\n*INPF in.dat\n*SCAL\n>>END\n", "*SCAL: this operation is not available"},
         {">>START\n*INPF in.dat\n*DCON\n>>END\n", "tremo_init: strange cardtype!"},
         {">>START\n*INPF in.dat\n>>START\n>>END\n", "tremo_init: strange cardtype!"},
     };

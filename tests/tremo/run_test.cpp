@@ -100,6 +100,8 @@ struct DeckCase {
     const char* message;  // expected in screen output and list file
 };
 
+void PrintTo(const DeckCase& c, std::ostream* os) { *os << c.name; }
+
 class DeckErrors : public ::testing::TestWithParam<DeckCase> {};
 
 TEST_P(DeckErrors, EndTheRunWithStatusOne) {

@@ -2,6 +2,8 @@
 
 #include "tremo/geometry/rsrt.h"
 #include "tremo/geometry/sort.h"
+#include "tremo/moveout/nmot.h"
+#include "tremo/moveout/stak.h"
 
 namespace {
 
@@ -11,6 +13,10 @@ Process* build_operation(def_cardtype card) {
             return new Sort();
         case RSRT:
             return new Rsrt();
+        case NMOT:
+            return new Nmot();
+        case STAK:
+            return new Stak();
         default:
             return nullptr;
     }

@@ -81,14 +81,14 @@ void ProcTrace::trace_average() {
         word(seis::kTraceId) = seis::kDeadTrace;
         return;
     }
-    float c = static_cast<float>(fold);
-    if (stak_option == 2) c = std::sqrt(c);
     int32_t e = 1;
     for (size_t i = 0; i < n; ++i) e = std::max(e, std::abs(seis::trunc32(sum_data[i])));
-    float f = static_cast<float>(static_cast<double>(c) * 5000.0 / e);
+    // Scaling by c * 5000 / e and dividing by c again (c the fold, or its
+    // square root with option 2) is sum * 5000 / e.  Done in double precision
+    // the largest sum becomes exactly 5000; in single precision the product
+    // and the quotient often round to 4999.99..., which truncates to 4999.
     for (size_t i = 0; i < n; ++i) {
-        sum_data[i] *= f;
-        data[i] = seis::trunc16(sum_data[i] / c);
+        data[i] = seis::trunc16(static_cast<double>(sum_data[i]) * 5000.0 / e);
         sum_data[i] = 0.0f;
     }
     fold = 0;

@@ -1,0 +1,150 @@
+#include "tremo/moveout/nmot.h"
+
+#include <algorithm>
+
+#include "common/convert.h"
+#include "tremo/control/card.h"
+#include "tremo/control/print.h"
+#include "tremo/data/params.h"
+#include "tremo/data/trace.h"
+
+namespace {
+
+bool already_in_deck(def_cardtype card) {
+    for (int i = 0; i < total_process(); ++i)
+        if (process_at(i)->card() == card) return true;
+    return false;
+}
+
+}  // namespace
+
+Nmot::Nmot() : Process(NMOT, true) {
+    print(DEBUG, "Nmot ");
+    if (already_in_deck(NMOT)) fatal(CARD_ERROR, "Allow only one *NMOT per pass");
+    if (num_cardword > 3) fatal(CARD_ERROR, "*NMOT: Too many parameters");
+    if (num_cardword > 1) ratio = float_cardword(1);
+    if (num_cardword == 3) nmot_delay_time = int_cardword(2) == 1;
+    find_total_function();
+    find_total_pair();
+    nmot_info();
+    read_next_defcard();
+}
+
+Nmot::~Nmot() { print(DEBUG, "~Nmot "); }
+
+// Silent pass over the data cards: checks their names, field counts and CDP
+// order, and counts the functions and the cards to be read again.
+void Nmot::find_total_function() {
+    set_cardfile_position(GET);
+    nmot_cardline = 0;
+    total_function = 0;
+    int previous = MIN_INT - 1;
+    for (;;) {
+        cardtype kind = read_card(false);
+        if (kind == DEF_CARD || kind == END_OF_DECK) break;
+        ++nmot_cardline;
+        if (kind == SKIP_CARD) continue;
+        if (!firstword("VELF")) fatal(CARD_ERROR, "Invalid procedure data card for *NMOT");
+        if ((num_cardword - 2) % 2 != 0) fatal(CARD_ERROR, "VELF: Missing Field# %d", num_cardword);
+        int cdp = int_cardword(1);
+        if (cdp < previous) fatal(CARD_ERROR, "VELF: CDP# (Field# 1) must increase");
+        // A card with the CDP of the card before continues that function.
+        if (cdp != previous) ++total_function;
+        previous = cdp;
+    }
+    set_cardfile_position(SET);
+    if (total_function == 0) fatal(CARD_ERROR, "No velocity function for *Nmot");
+}
+
+// Listed pass: reads the pairs of every function.
+void Nmot::find_total_pair() {
+    functions.reserve(static_cast<size_t>(total_function));
+    for (int i = 0; i < nmot_cardline; ++i)
+        if (read_card(true) == DATA_CARD) assign_cdp();
+}
+
+void Nmot::assign_cdp() {
+    const int16_t cdp = int_cardword(1);
+    const int pairs = (num_cardword - 2) / 2;
+    if (pairs == 0) fatal(CARD_ERROR, "No time-velocity pair");
+    if (functions.empty() || functions.back().cdp != cdp)
+        functions.push_back(VelocityFunction{cdp, {}, {}});
+    VelocityFunction& f = functions.back();
+    const int length = seis::trunc32(static_cast<float>(proc_samp) / spms);
+    for (int i = 0; i < pairs; ++i) {
+        const int tf = 2 * i + 2, vf = 2 * i + 3;
+        const int16_t t = int_cardword(tf), v = int_cardword(vf);
+        if (t < 0) fatal(CARD_ERROR, "Field# %d: Negative time", tf);
+        if (t > length) fatal(CARD_ERROR, "Field# %d: Time > Processing trace length", tf);
+        if (!f.t.empty() && t < f.t.back()) fatal(CARD_ERROR, "Field# %d: Time must increase", tf);
+        if (v < 0) fatal(CARD_ERROR, "Field# %d: Negative velocity", vf);
+        // A velocity of 0 would divide the offset by zero.
+        if (v == 0) fatal(CARD_ERROR, "Field# %d: Zero velocity", vf);
+        f.t.push_back(t);
+        f.vt.push_back(v);
+    }
+}
+
+void Nmot::nmot_info() const {
+    if (nmot_delay_time) print(OUTLIST, "  NMOT : Recording Delay Time (word# 55) Accounted\n");
+    print(OUTLIST, "  NMOT : Allowable sample stretch ratio = %lf\n", static_cast<double>(ratio));
+    print(OUTLIST, "  VELF :               CDP      TIME    VELOCITY\n");
+    print(OUTLIST, "                               (msec) (length/sec)\n");
+    for (const auto& f : functions) {
+        print(OUTLIST, "  %24d", f.cdp);
+        for (size_t i = 0; i < f.t.size(); ++i)
+            print(OUTLIST, i == 0 ? "%10d%10d\n" : "  %34d%10d\n", f.t[i], f.vt[i]);
+    }
+}
+
+void Nmot::preproc() {
+    print(ALL, "\n*Nmot ");
+    if (cur_repeatshot != 0) return;
+    std::vector<VelocityFunction> in_samples = functions;
+    for (auto& f : in_samples)
+        for (auto& t : f.t) t = seis::trunc16(static_cast<float>(t) * spms);
+    model.prepare(std::move(in_samples), proc_samp);
+    sq = square_table(proc_samp);
+    aa = mute_factor(ratio);
+}
+
+void Nmot::proc() {
+    if (trace->word(seis::kRecordIndexCode) == seis::kRawFieldData)
+        fatal(ERROR, "No field-geometry (*SORT) has been assigned");
+    if (trace->word(seis::kTraceId) == seis::kDeadTrace) {
+        // The run loop takes the work buffer as the new trace.
+        std::copy(trace->data.get(), trace->data.get() + trace->sample_size, trace->buffer.get());
+        return;
+    }
+    dynamic_shift();
+}
+
+void Nmot::dynamic_shift() {
+    ProcTrace& tr = *trace;
+    const int16_t multiplier = tr.word(seis::kHorizontalMultiplier);
+    if (multiplier == 0)
+        fatal(ERROR, "No horizontal multiplier (word# 35 = 0) in trace# %d of CDP# %d",
+              tr.word(seis::kTraceNumber), tr.word(seis::kCdp));
+    const float x = offset_time(tr.word(seis::kOffset), multiplier, spms);
+
+    const int n = std::clamp<int>(tr.word(seis::kSampleCount), 0, tr.sample_size);
+    std::span<int16_t> in(tr.data.get(), static_cast<size_t>(n));
+    if (nmot_delay_time) {
+        // The whole input trace moves, so that every sample the moveout may
+        // read is on the same time base.
+        const int d = seis::trunc32(static_cast<float>(tr.word(seis::kDelay)) * spms);
+        tr.word(seis::kDelay) = 0;
+        shift_samples(in, d);
+    }
+    const int p = std::min(proc_samp, tr.sample_size);
+    std::span<int16_t> out(tr.buffer.get(), static_cast<size_t>(p));
+    moveout_trace(in, out, x, model.at_cdp(tr.word(seis::kCdp)), aa, sq);
+}
+
+void Nmot::postproc() {
+    print(DEBUG, "\n*Nmot ");
+    if (cur_repeatshot + 1 == cur_total_repeatshot()) {
+        model.release();
+        sq = {};
+    }
+}

@@ -1,0 +1,38 @@
+// *NMOT: normal-moveout correction of CDP-sorted data.
+//
+// Reads the header words the field geometry wrote: word# 12 (CDP), word# 19
+// (offset), word# 35 (horizontal multiplier), and word# 55 (recording delay)
+// when the delay is to be removed, which sets word# 55 to 0.  Velocities come
+// from VELF cards, one function per CDP.  The corrected trace goes into the
+// work buffer of the current trace.
+#pragma once
+
+#include <vector>
+
+#include "tremo/control/proc.h"
+#include "tremo/moveout/velocity.h"
+
+class Nmot : public Process {
+public:
+    Nmot();
+    ~Nmot() override;
+    void preproc() override;
+    void proc() override;
+    void postproc() override;
+
+private:
+    void find_total_function();
+    void find_total_pair();
+    void assign_cdp();
+    void nmot_info() const;
+    void dynamic_shift();
+
+    float ratio = 0.5f;  // stretch ratio as read from the card
+    float aa = 0.5f;     // mute factor once prepared
+    bool nmot_delay_time = false;
+    int nmot_cardline = 0;
+    int total_function = 0;
+    std::vector<VelocityFunction> functions;  // times in ms as read
+    VelocityModel model;
+    std::vector<float> sq;
+};

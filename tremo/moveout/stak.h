@@ -1,0 +1,17 @@
+// *STAK: sums the live traces of each record (normally a moveout-corrected
+// CDP gather) into one stacked trace.  Reads word# 15 (live or dead) and
+// word# 88 (last trace of its record); the stacked trace carries word# 1 = 2,
+// word# 17 = fold, word# 88 = 1 and a peak amplitude of 5000.  Only the
+// stacked traces go on down the chain (the run loop holds back the others).
+#pragma once
+
+#include "tremo/control/proc.h"
+
+class Stak : public Process {
+public:
+    Stak();
+    ~Stak() override;
+    void preproc() override;
+    void proc() override;
+    void postproc() override;
+};
