@@ -46,6 +46,7 @@ struct Survey {
     int omit_ssn = 0;                  // SN card that gets the omitted-channel pairs
     std::string omit_pairs;            // appended to that card
     std::set<int> omitted;             // channels the pairs name
+    friend void PrintTo(const Survey& s, std::ostream* os) { *os << s.name; }
 };
 
 class SynthRoundTrip : public ::testing::TestWithParam<Survey> {};
