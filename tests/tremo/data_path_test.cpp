@@ -204,6 +204,9 @@ TEST_F(DataPath, CardErrorsOfInputAndOutput) {
         {">>START\n*INPF in.dat\n*INPF in.dat\n>>END\n", "Allow only 1 *Inpf-card per pass"},
         {">>START\n*INPF in.dat\n*OUTF\n>>END\n", "Missing output filename"},
         {">>START\n*INPF in.dat\n*OUTF a.dat b.dat\n>>END\n", "# outf-filenames exceeds # repeated shots"},
+        {">>START\n*INPF in.dat\n*OUTF in.dat\n>>END\n", "Output file in.dat is the input file of the run"},
+        {">>START\n*INPF in.dat\n*OUTF ./in.dat\n>>END\n", "Output file ./in.dat is the input file of the run"},
+        {">>START\n*INPF in.dat\n*OUTF a.dat\n*OUTF a.dat\n>>END\n", "Output file a.dat is named twice in the run"},
         {">>START\n*OUTF a.dat\n*INPF in.dat\n>>END\n", "No *Inpf has been specified (at phase# 0)"},
         {">>START\n*INPF nothere.dat\n>>END\n", "\nError:   Input file nothere.dat does not exist\a\n"},
         {">>START\n*INPF in.dat\n*SCAL\n>>END\n", "*SCAL: this operation is not available"},
@@ -215,6 +218,8 @@ TEST_F(DataPath, CardErrorsOfInputAndOutput) {
         EXPECT_EQ(r.status, 1) << c.deck;
         EXPECT_TRUE(printed(c.message)) << c.deck << r.out;
     }
+    // A refused output leaves the input as it was.
+    EXPECT_EQ(read_traces(dir.file("in.dat")).size(), 1u);
 }
 
 TEST_F(DataPath, RecordLengthField) {

@@ -152,6 +152,7 @@ void init_process() {
     outf_auts_absent = true;
     g_deleted = false;
     init_inpf();
+    init_outf();
 }
 
 void tremo_init() {

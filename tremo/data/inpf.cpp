@@ -13,18 +13,22 @@ std::shared_ptr<NameList> cur_inpf_filename;
 std::shared_ptr<NameList> lastphase_outf_filename;
 
 namespace {
+std::string g_input_filename;
 int total_inpf = 0;
 int16_t inpf_record = -32768;
 }  // namespace
 
 void init_inpf() {
     total_inpf = 0;
+    g_input_filename.clear();
     inpf_record = -32768;
     cur_inputfile = nullptr;
     num_trace_offset = 0;
     cur_inpf_filename.reset();
     lastphase_outf_filename.reset();
 }
+
+const std::string& input_filename() { return g_input_filename; }
 
 // ---------------------------------------------------------------- InpfOutf
 
@@ -78,6 +82,7 @@ InpfCard::InpfCard() : Inpf(std::make_shared<NameList>()) {
     if (num_cardword == 1) fatal(CARD_ERROR, "Field# 1 is missing");
     if (num_cardword > 5) fatal(CARD_ERROR, "Too many parameters");
     seismic_filename->push_back(string_cardword(1));
+    g_input_filename = seismic_filename->front();
     cur_inpf_filename = lastphase_outf_filename = seismic_filename;
     const std::string& name = seismic_filename->front();
 

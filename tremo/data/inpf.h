@@ -65,6 +65,9 @@ public:
 // Resets the module state at the start of planning.
 void init_inpf();
 
+// The file named on the *INPF card (empty before it is read).
+const std::string& input_filename();
+
 // Module state shared with the sort operations.
 extern InputFile* cur_inputfile;      // input file of the running phase
 extern int num_trace_offset;          // traces before the first processed trace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
@@ -10,6 +11,7 @@
 #include "tremo/data/trace.h"
 
 namespace {
+NameList g_outputs;  // every *OUTF name of the run
 bool first_outf_trace = true;
 int16_t first_outf_rec = 0;
 int16_t last_outf_rec = 0;
@@ -30,7 +32,27 @@ void remove_old_history(const std::string& output) {
         std::remove(old->c_str());
     }
 }
+// True when a and b name the same file (the same name, or one file reached
+// by two names).
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+// An output must not overwrite the run's input or another output of the run:
+// either would be lost while the run reports success.
+void check_output_name(const std::string& name) {
+    if (!input_filename().empty() && same_file(name, input_filename()))
+        fatal(CARD_ERROR, "Output file %s is the input file of the run", name.c_str());
+    for (const auto& other : g_outputs)
+        if (same_file(name, other))
+            fatal(CARD_ERROR, "Output file %s is named twice in the run", name.c_str());
+    g_outputs.push_back(name);
+}
 }  // namespace
+
+void init_outf() { g_outputs.clear(); }
 
 // ---------------------------------------------------------------- Outf
 
@@ -72,6 +94,7 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
     if (n > r) fatal(CARD_ERROR, "# outf-filenames exceeds # repeated shots");
     NameList names;
     for (int i = 1; i <= n; ++i) names.push_back(string_cardword(i));
+    for (const auto& name : names) check_output_name(name);
     for (const auto& name : names) {
         remove_old_history(name);
         std::string history = history_list().unique_filename(name);

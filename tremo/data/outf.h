@@ -6,6 +6,9 @@
 
 #include "tremo/data/inpf.h"
 
+// Resets the module state at the start of planning.
+void init_outf();
+
 class Outf : public InpfOutf {
 public:
     Outf(def_cardtype card, std::shared_ptr<NameList> names);
