@@ -28,6 +28,7 @@ namespace {
 // The input trace as reals, followed by two zero samples: the sample after the
 // last input sample counts as 0, and a time past the input reads only zeros.
 thread_local std::vector<float> padded;
+thread_local std::vector<float> tau_buffer;
 
 const float* pad_input(std::span<const int16_t> in) {
     padded.resize(in.size() + 2);
@@ -83,16 +84,17 @@ void moveout_trace(std::span<const int16_t> in, std::span<int16_t> out, float x,
 
     const float* s = pad_input(in);
     const float end = static_cast<float>(n);
+    // First the times of all output samples (a loop the compiler can run on
+    // several samples at once: division and square root are exactly rounded
+    // either way), then the interpolation between input samples.
+    tau_buffer.resize(static_cast<size_t>(std::max(e, 0)));
+    float* tau = tau_buffer.data();
     if (single) {
-        for (int k = m; k < e; ++k) {
-            const size_t i = static_cast<size_t>(k);
-            out[i] = sample_at(s, end, std::sqrt(q + sq[i]));
-        }
+        for (int k = m; k < e; ++k) tau[k] = std::sqrt(q + sq[static_cast<size_t>(k)]);
     } else {
-        for (int k = m; k < e; ++k) {
-            const size_t i = static_cast<size_t>(k);
-            out[i] = sample_at(s, end, std::sqrt(q / vel.vel2[i] + sq[i]));
-        }
+        const float* v2 = vel.vel2.data();
+        for (int k = m; k < e; ++k) tau[k] = std::sqrt(q / v2[k] + sq[static_cast<size_t>(k)]);
     }
+    for (int k = m; k < e; ++k) out[static_cast<size_t>(k)] = sample_at(s, end, tau[k]);
     std::fill(out.begin() + std::max(e, zeroed), out.end(), int16_t{0});
 }
