@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <vector>
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,17 +112,7 @@ InputFile::InputFile(const std::string& name) : TremoFile(name) {
     closefile();
 }
 
-InputFile::~InputFile() {
-    unmap();
-    print(DEBUG, "~Inputfile(%s) ", filename.c_str());
-}
-
-void InputFile::unmap() {
-    if (map_base) ::munmap(const_cast<unsigned char*>(map_base), map_size);
-    map_base = nullptr;
-    map_size = 0;
-    map_tried = false;
-}
+InputFile::~InputFile() { print(DEBUG, "~Inputfile(%s) ", filename.c_str()); }
 
 void InputFile::openfile() {
     closefile();
@@ -131,7 +120,6 @@ void InputFile::openfile() {
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
     next_position = -1;
-    unmap();
 }
 
 size_t InputFile::readfile(int16_t* buffer, size_t count) {
@@ -148,35 +136,16 @@ bool InputFile::gettrace() {
 }
 
 bool InputFile::gettrace_at(int64_t position) {
-    if (!map_tried) {
-        map_tried = true;
-        struct stat st {};
-        if (::fstat(fileno(stream), &st) == 0 && st.st_size > 0) {
-            void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
-                             fileno(stream), 0);
-            if (p != MAP_FAILED) {
-                map_base = static_cast<const unsigned char*>(p);
-                map_size = static_cast<size_t>(st.st_size);
-            }
-        }
-    }
     const size_t want = static_cast<size_t>(seis::trace_bytes(trace->sample_size));
-    const unsigned char* bytes = nullptr;
+    raw.resize(want);
+    const unsigned char* bytes = raw.data();
     size_t got = 0;
-    if (map_base) {
-        if (position >= 0 && static_cast<uint64_t>(position) < map_size) {
-            bytes = map_base + position;
-            got = std::min(want, map_size - static_cast<size_t>(position));
-        }
-    } else {
-        raw.resize(want);
-        bytes = raw.data();
-    }
-    while (!map_base && got < want) {
+    while (got < want) {
         ssize_t n = ::pread(fileno(stream), raw.data() + got, want - got,
                             static_cast<off_t>(position + static_cast<int64_t>(got)));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) fatal(ERROR, "Cannot read input file %s", filename.c_str());
+        if (n == 0) break;
         got += static_cast<size_t>(n);
     }
     if (got == 0) return false;

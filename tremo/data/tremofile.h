@@ -48,19 +48,14 @@ public:
     int resetfile(int16_t record);
     // The sort operations choose the trace to read next: the next
     // gettrace() reads the trace that starts at this byte, and leaves the
-    // stream where it is.  The file is mapped into memory for these reads
-    // (mapped at the first of them, as large as the file is then), so that a
-    // trace costs no system call.
+    // stream where it is.  One positioned read per trace: memory stays one
+    // trace, whatever the size of the file.
     void read_next_at(int64_t position) { next_position = position; }
 
 private:
     bool gettrace_at(int64_t position);
-    void unmap();
     int64_t next_position = -1;
-    const unsigned char* map_base = nullptr;  // the whole file, read-only
-    size_t map_size = 0;
-    bool map_tried = false;
-    std::vector<unsigned char> raw;  // one trace, where the file cannot be mapped
+    std::vector<unsigned char> raw;  // one trace as read
 };
 
 class OutputFile : public TremoFile {
