@@ -134,5 +134,15 @@ TEST_F(FFiltRun, LiveDeadAndEmptyTraces) {
     }
 }
 
+TEST_F(FFiltRun, ObjectAndPhaseTraces) {
+    input(1, 512, 2000, sines);
+    ASSERT_EQ(run_cards("*F_FILT LC 10 20\n*OUTF out.dat\n", true).status, 0) << last.out;
+    const std::string d = debug();
+    for (const char* text : {"F_Filt ", "\n*F_FILT ", "~Filt "})
+        EXPECT_NE(d.find(text), std::string::npos) << text << "\n" << d;
+    EXPECT_LT(d.find("F_Filt "), d.find("~Filt "));
+    EXPECT_NE(last.out.find("\n*F_FILT "), std::string::npos) << last.out;
+}
+
 }  // namespace
 }  // namespace filter_test

@@ -26,10 +26,13 @@ inline int peak(const V& v) {
 
 class FilterRun : public ::testing::Test {
 protected:
-    testsupport::RunResult run_cards(const std::string& cards) {
+    // With debug, the run writes its debug file xxrun.dbg.
+    testsupport::RunResult run_cards(const std::string& cards, bool debug = false) {
         testsupport::write_file(dir.file("run.dck"), ">>START\n*INPF in.dat\n" + cards + ">>END\n");
         std::remove(dir.file("out.dat").c_str());
-        last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string());
+        std::vector<std::string> args{"run.dck", "run.lst"};
+        if (debug) args.push_back("xxrun.dbg");
+        last = testsupport::run_program(TREMO_BIN, args, dir.path().string());
         return last;
     }
     // One record of channels traces; sample(channel, i).
@@ -42,6 +45,7 @@ protected:
     }
     std::vector<TraceData> output() const { return testsupport::read_traces(dir.file("out.dat")); }
     std::string list() const { return testsupport::read_file(dir.file("run.lst")); }
+    std::string debug() const { return testsupport::read_file(dir.file("xxrun.dbg")); }
     bool printed(const std::string& text) const { return last.out.find(text) != std::string::npos; }
     // A card error: status 1, the card echoed, the message, no output.
     void expect_card_error(const std::string& cards, const std::string& line,

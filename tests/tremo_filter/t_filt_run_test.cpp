@@ -145,5 +145,21 @@ TEST_F(TFiltRun, LiveDeadAndEmptyTraces) {
     EXPECT_LT(amplitude(out[0].samples, 150), 0.02 * p);
 }
 
+TEST_F(TFiltRun, ObjectTracesAndCoefficients) {
+    input(1, 256, 2000, two_tones);
+    // An even length of 30 is designed with 31 points.
+    ASSERT_EQ(run_cards("*T_FILT 10 40 1 1 30\n*OUTF out.dat\n", true).status, 0) << last.out;
+    const std::string d = debug();
+    for (const char* text : {"T_Filt ", "\n*T_Filt ", "~T_Filt "})
+        EXPECT_NE(d.find(text), std::string::npos) << text << "\n" << d;
+    EXPECT_NE(last.out.find("\n*T_Filt "), std::string::npos) << last.out;
+    const size_t at = d.find("\nFilter Coefficients:\n");
+    ASSERT_NE(at, std::string::npos) << d;
+    // 31 values printed as " %9.3f", each 10 characters wide.
+    const std::string values = d.substr(at + 22, 310);
+    EXPECT_EQ(testsupport::count_of(values, "."), 31) << values;
+    EXPECT_EQ(d.substr(at + 22 + 310, 1).find_first_of("0123456789"), std::string::npos) << d;
+}
+
 }  // namespace
 }  // namespace filter_test
