@@ -97,6 +97,20 @@ TEST(Cfork, MatchesDirectTransformBothWays) {
     }
 }
 
+TEST(Cfork, TableOfRotationsGivesTheSameBits) {
+    for (float sign : {1.0f, -1.0f}) {
+        auto a = test_signal(1024), b = a;
+        const auto w = cfork_twiddles(1024, sign);
+        ASSERT_EQ(w.size(), 1023u);
+        cfork(a, sign);
+        cfork(b, sign, w);
+        for (size_t k = 0; k < a.size(); ++k) {
+            ASSERT_EQ(a[k].re, b[k].re) << k;
+            ASSERT_EQ(a[k].im, b[k].im) << k;
+        }
+    }
+}
+
 TEST(Cfork, SpikeHasAFlatSpectrumAndInverseRestoresIt) {
     const int n = 512;
     std::vector<complex> x(n);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tremo/filter/cfork.h"
 #include "tremo/filter/freq_filter.h"
 
 namespace {
@@ -121,10 +122,12 @@ TEST(FreqFilter, ShortTraceIsPaddedAndOnlyItsSamplesWritten) {
     frequency_filtering(std::span<int16_t>(out.data(), 300), in, cx, BAND_PASS, {5, 10, 60, 80}, df);
     EXPECT_EQ(peak(V(out.begin(), out.begin() + 300)), peak(in));
     EXPECT_TRUE(std::all_of(out.begin() + 300, out.end(), [](int16_t x) { return x == 7; }));
-    // The same trace through a clean work array gives the same samples.
+    // The same trace through a clean work array, with tables of rotation
+    // factors, gives the same samples.
     std::vector<complex> clean(512);
     V again(300);
-    frequency_filtering(again, in, clean, BAND_PASS, {5, 10, 60, 80}, df);
+    frequency_filtering(again, in, clean, BAND_PASS, {5, 10, 60, 80}, df, cfork_twiddles(512, 1.0f),
+                        cfork_twiddles(512, -1.0f));
     EXPECT_TRUE(std::equal(again.begin(), again.end(), out.begin()));
 }
 

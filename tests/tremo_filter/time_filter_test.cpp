@@ -153,6 +153,45 @@ TEST(TimeFilter, ConvolutionOfASpike) {
     EXPECT_EQ(out, (V{800, 400, 200, 0, 0, 0, 0, 0, 0}));
 }
 
+// The convolution as stated, one output sample at a time in single
+// precision: the same bits as the operation's tap-by-tap loops.
+V direct_convolution(const V& in, const std::vector<float>& h, int n) {
+    const int p = static_cast<int>(in.size()), m = static_cast<int>(h.size());
+    auto at = [&](int i) { return i < 0 || i >= p ? 0 : static_cast<int>(in[static_cast<size_t>(i)]); };
+    float a = 1.0f, b = 1.0f;
+    std::vector<float> y(static_cast<size_t>(p));
+    for (int i = 0; i < p; ++i) {
+        a = std::max(a, static_cast<float>(std::abs(at(i))));
+        float acc = h[0] * static_cast<float>(at(i));
+        for (int k = 1; k < m; ++k) acc += h[static_cast<size_t>(k)] * static_cast<float>(at(i - k) + at(i + k));
+        y[static_cast<size_t>(i)] = acc / static_cast<float>(n);
+        b = std::max(b, std::fabs(y[static_cast<size_t>(i)]));
+    }
+    V out(static_cast<size_t>(p));
+    for (int i = 0; i < p; ++i) {
+        const double v = std::trunc(y[static_cast<size_t>(i)] * (a / b));
+        out[static_cast<size_t>(i)] = static_cast<int16_t>(std::clamp(v, -32768.0, 32767.0));
+    }
+    return out;
+}
+
+TEST(TimeFilter, ConvolutionIsTheStatedSumToTheBit) {
+    // Operators longer and shorter than the trace, on a noisy trace.
+    for (int p : {5, 40, 300}) {
+        for (int m : {1, 4, 16, 51}) {
+            V in(static_cast<size_t>(p));
+            for (int i = 0; i < p; ++i)
+                in[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7919 % 65536) - 32768);
+            std::vector<float> h(static_cast<size_t>(m));
+            for (int k = 0; k < m; ++k) h[static_cast<size_t>(k)] = std::cos(0.37f * static_cast<float>(k)) / (1.0f + k);
+            V out(in.size());
+            std::vector<float> y(in.size());
+            convolution(out, in, h, 128, y);
+            EXPECT_EQ(out, direct_convolution(in, h, 128)) << p << " " << m;
+        }
+    }
+}
+
 TEST(TimeFilter, ConvolutionEdgeCases) {
     std::vector<float> y(3);
     V out(3, 7);

@@ -2,7 +2,25 @@
 
 #include <cmath>
 
-void cfork(std::span<complex> cx, float sign) {
+namespace {
+
+// e^(i sign pi (m - 1) / l), the factor of butterfly m of half-size l.
+complex twiddle(float sign, int m, int l) {
+    const complex carg(0.0f, static_cast<float>(sign * 3.14159265 * (m - 1) / l));
+    return cexp(carg);
+}
+
+}  // namespace
+
+std::vector<complex> cfork_twiddles(int lx, float sign) {
+    std::vector<complex> w;
+    w.reserve(static_cast<size_t>(lx > 1 ? lx - 1 : 0));
+    for (int l = 1; l < lx; l *= 2)
+        for (int m = 1; m <= l; ++m) w.push_back(twiddle(sign, m, l));
+    return w;
+}
+
+void cfork(std::span<complex> cx, float sign, std::span<const complex> twiddles) {
     const int lx = static_cast<int>(cx.size());
     if (lx < 2) return;
     // Indexes below count from 1: element k is cx[k - 1].
@@ -31,8 +49,8 @@ void cfork(std::span<complex> cx, float sign) {
     do {
         const int istep = 2 * l;
         for (int m = 1; m <= l; ++m) {
-            const complex carg(0.0f, static_cast<float>(sign * 3.14159265 * (m - 1) / l));
-            const complex cw = cexp(carg);
+            const complex cw = twiddles.empty() ? twiddle(sign, m, l)
+                                                : twiddles[static_cast<size_t>(l - 1 + m - 1)];
             for (int i = m; i <= lx; i += istep) {
                 const complex ct = cw * at(i + l);
                 at(i + l) = at(i) - ct;

@@ -9,4 +9,13 @@
 
 #include "tremo/filter/complex.h"
 
-void cfork(std::span<complex> cx, float sign);
+#include <vector>
+
+// The rotation factors of a transform of lx elements, in the order the
+// butterflies use them (half-size l = 1, 2, 4, ...: l factors each, lx - 1 in
+// all).  A table made once per length and sign saves their exponentials in
+// every transform; the results are the same to the bit.
+std::vector<complex> cfork_twiddles(int lx, float sign);
+
+// twiddles: cfork_twiddles(cx.size(), sign), or empty to compute them here.
+void cfork(std::span<complex> cx, float sign, std::span<const complex> twiddles = {});

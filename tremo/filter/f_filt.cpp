@@ -4,6 +4,7 @@
 #include <span>
 
 #include "common/convert.h"
+#include "tremo/filter/cfork.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
 #include "tremo/data/params.h"
@@ -96,7 +97,10 @@ void F_Filt::filt_info() const {
 
 void F_Filt::preproc() {
     print(ALL, "\n*F_FILT ");
-    if (cur_repeatshot == 0) cx.reset(new complex[static_cast<size_t>(n1)]());
+    if (cur_repeatshot != 0) return;
+    cx.reset(new complex[static_cast<size_t>(n1)]());
+    forward = cfork_twiddles(n1, 1.0f);
+    inverse = cfork_twiddles(n1, -1.0f);
 }
 
 void F_Filt::proc() {
@@ -109,7 +113,8 @@ void F_Filt::proc() {
     const size_t s = static_cast<size_t>(std::clamp<int>(tr.word(seis::kSampleCount), 0, tr.sample_size));
     frequency_filtering(std::span<int16_t>(tr.buffer.get(), s),
                         std::span<const int16_t>(tr.data.get(), s),
-                        std::span<complex>(cx.get(), static_cast<size_t>(n1)), filter_type, f, df);
+                        std::span<complex>(cx.get(), static_cast<size_t>(n1)), filter_type, f, df,
+                        forward, inverse);
     if (filter_type == BAND_PASS) {
         tr.word(seis::kLowCut) = f[1];
         tr.word(seis::kHighCut) = f[2];
@@ -118,5 +123,9 @@ void F_Filt::proc() {
 
 void F_Filt::postproc() {
     print(DEBUG, "\n*F_FILT ");
-    if (cur_total_repeatshot() == cur_repeatshot + 1) cx.reset();
+    if (cur_total_repeatshot() == cur_repeatshot + 1) {
+        cx.reset();
+        forward = {};
+        inverse = {};
+    }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "tremo/control/proc.h"
 #include "tremo/filter/freq_filter.h"
@@ -27,6 +28,7 @@ private:
 
     filtertype filter_type = BAND_PASS;
     std::unique_ptr<complex[]> cx;
+    std::vector<complex> forward, inverse;  // rotation factors of the transforms
     std::array<int16_t, 4> f{};  // f1 to f4 in Hz
     int16_t n1 = 0;
     float df = 0.0f;

@@ -95,7 +95,8 @@ void apply_gain_curve(std::span<complex> cx, filtertype type, const std::array<i
 
 void frequency_filtering(std::span<int16_t> out, std::span<const int16_t> in,
                          std::span<complex> cx, filtertype type,
-                         const std::array<int16_t, 4>& f, float df) {
+                         const std::array<int16_t, 4>& f, float df,
+                         std::span<const complex> forward, std::span<const complex> inverse) {
     const size_t s = in.size();
     int fmax = 0;
     for (size_t i = 0; i < s; ++i) {
@@ -107,14 +108,14 @@ void frequency_filtering(std::span<int16_t> out, std::span<const int16_t> in,
         return;
     }
     std::fill(cx.begin() + static_cast<std::ptrdiff_t>(s), cx.end(), complex());
-    cfork(cx, 1.0f);
+    cfork(cx, 1.0f, forward);
 
     const bool four = type == BAND_PASS || type == BAND_REJECT;
     std::array<int16_t, 4> nf{};
     for (int k = 0; k < (four ? 4 : 2); ++k) nf[static_cast<size_t>(k)] = frequency_index(f[static_cast<size_t>(k)], df);
     apply_gain_curve(cx, type, nf);
 
-    cfork(cx, -1.0f);
+    cfork(cx, -1.0f, inverse);
     float amax = 0.0f;
     for (size_t i = 0; i < s; ++i) amax = std::max(amax, std::fabs(cx[i].re));
     // Nothing left of the trace (all of it in a rejected band): zeros.

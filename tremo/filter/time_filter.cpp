@@ -110,22 +110,30 @@ void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<
     const int m = static_cast<int>(h.size());
     float a = 1.0f;
     for (int16_t v : in) a = std::max(a, static_cast<float>(std::abs(static_cast<int>(v))));
+
+    // Tap by tap over the whole trace, so that the inner loops run over
+    // samples (and vectorise) while every output sample still sums its
+    // terms in the order h[0], h[1], ... h[m-1].  Samples outside the trace
+    // count as 0; a pair is summed in int, so two full-scale samples do not
+    // wrap.
+    auto x = [&in](int i) { return static_cast<int>(in[static_cast<size_t>(i)]); };
+    auto yi = [&y](int i) -> float& { return y[static_cast<size_t>(i)]; };
+    for (int i = 0; i < p; ++i) yi(i) = h[0] * static_cast<float>(x(i));
+    for (int k = 1; k < m; ++k) {
+        const float hk = h[static_cast<size_t>(k)];
+        const int lead = std::min(k, p);             // no left neighbour
+        const int tail = std::max(k, p - k);         // no right neighbour from here on
+        for (int i = 0; i < lead; ++i) yi(i) += hk * static_cast<float>(i + k < p ? x(i + k) : 0);
+        for (int i = k; i < p - k; ++i) yi(i) += hk * static_cast<float>(x(i - k) + x(i + k));
+        for (int i = tail; i < p; ++i) yi(i) += hk * static_cast<float>(x(i - k));
+    }
     const float nf = static_cast<float>(n);
     float b = 1.0f;
     for (int i = 0; i < p; ++i) {
-        float acc = h[0] * static_cast<float>(in[static_cast<size_t>(i)]);
-        for (int k = 1; k < m; ++k) {
-            // The pair is summed in int: two full-scale samples do not wrap.
-            const int left = i - k >= 0 ? in[static_cast<size_t>(i - k)] : 0;
-            const int right = i + k < p ? in[static_cast<size_t>(i + k)] : 0;
-            acc += h[static_cast<size_t>(k)] * static_cast<float>(left + right);
-        }
-        const float v = acc / nf;
-        y[static_cast<size_t>(i)] = v;
-        b = std::max(b, std::fabs(v));
+        yi(i) = yi(i) / nf;
+        b = std::max(b, std::fabs(yi(i)));
     }
     const float ratio = a / b;
     // A peak of -32768 may come out as +32768: held at the limit, not wrapped.
-    for (int i = 0; i < p; ++i)
-        out[static_cast<size_t>(i)] = seis::clamp16(seis::trunc32(y[static_cast<size_t>(i)] * ratio));
+    for (int i = 0; i < p; ++i) out[static_cast<size_t>(i)] = seis::clamp16(seis::trunc32(yi(i) * ratio));
 }
