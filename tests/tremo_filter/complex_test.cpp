@@ -1,5 +1,7 @@
 // The complex numbers and the transform cfork, against a direct DFT computed
 // here in double precision.
+#include "tremo/filter/complex.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "tremo/filter/cfork.h"
-#include "tremo/filter/complex.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ std::vector<std::complex<double>> dft(const std::vector<complex>& x, double sign
         std::complex<double> sum = 0;
         for (size_t j = 0; j < n; ++j)
             sum += std::complex<double>(x[j].re, x[j].im) *
-                   std::polar(1.0, sign * 2 * M_PI * static_cast<double>((j * k) % n) / static_cast<double>(n));
+                   std::polar(1.0, sign * 2 * M_PI * static_cast<double>((j * k) % n) /
+                                       static_cast<double>(n));
         out[k] = sum / std::sqrt(static_cast<double>(n));
     }
     return out;

@@ -23,8 +23,10 @@ TEST_F(FFiltRun, Listings) {
         const char* card;
         const char* listing;
     } cases[] = {
-        {"*F_FILT BP 10 20 60 80", "  Band Pass:  f1 =    10 Hz, f2 =    20 Hz, f3 =    60 Hz, f4 =    80 Hz\n"},
-        {"*f_filt br 100 120 200 220", "  Band Reject:f1 =   100 Hz, f2 =   120 Hz, f3 =   200 Hz, f4 =   220 Hz\n"},
+        {"*F_FILT BP 10 20 60 80",
+         "  Band Pass:  f1 =    10 Hz, f2 =    20 Hz, f3 =    60 Hz, f4 =    80 Hz\n"},
+        {"*f_filt br 100 120 200 220",
+         "  Band Reject:f1 =   100 Hz, f2 =   120 Hz, f3 =   200 Hz, f4 =   220 Hz\n"},
         {"*F_FILT LC 0 8", "  Low Cut:f1 =     0 Hz, f2 =     8 Hz\n"},
         {"*F_FILT Hc 60 250", "  High Cut:f1 =    60 Hz, f2 =   250 Hz\n"},
     };
@@ -44,7 +46,8 @@ TEST_F(FFiltRun, CardErrors) {
         const char* message;
     } cases[] = {
         {"*F_FILT", "*F_FILT: Need at least 4 parameter-fields"},
-        {"*F_FILT XX 10 20", "Invalid Card Word for *F_FILT in field # 1 (must be BP or BR or LC or HC)"},
+        {"*F_FILT XX 10 20",
+         "Invalid Card Word for *F_FILT in field # 1 (must be BP or BR or LC or HC)"},
         {"*F_FILT BP 10", "*F_FILT: Need at least 4 parameter-fields"},
         {"*F_FILT BP 1 2 3 4 5 6", "*F_FILT: Need at most 6 parameter-fields"},
         {"*F_FILT LC 10 20 30", "*F_FILT: Need at least 6 parameter-fields"},
@@ -104,7 +107,9 @@ TEST_F(FFiltRun, LiveDeadAndEmptyTraces) {
     // Only the 30.27 Hz sine is left, at the input's peak amplitude.
     const int p = peak(in[0].samples);
     for (int n = 0; n < 512; ++n)
-        ASSERT_NEAR(out[0].samples[static_cast<size_t>(n)], p * std::sin(2 * M_PI * 31 * n / 512), 3.0) << n;
+        ASSERT_NEAR(out[0].samples[static_cast<size_t>(n)], p * std::sin(2 * M_PI * 31 * n / 512),
+                    3.0)
+            << n;
     EXPECT_EQ(peak(out[0].samples), p);
     EXPECT_EQ(out[1].samples, in[1].samples);
     EXPECT_EQ(out[2].samples, in[2].samples);
@@ -120,10 +125,12 @@ TEST_F(FFiltRun, LiveDeadAndEmptyTraces) {
     // The same samples (the history-file name in word# 92 moves on).
     const auto again = output();
     ASSERT_EQ(again.size(), first.size());
-    for (size_t k = 0; k < first.size(); ++k) EXPECT_TRUE(again[k].samples == first[k].samples) << k;
+    for (size_t k = 0; k < first.size(); ++k)
+        EXPECT_TRUE(again[k].samples == first[k].samples) << k;
 
     // The other forms leave words 75 and 76 alone.
-    for (const char* card : {"*F_FILT BR 10 20 60 80\n", "*F_FILT LC 60 80\n", "*F_FILT HC 60 80\n"}) {
+    for (const char* card :
+         {"*F_FILT BR 10 20 60 80\n", "*F_FILT LC 60 80\n", "*F_FILT HC 60 80\n"}) {
         ASSERT_EQ(run_cards(std::string(card) + "*OUTF out.dat\n").status, 0) << last.out;
         out = output();
         ASSERT_EQ(out.size(), 3u);

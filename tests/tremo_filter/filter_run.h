@@ -25,7 +25,7 @@ inline int peak(const V& v) {
 }
 
 class FilterRun : public ::testing::Test {
-protected:
+  protected:
     // With debug, the run writes its debug file xxrun.dbg.
     testsupport::RunResult run_cards(const std::string& cards, bool debug = false) {
         testsupport::write_file(dir.file("run.dck"), ">>START\n*INPF in.dat\n" + cards + ">>END\n");

@@ -1,5 +1,7 @@
 // The frequency-domain filter of one trace: transform length, spacing, the
 // gain curve on a flat spectrum, and sines through the filter.
+#include "tremo/filter/freq_filter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 #include <vector>
 
 #include "tremo/filter/cfork.h"
-#include "tremo/filter/freq_filter.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ using V = std::vector<int16_t>;
 TEST(FreqFilter, TransformLength) {
     const struct {
         int samp, n1;
-    } cases[] = {{1, 512}, {512, 512}, {513, 1024}, {2048, 2048}, {2049, 4096}, {4096, 4096}, {4097, 0}};
+    } cases[] = {{1, 512},     {512, 512},   {513, 1024}, {2048, 2048},
+                 {2049, 4096}, {4096, 4096}, {4097, 0}};
     for (const auto& c : cases) EXPECT_EQ(fft_length(c.samp), c.n1) << c.samp;
 }
 
@@ -59,8 +61,10 @@ TEST(FreqFilter, GainCurve) {
         for (int i = 0; i <= 8; ++i) {
             const double g = c.gain[static_cast<size_t>(i)];
             for (int k : {i, (16 - i) % 16}) {
-                EXPECT_NEAR(cx[static_cast<size_t>(k)].re, g, 1e-6) << c.type << " " << i << " " << k;
-                EXPECT_NEAR(cx[static_cast<size_t>(k)].im, g, 1e-6) << c.type << " " << i << " " << k;
+                EXPECT_NEAR(cx[static_cast<size_t>(k)].re, g, 1e-6)
+                    << c.type << " " << i << " " << k;
+                EXPECT_NEAR(cx[static_cast<size_t>(k)].im, g, 1e-6)
+                    << c.type << " " << i << " " << k;
             }
         }
     }
@@ -98,9 +102,9 @@ TEST(FreqFilter, SinesThroughTheFilters) {
         std::array<int16_t, 4> f;
         int kept;  // 31 or 150: the sine that must come out
     } cases[] = {
-        {BAND_PASS, {10, 20, 60, 80}, 31}, {BAND_PASS, {100, 120, 200, 220}, 150},
+        {BAND_PASS, {10, 20, 60, 80}, 31},       {BAND_PASS, {100, 120, 200, 220}, 150},
         {BAND_REJECT, {100, 120, 200, 220}, 31}, {BAND_REJECT, {10, 20, 60, 80}, 150},
-        {LOW_CUT, {60, 80, 0, 0}, 150}, {HIGH_CUT, {60, 80, 0, 0}, 31},
+        {LOW_CUT, {60, 80, 0, 0}, 150},          {HIGH_CUT, {60, 80, 0, 0}, 31},
     };
     for (const auto& c : cases) {
         const V out = filtered(in, c.type, c.f, df);
@@ -119,7 +123,8 @@ TEST(FreqFilter, ShortTraceIsPaddedAndOnlyItsSamplesWritten) {
         in[static_cast<size_t>(n)] = static_cast<int16_t>(std::lround(3000 * std::sin(0.3 * n)));
     std::vector<complex> cx(512, complex(99.0f, 99.0f));  // left over from an earlier trace
     V out(400, 7);
-    frequency_filtering(std::span<int16_t>(out.data(), 300), in, cx, BAND_PASS, {5, 10, 60, 80}, df);
+    frequency_filtering(std::span<int16_t>(out.data(), 300), in, cx, BAND_PASS, {5, 10, 60, 80},
+                        df);
     EXPECT_EQ(peak(V(out.begin(), out.begin() + 300)), peak(in));
     EXPECT_TRUE(std::all_of(out.begin() + 300, out.end(), [](int16_t x) { return x == 7; }));
     // The same trace through a clean work array, with tables of rotation

@@ -24,7 +24,8 @@ TEST_F(TFiltRun, Listings) {
         const char* card;
         const char* listing;
     } cases[] = {
-        {"*T_FILT 10 40", "  Band Pass:   Low = 10 Hz, High = 40 Hz\n  Notch In\n  Filter Length = 31 points\n"},
+        {"*T_FILT 10 40",
+         "  Band Pass:   Low = 10 Hz, High = 40 Hz\n  Notch In\n  Filter Length = 31 points\n"},
         {"*T_FILT 10 40 2 0 64",
          "  Band Reject: Low = 10 Hz, High = 40 Hz\n  Notch Out\n  Filter Length = 64 points\n"},
         {"*T_FILT 10 40 1 0 31 60 80 90 100",
@@ -72,14 +73,16 @@ TEST_F(TFiltRun, CardErrors) {
     // 258 samples take a design of 256 points.
     input(1, 258, 2000, two_tones);
     EXPECT_EQ(run_cards("*T_FILT 10 40 1 1 256\n*OUTF out.dat\n").status, 0) << last.out;
-    expect_card_error("*T_FILT 10 40 1 1 257\n", "*T_FILT 10 40 1 1 257", "*T_Filt: Field #5 MAX=256");
+    expect_card_error("*T_FILT 10 40 1 1 257\n", "*T_FILT 10 40 1 1 257",
+                      "*T_Filt: Field #5 MAX=256");
 }
 
 TEST_F(TFiltRun, EdgesAtOneMillisecond) {
     input(1, 256, 1000, two_tones);
     EXPECT_EQ(run_cards("*T_FILT 10 500 1 0\n*OUTF out.dat\n").status, 0) << last.out;
     expect_card_error("*T_FILT 10 501 1 0\n", "*T_FILT 10 501 1 0", "*T_Filt: Field #2 is invalid");
-    expect_card_error("*T_FILT 500 500 1 0\n", "*T_FILT 500 500 1 0", "*T_Filt: Field #1 is invalid");
+    expect_card_error("*T_FILT 500 500 1 0\n", "*T_FILT 500 500 1 0",
+                      "*T_Filt: Field #1 is invalid");
 }
 
 TEST_F(TFiltRun, NotchNeedsTwoHundredFiftySamplesPerSecond) {
@@ -105,7 +108,8 @@ double amplitude(const V& v, double f) {
 }
 
 TEST_F(TFiltRun, LiveDeadAndEmptyTraces) {
-    auto in = input(3, 512, 2000, [](int c, int n) { return c == 3 ? int16_t{0} : two_tones(c, n); });
+    auto in =
+        input(3, 512, 2000, [](int c, int n) { return c == 3 ? int16_t{0} : two_tones(c, n); });
     word(in[1].header, seis::kTraceId) = 2;
     for (auto& t : in) {
         word(t.header, seis::kLowCut) = 7;
@@ -133,7 +137,8 @@ TEST_F(TFiltRun, LiveDeadAndEmptyTraces) {
     // The same samples (the history-file name in word# 92 moves on).
     const auto again = output();
     ASSERT_EQ(again.size(), first.size());
-    for (size_t k = 0; k < first.size(); ++k) EXPECT_TRUE(again[k].samples == first[k].samples) << k;
+    for (size_t k = 0; k < first.size(); ++k)
+        EXPECT_TRUE(again[k].samples == first[k].samples) << k;
 
     // A band reject over 100-200 Hz keeps 20 Hz, removes 150 Hz, and leaves
     // words 75 and 76 alone.

@@ -1,14 +1,14 @@
 // The time-domain filter: design sizes, the sine table, bins of a band, the
 // transform against a direct DFT, the designed operator against an
 // independent frequency-sampling design, and the convolution.
+#include "tremo/filter/time_filter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 #include <vector>
-
-#include "tremo/filter/time_filter.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using V = std::vector<int16_t>;
 TEST(TimeFilter, DesignLength) {
     const struct {
         int samp, n;
-    } cases[] = {{10, 128},    {256, 128},   {257, 128},   {258, 256},  {1024, 512},
+    } cases[] = {{10, 128},    {256, 128},   {257, 128},   {258, 256},   {1024, 512},
                  {1026, 1024}, {4096, 2048}, {4098, 4096}, {32767, 4096}};
     for (const auto& c : cases) EXPECT_EQ(opt_size_for(c.samp), c.n) << c.samp;
 }
@@ -87,8 +87,10 @@ std::vector<double> reference_design(const TimeFilterDesign& d) {
     std::vector<double> h(static_cast<size_t>(l));
     for (int j = 0; j < l; ++j) {
         double r = 0;
-        for (int k = 0; k < n; ++k) r += box[static_cast<size_t>(k)] * std::cos(2 * M_PI * j * k / n);
-        const double w = j == 0 || j > (l - 1) / 2 ? 1.0 : 0.46 * std::cos((j + 1) * M_PI / l) + 0.54;
+        for (int k = 0; k < n; ++k)
+            r += box[static_cast<size_t>(k)] * std::cos(2 * M_PI * j * k / n);
+        const double w =
+            j == 0 || j > (l - 1) / 2 ? 1.0 : 0.46 * std::cos((j + 1) * M_PI / l) + 0.54;
         h[static_cast<size_t>(j)] = j > (l - 1) / 2 ? 0.0 : r * w * n;
     }
     return h;
@@ -129,7 +131,8 @@ TEST(TimeFilter, ResponsePassesTheBandAndNotches) {
     ASSERT_EQ(filt_coeff(d, h), -1);
     auto response = [&](double f) {
         double r = h[0];
-        for (int k = 1; k < 32; ++k) r += 2 * h[static_cast<size_t>(k)] * std::cos(2 * M_PI * f * k / 500);
+        for (int k = 1; k < 32; ++k)
+            r += 2 * h[static_cast<size_t>(k)] * std::cos(2 * M_PI * f * k / 500);
         // The design passes its band with a gain of sqrt(n); the output is
         // rescaled to the input's peak anyway.
         return r / d.n / std::sqrt(d.n);
@@ -157,13 +160,16 @@ TEST(TimeFilter, ConvolutionOfASpike) {
 // precision: the same bits as the operation's tap-by-tap loops.
 V direct_convolution(const V& in, const std::vector<float>& h, int n) {
     const int p = static_cast<int>(in.size()), m = static_cast<int>(h.size());
-    auto at = [&](int i) { return i < 0 || i >= p ? 0 : static_cast<int>(in[static_cast<size_t>(i)]); };
+    auto at = [&](int i) {
+        return i < 0 || i >= p ? 0 : static_cast<int>(in[static_cast<size_t>(i)]);
+    };
     float a = 1.0f, b = 1.0f;
     std::vector<float> y(static_cast<size_t>(p));
     for (int i = 0; i < p; ++i) {
         a = std::max(a, static_cast<float>(std::abs(at(i))));
         float acc = h[0] * static_cast<float>(at(i));
-        for (int k = 1; k < m; ++k) acc += h[static_cast<size_t>(k)] * static_cast<float>(at(i - k) + at(i + k));
+        for (int k = 1; k < m; ++k)
+            acc += h[static_cast<size_t>(k)] * static_cast<float>(at(i - k) + at(i + k));
         y[static_cast<size_t>(i)] = acc / static_cast<float>(n);
         b = std::max(b, std::fabs(y[static_cast<size_t>(i)]));
     }
@@ -183,7 +189,8 @@ TEST(TimeFilter, ConvolutionIsTheStatedSumToTheBit) {
             for (int i = 0; i < p; ++i)
                 in[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7919 % 65536) - 32768);
             std::vector<float> h(static_cast<size_t>(m));
-            for (int k = 0; k < m; ++k) h[static_cast<size_t>(k)] = std::cos(0.37f * static_cast<float>(k)) / (1.0f + k);
+            for (int k = 0; k < m; ++k)
+                h[static_cast<size_t>(k)] = std::cos(0.37f * static_cast<float>(k)) / (1.0f + k);
             V out(in.size());
             std::vector<float> y(in.size());
             convolution(out, in, h, 128, y);

@@ -6,10 +6,9 @@
 #pragma once
 
 #include <span>
+#include <vector>
 
 #include "tremo/filter/complex.h"
-
-#include <vector>
 
 // The rotation factors of a transform of lx elements, in the order the
 // butterflies use them (half-size l = 1, 2, 4, ...: l factors each, lx - 1 in

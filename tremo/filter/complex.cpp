@@ -2,9 +2,13 @@
 
 #include <cmath>
 
-float cabs(complex c) { return std::sqrt(c.re * c.re + c.im * c.im); }
+float cabs(complex c) {
+    return std::sqrt(c.re * c.re + c.im * c.im);
+}
 
-float rabs(complex c) { return std::fabs(c.re); }
+float rabs(complex c) {
+    return std::fabs(c.re);
+}
 
 complex cexp(complex c) {
     const double e = std::exp(static_cast<double>(c.re));

@@ -4,11 +4,11 @@
 #include <span>
 
 #include "common/convert.h"
-#include "tremo/filter/cfork.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
+#include "tremo/filter/cfork.h"
 
 namespace {
 
@@ -50,7 +50,9 @@ F_Filt::F_Filt() : Process(F_FILT, true) {
     read_next_defcard();
 }
 
-F_Filt::~F_Filt() { print(DEBUG, "~Filt "); }
+F_Filt::~F_Filt() {
+    print(DEBUG, "~Filt ");
+}
 
 void F_Filt::read_frequencies(int n) {
     const bool four = filter_type == BAND_PASS || filter_type == BAND_REJECT;
@@ -85,8 +87,8 @@ void F_Filt::check_frequencies() const {
 }
 
 void F_Filt::filt_info() const {
-    static const char* const label[] = {"  Band Pass:  ", "  Band Reject:", "  Low Cut:",
-                                        "  High Cut:"};
+    static const char* const label[] = {
+        "  Band Pass:  ", "  Band Reject:", "  Low Cut:", "  High Cut:"};
     print(OUTLIST, "%s", label[filter_type]);
     if (filter_type == BAND_PASS || filter_type == BAND_REJECT)
         print(OUTLIST, "f1 = %5d Hz, f2 = %5d Hz, f3 = %5d Hz, f4 = %5d Hz\n", f[0], f[1], f[2],
@@ -110,7 +112,8 @@ void F_Filt::proc() {
     // not live) keep their values through the exchange of data and buffer.
     std::copy(tr.data.get(), tr.data.get() + size, tr.buffer.get());
     if (tr.word(seis::kTraceId) != seis::kLiveTrace) return;
-    const size_t s = static_cast<size_t>(std::clamp<int>(tr.word(seis::kSampleCount), 0, tr.sample_size));
+    const size_t s =
+        static_cast<size_t>(std::clamp<int>(tr.word(seis::kSampleCount), 0, tr.sample_size));
     frequency_filtering(std::span<int16_t>(tr.buffer.get(), s),
                         std::span<const int16_t>(tr.data.get(), s),
                         std::span<complex>(cx.get(), static_cast<size_t>(n1)), filter_type, f, df,

@@ -14,14 +14,14 @@
 #include "tremo/filter/freq_filter.h"
 
 class F_Filt : public Process {
-public:
+  public:
     F_Filt();
     ~F_Filt() override;
     void preproc() override;
     void proc() override;
     void postproc() override;
 
-private:
+  private:
     void read_frequencies(int n);
     void check_frequencies() const;
     void filt_info() const;
@@ -29,7 +29,7 @@ private:
     filtertype filter_type = BAND_PASS;
     std::unique_ptr<complex[]> cx;
     std::vector<complex> forward, inverse;  // rotation factors of the transforms
-    std::array<int16_t, 4> f{};  // f1 to f4 in Hz
+    std::array<int16_t, 4> f{};             // f1 to f4 in Hz
     int16_t n1 = 0;
     float df = 0.0f;
     float f_max = 0.0f;

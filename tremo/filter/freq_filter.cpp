@@ -15,7 +15,7 @@ constexpr float pio2 = 1.5707964f;
 // changed once).  Indexes past n1/2 are left out, so that a corner rounded
 // above the Nyquist index cannot reach the other half of the spectrum twice.
 class Gain {
-public:
+  public:
     explicit Gain(std::span<complex> cx) : cx_(cx), n1_(static_cast<int>(cx.size())) {}
 
     void zero(int from, int to) {
@@ -36,7 +36,7 @@ public:
         }
     }
 
-private:
+  private:
     static int first(int from) { return std::max(from, 0); }
     int last(int to) const { return std::min(to, n1_ / 2 + 1); }
     bool mirrored(int i) const { return i > 0 && 2 * i != n1_; }
@@ -55,7 +55,7 @@ int16_t fft_length(int samp) {
 }
 
 Spacing spectrum_spacing(int n1, float spms) {
-    const float rate = 1.0f / spms;                                         // ms
+    const float rate = 1.0f / spms;                                                    // ms
     const float t_total = static_cast<float>(static_cast<float>(n1) * rate / 1000.0);  // s
     const float df = 1.0f / t_total;
     const float f_max = static_cast<float>(df * (n1 / 2.0));
@@ -93,9 +93,8 @@ void apply_gain_curve(std::span<complex> cx, filtertype type, const std::array<i
     }
 }
 
-void frequency_filtering(std::span<int16_t> out, std::span<const int16_t> in,
-                         std::span<complex> cx, filtertype type,
-                         const std::array<int16_t, 4>& f, float df,
+void frequency_filtering(std::span<int16_t> out, std::span<const int16_t> in, std::span<complex> cx,
+                         filtertype type, const std::array<int16_t, 4>& f, float df,
                          std::span<const complex> forward, std::span<const complex> inverse) {
     const size_t s = in.size();
     int fmax = 0;
@@ -112,7 +111,8 @@ void frequency_filtering(std::span<int16_t> out, std::span<const int16_t> in,
 
     const bool four = type == BAND_PASS || type == BAND_REJECT;
     std::array<int16_t, 4> nf{};
-    for (int k = 0; k < (four ? 4 : 2); ++k) nf[static_cast<size_t>(k)] = frequency_index(f[static_cast<size_t>(k)], df);
+    for (int k = 0; k < (four ? 4 : 2); ++k)
+        nf[static_cast<size_t>(k)] = frequency_index(f[static_cast<size_t>(k)], df);
     apply_gain_curve(cx, type, nf);
 
     cfork(cx, -1.0f, inverse);

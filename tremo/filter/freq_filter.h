@@ -34,8 +34,7 @@ void apply_gain_curve(std::span<complex> cx, filtertype type, const std::array<i
 // peak absolute amplitude; a trace of zeros is copied.  forward and inverse
 // are the rotation factors of the two transforms (cfork_twiddles of cx.size()
 // with sign +1 and -1), or empty.
-void frequency_filtering(std::span<int16_t> out, std::span<const int16_t> in,
-                         std::span<complex> cx, filtertype type,
-                         const std::array<int16_t, 4>& f, float df,
+void frequency_filtering(std::span<int16_t> out, std::span<const int16_t> in, std::span<complex> cx,
+                         filtertype type, const std::array<int16_t, 4>& f, float df,
                          std::span<const complex> forward = {},
                          std::span<const complex> inverse = {});

@@ -55,7 +55,9 @@ T_Filt::T_Filt() : Process(T_FILT, true) {
     read_next_defcard();
 }
 
-T_Filt::~T_Filt() { print(DEBUG, "~T_Filt "); }
+T_Filt::~T_Filt() {
+    print(DEBUG, "~T_Filt ");
+}
 
 void T_Filt::read_band(int band, int low_field) {
     const int half = smpl_rate / 2;
@@ -75,8 +77,8 @@ void T_Filt::filt_info() const {
     if (num_filter >= 2) {
         print(OUTLIST, "  With %d Additional Filters:\n", num_filter - 1);
         for (int k = 1; k < num_filter; ++k)
-            print(OUTLIST, "              Low = %d Hz, High = %d Hz\n", lowcut[static_cast<size_t>(k)],
-                  highcut[static_cast<size_t>(k)]);
+            print(OUTLIST, "              Low = %d Hz, High = %d Hz\n",
+                  lowcut[static_cast<size_t>(k)], highcut[static_cast<size_t>(k)]);
     }
 }
 
@@ -97,7 +99,8 @@ void T_Filt::preproc() {
     if (bad >= 0) fatal(CODE_ERROR, "band_frequency: high (%d) > OPT_SIZE(%d)", bad, opt_size);
     print(DEBUG, "\nFilter Coefficients:\n");
     const int l = filter_length % 2 == 0 ? filter_length + 1 : filter_length;
-    for (int j = 0; j < l; ++j) print(DEBUG, " %9.3f", static_cast<double>(hhpk[static_cast<size_t>(j)]));
+    for (int j = 0; j < l; ++j)
+        print(DEBUG, " %9.3f", static_cast<double>(hhpk[static_cast<size_t>(j)]));
     y.assign(static_cast<size_t>(std::max<int>(proc_samp, 0)), 0.0f);
 }
 

@@ -12,14 +12,14 @@
 #include "tremo/control/proc.h"
 
 class T_Filt : public Process {
-public:
+  public:
     T_Filt();
     ~T_Filt() override;
     void preproc() override;
     void proc() override;
     void postproc() override;
 
-private:
+  private:
     void read_band(int band, int low_field);
     void filt_info() const;
 

@@ -52,8 +52,10 @@ void fft(std::span<float> rey, std::span<float> imy, std::span<const float> sint
     for (int h = 1; h < n; h *= 2) {
         for (int i = 0; i < h; ++i) {
             const int g = i * (n / (2 * h));
-            const float s = g <= q ? sint[static_cast<size_t>(g)] : sint[static_cast<size_t>(2 * q - g)];
-            const float c = g <= q ? sint[static_cast<size_t>(q - g)] : -sint[static_cast<size_t>(g - q)];
+            const float s =
+                g <= q ? sint[static_cast<size_t>(g)] : sint[static_cast<size_t>(2 * q - g)];
+            const float c =
+                g <= q ? sint[static_cast<size_t>(q - g)] : -sint[static_cast<size_t>(g - q)];
             for (int k = i; k < n; k += 2 * h) {
                 const size_t lo = static_cast<size_t>(k), hi = static_cast<size_t>(k + h);
                 const float a = rey[hi], b = imy[hi];
@@ -121,8 +123,8 @@ void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<
     for (int i = 0; i < p; ++i) yi(i) = h[0] * static_cast<float>(x(i));
     for (int k = 1; k < m; ++k) {
         const float hk = h[static_cast<size_t>(k)];
-        const int lead = std::min(k, p);             // no left neighbour
-        const int tail = std::max(k, p - k);         // no right neighbour from here on
+        const int lead = std::min(k, p);      // no left neighbour
+        const int tail = std::max(k, p - k);  // no right neighbour from here on
         for (int i = 0; i < lead; ++i) yi(i) += hk * static_cast<float>(i + k < p ? x(i + k) : 0);
         for (int i = k; i < p - k; ++i) yi(i) += hk * static_cast<float>(x(i - k) + x(i + k));
         for (int i = tail; i < p; ++i) yi(i) += hk * static_cast<float>(x(i - k));
@@ -135,5 +137,6 @@ void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<
     }
     const float ratio = a / b;
     // A peak of -32768 may come out as +32768: held at the limit, not wrapped.
-    for (int i = 0; i < p; ++i) out[static_cast<size_t>(i)] = seis::clamp16(seis::trunc32(yi(i) * ratio));
+    for (int i = 0; i < p; ++i)
+        out[static_cast<size_t>(i)] = seis::clamp16(seis::trunc32(yi(i) * ratio));
 }

@@ -26,7 +26,7 @@ int band_frequency(std::span<float> rey, int n, int smpl_rate, int low, int high
 void fft(std::span<float> rey, std::span<float> imy, std::span<const float> sint);
 
 struct TimeFilterDesign {
-    int filter_type = 1;  // 1 band pass, 2 band reject
+    int filter_type = 1;                     // 1 band pass, 2 band reject
     std::vector<std::pair<int, int>> bands;  // low and high edges in Hz
     bool notch = true;
     int filter_length = 31;
