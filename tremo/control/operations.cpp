@@ -1,5 +1,7 @@
 #include "tremo/control/operations.h"
 
+#include "tremo/filter/f_filt.h"
+#include "tremo/filter/t_filt.h"
 #include "tremo/geometry/rsrt.h"
 #include "tremo/geometry/sort.h"
 #include "tremo/moveout/nmot.h"
@@ -17,6 +19,10 @@ Process* build_operation(def_cardtype card) {
             return new Nmot();
         case STAK:
             return new Stak();
+        case F_FILT:
+            return new F_Filt();
+        case T_FILT:
+            return new T_Filt();
         default:
             return nullptr;
     }

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# The filters on a synthetic raw file of 9,600 traces of 1,000 samples at 2 ms:
+# "*F_FILT BP" (1,024-point transform per trace) and "*T_FILT" with 31 and
+# 101 points, each timed against tremo's plain "*INPF" -> "*OUTF" copy of the
+# same input in the same run (best of 5 each), and traces per second.
+# Argument: the release build directory.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+build=$(cd "${1:-build}" && pwd)
+work=$(bench_dir)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+shots=400 channels=24 samples=1000
+total=$((shots * channels))
+"$build"/bin/synth --out raw.dat --shots $shots --channels $channels --samples $samples \
+    --interval 2000 --noise 200 >/dev/null
+
+deck() { printf '>>START\n*INPF raw.dat\n%b*OUTF %s.dat\n>>END\n' "$2" "$1" > "$1.dck"; }
+deck copy ''
+deck ffilt '*F_FILT BP 8 12 50 60\n'
+deck tfilt31 '*T_FILT 10 50 1 1 31\n'
+deck tfilt101 '*T_FILT 10 50 1 1 101\n'
+run_deck() { "$build"/bin/tremo "$1.dck" "$1.lst"; }
+
+copy=$(best_of 5 run_deck copy)
+ffilt=$(best_of 5 run_deck ffilt)
+t31=$(best_of 5 run_deck tfilt31)
+t101=$(best_of 5 run_deck tfilt101)
+for f in ffilt tfilt31 tfilt101; do
+  [ "$(stat -c %s $f.dat)" -eq "$(stat -c %s raw.dat)" ] || { echo "$f wrote a short file" >&2; exit 1; }
+done
+
+printf 'input: %d traces x %d samples\n' "$total" "$samples"
+printf 'copy (*INPF *OUTF):            %s s\n' "$copy"
+printf '*F_FILT BP:                    %s s  ratio to copy %s\n' "$ffilt" "$(ratio "$ffilt" "$copy")"
+printf '*T_FILT 31 points:             %s s  ratio to copy %s\n' "$t31" "$(ratio "$t31" "$copy")"
+printf '*T_FILT 101 points:            %s s  ratio to copy %s\n' "$t101" "$(ratio "$t101" "$copy")"
+awk -v n="$total" -v a="$ffilt" -v b="$t31" -v c="$t101" \
+    'BEGIN { printf "traces/s: F_FILT %.0f, T_FILT 31 %.0f, T_FILT 101 %.0f\n", n / a, n / b, n / c }'

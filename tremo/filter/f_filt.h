@@ -1,0 +1,36 @@
+// *F_FILT: band-pass, band-reject, low-cut or high-cut filtering of every
+// live trace in the frequency domain, with sine and cosine tapers between
+// the corner frequencies.  Reads word# 15 (live) and word# 58 (samples); a
+// band pass writes its pass band into word# 75 (f2) and word# 76 (f3).  The
+// output has the input trace's peak absolute amplitude.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tremo/control/proc.h"
+#include "tremo/filter/freq_filter.h"
+
+class F_Filt : public Process {
+  public:
+    F_Filt();
+    ~F_Filt() override;
+    void preproc() override;
+    void proc() override;
+    void postproc() override;
+
+  private:
+    void read_frequencies(int n);
+    void check_frequencies() const;
+    void filt_info() const;
+
+    filtertype filter_type = BAND_PASS;
+    std::unique_ptr<complex[]> cx;
+    std::vector<complex> forward, inverse;  // rotation factors of the transforms
+    std::array<int16_t, 4> f{};             // f1 to f4 in Hz
+    int16_t n1 = 0;
+    float df = 0.0f;
+    float f_max = 0.0f;
+};
