@@ -270,6 +270,19 @@ TEST_F(DataPath, TraceLongerThanTheFirstIsRefused) {
         << r.out;
 }
 
+TEST_F(DataPath, ShorterTraceLeavesNothingOfThePreviousTraceBehind) {
+    auto in = raw_records({1, 1, 2}, 1, 8, 1000, tagged);
+    in[1].samples.resize(4);
+    word(in[1].header, seis::kSampleCount) = 4;
+    input(in);
+    ASSERT_EQ(run(copy_deck("")).status, 0) << last.out;
+    auto out = read_traces(dir.file("out.dat"));
+    ASSERT_EQ(out.size(), 3u);
+    std::vector<int16_t> expected(in[1].samples);
+    expected.resize(8, 0);
+    EXPECT_EQ(out[1].samples, expected);
+}
+
 TEST_F(DataPath, FileEndingInsideATraceIsReported) {
     // Two whole traces and a third cut after 4 of its 8 samples.  The last
     // record is read 74 bytes before the end, which in the cut trace is

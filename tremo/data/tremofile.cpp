@@ -81,6 +81,8 @@ bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16
               name.c_str());
         return false;
     }
+    // A shorter trace leaves nothing of the trace before it behind.
+    std::fill(t.data.get() + s, t.data.get() + capacity, int16_t{0});
     return true;
 }
 
@@ -165,6 +167,7 @@ bool InputFile::gettrace_at(int64_t position) {
         return false;
     }
     seis::decode_words(bytes + seis::kHeaderBytes, trace->data.get(), static_cast<size_t>(s));
+    std::fill(trace->data.get() + s, trace->data.get() + trace->sample_size, int16_t{0});
     return true;
 }
 
