@@ -272,6 +272,7 @@ TEST_F(DataPath, TraceLongerThanTheFirstIsRefused) {
 
 TEST_F(DataPath, ShorterTraceLeavesNothingOfThePreviousTraceBehind) {
     auto in = raw_records({1, 1, 2}, 1, 8, 1000, tagged);
+    in[0].samples.assign(8, 999);
     in[1].samples.resize(4);
     word(in[1].header, seis::kSampleCount) = 4;
     input(in);
