@@ -69,7 +69,7 @@ void not_available(const char* what) {
     text_mode();
     cls();
     print_at(10, 10, what);
-    write_text(" is not available in this version of QLOOK.");
+    print_at(12, 10, "is not available in this version of QLOOK.");
     print_at(24, 10, "Hit any key to go back.");
     get_key();
 }
