@@ -178,7 +178,7 @@ void filter_menu() {
             case key::kF1: not_available("The graphic trace display"); draw_filter_screen(); break;
             case key::kF1 + 1: not_available("The compare display"); draw_filter_screen(); break;
             case key::kF1 + 2: change_filter_parameters(); break;
-            case key::kF1 + 3: run_filter(); draw_filter_screen(); break;
+            case key::kF1 + 3: run_filter(); break;
             case key::kF1 + 4: single_file_form(); draw_filter_screen(); break;
             case key::kEsc: return;
             case key::kHelp: help_pager(); draw_filter_screen(); break;
