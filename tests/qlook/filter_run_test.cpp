@@ -120,3 +120,30 @@ TEST(FilterRun, AcquisitionChannelFromTheMenu) {
     EXPECT_EQ(trailer[63], 10);
     EXPECT_EQ(trailer[64], 60);
 }
+
+TEST(FilterRun, TraceFileFromTheMenu) {
+    testsupport::TempDir dir;
+    const std::vector<int> cdps = {10, 11, 11, 12};
+    frametest::write_cdp_file(dir.file("cdp.dat"), cdps, 60);
+    auto traces = testsupport::read_traces(dir.file("cdp.dat"));
+    for (size_t t = 0; t < traces.size(); ++t)
+        for (int i = 0; i < 60; ++i) traces[t].samples[static_cast<size_t>(i)] = wave(static_cast<int>(t), i);
+    testsupport::write_traces(dir.file("cdp.dat"), traces);
+    // Choose the files, set 20 to 80 Hz with notch for CDP 11 only, run.
+    const auto run = frametest::qlook(
+        dir.path(), "F1 \"cdp.dat\" Enter \"out.dat\" Enter F3 \"20\" Enter \"80\" Enter \"1\" Enter \"11\" Enter "
+                    "\"11\" Enter F4 snap Esc Esc");
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 1u);
+    EXPECT_EQ(run.snaps[0].rows[22], "");  // the progress line is cleared
+    EXPECT_EQ(run.snaps[0].rows[1].substr(60, 11), "End time  =");
+    const auto out = testsupport::read_traces(dir.file("out.dat"));
+    ASSERT_EQ(out.size(), 4u);
+    const auto coef = design_band_pass(20, 80, 1000, 128, 1, 31);
+    for (size_t t = 0; t < 4; ++t) {
+        const bool chosen = cdps[t] == 11;
+        EXPECT_EQ(seis::word(out[t].header, seis::kQlookFiltered), chosen ? 1 : 0) << t;
+        EXPECT_EQ(seis::word(out[t].header, seis::kLowCut), chosen ? 20 : 0) << t;
+        EXPECT_EQ(out[t].samples, chosen ? filtered(traces[t].samples, coef, 31) : traces[t].samples) << t;
+    }
+}
