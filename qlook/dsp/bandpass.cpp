@@ -144,22 +144,21 @@ std::vector<int16_t> band_pass_response(int low_cut, int high_cut, int sample_ra
 void apply_operator(std::span<int16_t> x, std::span<const float> coef, int m) {
     const int taps = std::min<int>((m + 1) / 2, static_cast<int>(coef.size()));
     if (taps <= 0) return;
-    std::vector<int32_t> c(static_cast<size_t>(taps));
-    for (int k = 0; k < taps; ++k) c[static_cast<size_t>(k)] = seis::trunc32(coef[static_cast<size_t>(k)]);
-    const long n = static_cast<long>(x.size());
-    std::vector<int16_t> y(x.size());
-    for (long j = 0; j < n; ++j) {
-        int64_t s = static_cast<int64_t>(c[0]) * x[static_cast<size_t>(j)];
-        for (long k = 1; k < taps; ++k) {
-            int32_t pair = 0;
-            if (j - k >= 0) pair += x[static_cast<size_t>(j - k)];
-            if (j + k < n) pair += x[static_cast<size_t>(j + k)];
-            s += static_cast<int64_t>(c[static_cast<size_t>(k)]) * pair;
-        }
-        const auto s32 = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(s)));
-        y[static_cast<size_t>(j)] = seis::low16(s32 / 128);
+    const auto n = x.size();
+    // Products and sums fit 32 bits: at most 51 taps of |c| <= 128 times a
+    // pair of 16-bit samples. The pair c_k (x[j-k] + x[j+k]) is added as two
+    // products, each over the samples that exist, so the loops need no tests
+    // and vectorise.
+    std::vector<int32_t> acc(n);
+    const auto c0 = seis::trunc32(coef[0]);
+    for (size_t j = 0; j < n; ++j) acc[j] = c0 * x[j];
+    for (size_t k = 1; k < static_cast<size_t>(taps) && k < n; ++k) {
+        const int32_t c = seis::trunc32(coef[k]);
+        if (c == 0) continue;
+        for (size_t j = 0; j + k < n; ++j) acc[j] += c * x[j + k];
+        for (size_t j = k; j < n; ++j) acc[j] += c * x[j - k];
     }
-    std::copy(y.begin(), y.end(), x.begin());
+    for (size_t j = 0; j < n; ++j) x[j] = seis::low16(acc[j] / 128);
 }
 
 }  // namespace qlook
