@@ -198,6 +198,8 @@ int run_batch(const std::vector<std::string>& args) {
         case 'F': {
             if (const char* m = check_filter(n, params, ranges)) return fail(m);
             build_map();
+            // A full map ends before the file does: the range must lie in it.
+            if (const char* m = check_filter(n, params, ranges)) return fail(m);
             params.low_cut = n[0];
             params.high_cut = n[1];
             params.notch = n[2];
@@ -222,6 +224,7 @@ int run_batch(const std::vector<std::string>& args) {
         case 'D': {
             if (const char* m = check_decon(n, params, ranges)) return fail(m);
             build_map();
+            if (const char* m = check_decon(n, params, ranges)) return fail(m);
             params.whitening = n[0];
             params.prediction_mode = n[1];
             params.decon_length = n[2];

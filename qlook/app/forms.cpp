@@ -1,5 +1,6 @@
 #include "qlook/app/forms.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -85,6 +86,16 @@ void build_map_with_message(int clear) {
     print_at(20, 10, params.data_type == 3 ? "Wait while creating a RECORD# map " : "Wait while creating a CDP map ");
     build_record_map(input_name, params.sample_count, ranges.record_word, record_map, ranges);
     print_at(20, 10, std::string(static_cast<size_t>(clear), ' '));
+    if (record_map.full) {
+        // The map has room for 1000 records: the ones after them cannot be chosen.
+        params.start_record = std::min(params.start_record, ranges.file_last_record);
+        params.end_record = std::min(params.end_record, ranges.file_last_record);
+        print_at(22, 0, "Warning: only the first 1000 records of this file can be chosen.");
+        put_char('\a');
+        print_at(24, 0, std::string(79, ' '));
+        print_at(24, 0, "Hit any key to go on.");
+        get_key();
+    }
 }
 
 void single_file_form() {

@@ -190,6 +190,13 @@ TEST(BatchRun, MessagesAndStatus) {
         EXPECT_EQ(run.exit.rows[last], "END OF QLOOK") << line << "\n" << screen;
     }
     EXPECT_TRUE(testsupport::read_file(dir.file("in.dat")) == in);
-    // The last copy made was that of in.dat.
+    // A map full after 1000 records: the range must lie in it.
+    std::vector<int> cdps;
+    for (int i = 1; i <= 1002; ++i) cdps.push_back(i);
+    frametest::write_cdp_file(dir.file("big.dat"), cdps, 1);
+    const QlookRun big = frametest::qlook(dir.path(), "Esc", {"f", "big.dat", "big2.dat", "10", "60", "0", "999", "1001"});
+    EXPECT_EQ(big.status, 1);
+    EXPECT_NE(big.out.find("\nError: Bad End CDP#.\nTry again.\n"), std::string::npos) << big.out;
+    // The last copy made of out.dat was that of in.dat.
     EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == in);
 }

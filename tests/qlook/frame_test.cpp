@@ -277,3 +277,15 @@ TEST(Frame, CgaBuildRefusesTheStaticEdit) {
     EXPECT_EQ(run.snaps[0].rows[24], "COMMAND: ?");
     EXPECT_EQ(run.snaps[0].bells, 0);
 }
+
+TEST(Frame, MoreRecordsThanTheMapHolds) {
+    TempDir dir;
+    std::vector<int> cdps;
+    for (int i = 1; i <= 1002; ++i) cdps.push_back(i);
+    write_cdp_file(dir.file("big.dat"), cdps, 1);
+    const QlookRun run = qlook(dir.path(), "F1 \"big.dat\" Enter \"out.dat\" Enter snap x snap Esc Esc");
+    ASSERT_EQ(run.snaps.size(), 2u);
+    EXPECT_EQ(run.snaps[0].rows[22], "Warning: only the first 1000 records of this file can be chosen.");
+    EXPECT_EQ(run.snaps[0].rows[24], "Hit any key to go on.");
+    EXPECT_EQ(run.snaps[1].rows[18], pad(10, "CDP number (start - end)              1  -   1000"));
+}
