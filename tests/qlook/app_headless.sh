@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# qlook and qlook-cga on the headless display: scripted keys, snapshots,
+# The screen check (EGA and CGA builds) on the headless display: scripted keys,
 # printer dump, and a clean end when the script runs out.
 set -uo pipefail
 qlook=$1

@@ -1,0 +1,254 @@
+#include "qlook/app/batch.h"
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <string>
+
+#include "qlook/app/fields.h"
+#include "qlook/app/forms.h"
+#include "qlook/app/menus.h"
+#include "qlook/app/operations.h"
+#include "qlook/app/state.h"
+#include "qlook/platform/pc.h"
+
+namespace qlook {
+
+std::string batch_log;
+
+namespace {
+
+constexpr int kFailed = 1;
+
+const char* start_message(int type) {
+    return type == 0 ? "\nError: Bad Starting SSN#.\nTry again.\n"
+                     : type == 3 ? "\nError: Bad Starting RECORD#.\nTry again.\n"
+                                 : "\nError: Bad Starting CDP#.\nTry again.\n";
+}
+
+const char* end_message(int type) {
+    return type == 0 ? "\nError: Bad End SSN#.\nTry again.\n"
+                     : type == 3 ? "\nError: Bad End RECORD#.\nTry again.\n"
+                                 : "\nError: Bad End CDP#.\nTry again.\n";
+}
+
+// START# and END# of the filtering and deconvolution forms.
+const char* check_range(int start, int end, const AnalysisParams& params, const FileRanges& ranges) {
+    const int type = params.data_type;
+    const int first = type == 0 ? ranges.file_first_ssn : ranges.file_first_record;
+    const int last = type == 0 ? ranges.file_last_ssn : ranges.file_last_record;
+    if (start < first || start > last) return start_message(type);
+    if (end < start || end > last) return end_message(type);
+    return nullptr;
+}
+
+void store_range(int start, int end) {
+    if (params.data_type == 0) {
+        params.start_ssn = static_cast<int16_t>(start);
+        params.end_ssn = static_cast<int16_t>(end);
+    } else {
+        params.start_record = static_cast<int16_t>(start);
+        params.end_record = static_cast<int16_t>(end);
+    }
+}
+
+void build_map() {
+    if (params.data_type >= 1 && params.data_type <= 3)
+        build_record_map(input_name, params.sample_count, ranges.record_word, record_map, ranges);
+}
+
+int fail(const std::string& message, bool with_bell = false) {
+    write_text(message);
+    batch_log += message;
+    if (with_bell) put_char('\a');
+    return kFailed;
+}
+
+int not_built(const char* what) {
+    const std::string message = std::string("\n") + what + " is not available in this version of QLOOK.\n";
+    write_text(message);
+    batch_log += message;
+    return kFailed;
+}
+
+}  // namespace
+
+char batch_letter(const std::string& word) {
+    if (word.empty()) return 0;
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    return std::string_view("FSDXEC").find(c) == std::string_view::npos ? 0 : c;
+}
+
+std::optional<std::vector<int16_t>> batch_numbers(const std::vector<std::string>& args, std::string& message) {
+    if (args.size() > kMaxBatchNumbers) {
+        message = "\nError: Too many numbers on the command line.\nTry again.\n";
+        return std::nullopt;
+    }
+    std::vector<int16_t> out;
+    for (const std::string& a : args) {
+        int16_t v = 0;
+        const char* begin = a.data() + (!a.empty() && a[0] == '+' ? 1 : 0);
+        const auto [end, ec] = std::from_chars(begin, a.data() + a.size(), v);
+        if (ec != std::errc() || end != a.data() + a.size() || begin == end) {
+            message = "\nError: " + a + " is not a valid number.\nTry again.\n";
+            return std::nullopt;
+        }
+        out.push_back(v);
+    }
+    return out;
+}
+
+size_t numbers_needed(char letter) {
+    switch (letter) {
+        case 'F': return 5;
+        case 'S': return 4;
+        case 'D': return 7;
+        case 'X': return 5;
+        case 'C': return 1;
+        default: return 0;
+    }
+}
+
+const char* check_filter(const std::vector<int16_t>& p, const AnalysisParams& params, const FileRanges& ranges) {
+    const int half = params.sample_rate / 2;
+    if (p[0] < 0 || p[0] >= half) return "\nError: Bad lowcut frequency.\nTry again.\n";
+    if (p[1] < p[0] || p[1] > half) return "\nError: Bad Highcut frequency.\nTry again.\n";
+    if (p[2] != 0 && p[2] != 1) return "\nError: Bad Notch parameter.\nTry again.\n";
+    return check_range(p[3], p[4], params, ranges);
+}
+
+const char* check_spectrum(const std::vector<int16_t>& p, const AnalysisParams& params, const FileRanges& ranges) {
+    const int type = params.data_type;
+    const long length = static_cast<long>(params.sample_count) * 1000 / params.sample_rate;
+    if (type == 0 && (p[0] < ranges.file_first_ssn || p[0] > ranges.file_last_ssn))
+        return "\nError: Bad SSN#.\nTry again.\n";
+    if (type != 0 && (p[0] < ranges.file_first_record || p[0] > ranges.file_last_record))
+        return type == 3 ? "\nError: Bad RECORD#.\nTry again.\n" : "\nError: Bad CDP#.\nTry again.\n";
+    if (type == 0 && (p[1] < 1 || p[1] > ranges.traces_per_record)) return "\nError: Bad trace#.\nTry again.\n";
+    if (p[2] < 0 || p[2] >= length) return "\nError: Bad starting time.\nTry again.\n";
+    if (p[3] < p[2] || p[3] > length) return "\nError: Bad ending time.\nTry again.\n";
+    return nullptr;
+}
+
+const char* check_decon(const std::vector<int16_t>& p, const AnalysisParams& params, const FileRanges& ranges) {
+    if (p[0] < 0 || p[0] > 10) return "\nError: Too big or invalid whitening(%).\nTry again.\n";
+    if (p[1] < 0 || p[1] > 31) return "\nError: Too big or invalid prediction length\n Tray again.\n";
+    if (p[2] < 10 || p[2] > 100) return "\nError: Too big or small filter length.\nTry again.\n";
+    return check_range(p[5], p[6], params, ranges);
+}
+
+const char* check_response(const std::vector<int16_t>& p) {
+    if (p[0] < 0) return "\nError: Bad sample rate.\nTry again.\n";
+    const int half = p[0] / 2;
+    if (p[1] < 0 || p[1] >= half) return "\nError: Bad lowcut frequency.\nTry again.\n";
+    if (p[2] < p[1] || p[2] > half) return "\nError: Bad Highcut frequency.\nTry again.\n";
+    if (p[3] != 0 && p[3] != 1) return "\nError: Bad Notch parameter.\nTry again.\n";
+    if (p[4] < 0 || p[4] > 100) return "\nError: Bad filter length.\nTry again.\n";
+    return nullptr;
+}
+
+int run_batch(const std::vector<std::string>& args) {
+    const char letter = batch_letter(args[0]);
+    if (letter == 0) return fail("\nInvalid function command.\nTry again.\n");
+
+    size_t numbers_from = 1;
+    bool has_output = false;
+    if (letter != 'X') {
+        if (args.size() < 2 || !file_exists(args[1].c_str()))
+            return fail("\nSuch an input file is not found.\nTry again.\n", true);
+        if (args[1].size() >= kNameSize || (args.size() > 2 && args[2].size() >= kNameSize))
+            return fail("\nError: A file name is longer than 19 characters.\nTry again.\n");
+        set_name(input_name, args[1].c_str());
+        set_name(output_name, args[1].c_str());
+        if (args.size() > 2 && (letter == 'F' || letter == 'D' || letter == 'E')) {
+            write_text("\nWait for copying a data file\n");
+            // Processing rewrites the output: without a good copy it would
+            // rewrite some other file, the input itself among them.
+            if (run_command("\\command.com", "/ccopy " + args[1] + "  " + args[2]) != 0)
+                return fail("\nError: The input file cannot be copied to " + args[2] + ".\nTry again.\n", true);
+        }
+        if (args.size() > 2 && file_exists(args[2].c_str())) {
+            set_name(output_name, args[2].c_str());
+            has_output = true;
+            numbers_from = 3;
+        } else if (letter == 'S') {
+            numbers_from = 2;
+        } else {
+            return fail("\nSuch an output file is not found.\nTry again.\n", true);
+        }
+    }
+
+    std::string message;
+    const auto p = batch_numbers({args.begin() + static_cast<long>(std::min(numbers_from, args.size())), args.end()},
+                                 message);
+    if (!p) return fail(message);
+    if (p->size() < numbers_needed(letter))
+        return fail("\nError: Too few numbers on the command line.\nTry again.\n");
+
+    if (letter != 'X') {
+        switch (read_header_values(input_name, params, ranges, header_buffer)) {
+            case HeaderStatus::kOk: break;
+            case HeaderStatus::kInvalidType: return fail("\nError: Invalid seismic data type for QLOOK!\n");
+            default: return fail("\nError: The input is not a readable trace file.\nTry again.\n");
+        }
+    }
+
+    const std::vector<int16_t>& n = *p;
+    switch (letter) {
+        case 'F': {
+            if (const char* m = check_filter(n, params, ranges)) return fail(m);
+            build_map();
+            // A full map ends before the file does: the range must lie in it.
+            if (const char* m = check_filter(n, params, ranges)) return fail(m);
+            params.low_cut = n[0];
+            params.high_cut = n[1];
+            params.notch = n[2];
+            store_range(n[3], n[4]);
+            cls();
+            draw_filter_screen();
+            if (!filter_built()) return not_built("Filtering");
+            run_filter();
+            return 0;
+        }
+        case 'S': {
+            if (params.data_type != 0) build_map();
+            if (const char* m = check_spectrum(n, params, ranges)) return fail(m);
+            params.trace_number = params.data_type == 0 ? n[1] : 1;
+            params.start_ssn = params.start_record = n[0];
+            params.window_start = n[2];
+            params.window_end = n[3];
+            params.vertical_scale = 0;
+            params.display_file = has_output ? 2 : 0;
+            return not_built("Spectrum analysis");
+        }
+        case 'D': {
+            if (const char* m = check_decon(n, params, ranges)) return fail(m);
+            build_map();
+            if (const char* m = check_decon(n, params, ranges)) return fail(m);
+            params.whitening = n[0];
+            params.prediction_mode = n[1];
+            params.decon_length = n[2];
+            store_range(n[5], n[6]);
+            params.window_start = n[3];
+            params.window_end = n[4];
+            return not_built("Deconvolution");
+        }
+        case 'X': {
+            if (const char* m = check_response(n)) return fail(m);
+            params.low_cut = n[1];
+            params.high_cut = n[2];
+            params.notch = n[3];
+            return not_built("The filter characteristics display");
+        }
+        case 'E':
+            build_map();
+            return not_built("The manual static edit");
+        case 'C':
+            params.start_ssn = params.end_ssn = params.start_record = params.end_record = n[0];
+            build_map();
+            return not_built("The compare display");
+        default: return fail("\nSomething wrong.\nTry again.\n", true);
+    }
+}
+
+}  // namespace qlook

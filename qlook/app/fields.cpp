@@ -1,0 +1,77 @@
+#include "qlook/app/fields.h"
+
+#include <cctype>
+
+#include "qlook/platform/keys.h"
+#include "qlook/platform/pc.h"
+
+namespace qlook {
+namespace {
+
+void clear_message_row() { print_at(22, 0, std::string(60, ' ')); }
+
+// Reads characters accepted by `accept` up to Enter; false on Esc.
+template <typename Accept>
+bool read_field(std::string& text, Accept accept) {
+    for (;;) {
+        const uint8_t k = get_key();
+        if (k == key::kEnter) return true;
+        if (k == key::kEsc) return false;
+        if (k == key::kBackspace) {
+            if (!text.empty()) {
+                text.pop_back();
+                write_text("\b \b");
+            }
+        } else if (accept(k) && text.size() < kFieldLength) {
+            text += static_cast<char>(k);
+            put_char(k);
+        } else {
+            put_char('\a');
+        }
+    }
+}
+
+}  // namespace
+
+std::optional<long> numeric_field() {
+    std::string text;
+    const bool entered = read_field(text, [](uint8_t k) { return k >= '0' && k <= '9'; });
+    clear_message_row();
+    if (!entered || text.empty()) return std::nullopt;
+    // At most 19 digits: the value fits a long whatever was typed.
+    return std::stol(text);
+}
+
+NameEntry name_field() {
+    NameEntry e;
+    const bool entered = read_field(e.text, [](uint8_t k) {
+        return std::isalnum(k) || k == '.' || k == ':' || k == '\\';
+    });
+    clear_message_row();
+    if (!entered) e.kind = NameEntry::kEscape;
+    else e.kind = e.text.empty() ? NameEntry::kEmpty : NameEntry::kTyped;
+    return e;
+}
+
+void invalid_value() {
+    print_at(22, 0, "Invalid Value");
+    put_char('\a');
+}
+
+void rule_line(int row) {
+    set_cursor(row, 0);
+    for (int i = 0; i < 80; ++i) put_char(0xC4);
+}
+
+void cls() { run_command("\\command.com", "/ccls"); }
+
+void not_available(const char* what) {
+    text_mode();
+    cls();
+    print_at(10, 10, what);
+    print_at(12, 10, "is not available in this version of QLOOK.");
+    print_at(24, 10, "Hit any key to go back.");
+    get_key();
+}
+
+}  // namespace qlook

@@ -1,0 +1,36 @@
+// The text-field editors every parameter screen and file form shares.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace qlook {
+
+inline constexpr size_t kFieldLength = 19;
+
+// Numeric field at the cursor: digits with echo, Backspace, Enter ends, Esc
+// ends with no value; other keys ring the bell. Empty gives no value. Row 22
+// is cleared afterwards.
+std::optional<long> numeric_field();
+
+// File-name field at the cursor: letters, digits, ".", ":" and "\".
+struct NameEntry {
+    enum Kind { kTyped, kEmpty, kEscape } kind = kEmpty;
+    std::string text;
+};
+NameEntry name_field();
+
+// "Invalid Value" at row 22 and the bell.
+void invalid_value();
+
+// A line of 80 horizontal box characters on `row`.
+void rule_line(int row);
+
+// Clears the screen through the command processor.
+void cls();
+
+// Text mode, then a notice that the operation is not part of this build;
+// waits for a key.
+void not_available(const char* what);
+
+}  // namespace qlook

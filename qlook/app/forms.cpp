@@ -1,0 +1,218 @@
+#include "qlook/app/forms.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <strings.h>
+
+#include "qlook/app/fields.h"
+#include "qlook/app/state.h"
+#include "qlook/platform/dos_files.h"
+#include "qlook/platform/pc.h"
+
+namespace qlook {
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// Word# 1 of the first trace of a file; false when it cannot be opened.
+bool first_word(const std::string& name, int16_t& word) {
+    std::unique_ptr<FILE, FileCloser> f(dos_fopen(name, "rb"));
+    if (!f) return false;
+    word = 0;
+    seis::read_words(f.get(), &word, 1);
+    return true;
+}
+
+bool is_acquisition_name(const std::string& name) {
+    return name.size() >= 10 && ::strncasecmp(name.c_str(), "SAMPLE.DAT", 10) == 0;
+}
+
+bool valid_type(int16_t code) { return code >= 0 && code <= 3; }
+
+void does_not_exist(const std::string& name) {
+    text_mode();
+    set_cursor(22, 0);
+    screen_printf("Error: %s does not exist.%c", name.c_str(), '\a');
+}
+
+void invalid_format() {
+    text_mode();
+    set_cursor(22, 0);
+    screen_printf("Invalid data format %c", '\a');
+}
+
+// Reads the input's header values; false (with the format message) when the
+// file is not one qlook can read.
+bool take_header_values(const std::string& name) {
+    AnalysisParams p = params;
+    FileRanges r = ranges;
+    seis::Header h{};
+    if (read_header_values(name, p, r, h) != HeaderStatus::kOk) return false;
+    params = p;
+    ranges = r;
+    header_buffer = h;
+    return true;
+}
+
+void draw_file_fields(const char* label1, const char* label2) {
+    print_at(10, 18, label1);
+    print_at(15, 18, label2);
+    print_at(10, 45, std::string(15, ' '));
+    print_at(15, 45, "xxxx.dat       ");
+}
+
+}  // namespace
+
+bool file_exists(const char* name) {
+    std::unique_ptr<FILE, FileCloser> f(dos_fopen(name, "rb"));
+    return f != nullptr;
+}
+
+bool load_acquisition() {
+    std::unique_ptr<FILE, FileCloser> f(dos_fopen("SAMPLE.DAT", "rb"));
+    if (!f || std::fread(acquisition_header.data(), 1, acquisition_header.size(), f.get()) !=
+                  acquisition_header.size())
+        return false;
+    return set_up_acquisition(acquisition_header, params, ranges);
+}
+
+void build_map_with_message(int clear) {
+    if (params.data_type < 1 || params.data_type > 3) return;
+    print_at(20, 10, std::string(70, ' '));
+    print_at(20, 10, params.data_type == 3 ? "Wait while creating a RECORD# map " : "Wait while creating a CDP map ");
+    build_record_map(input_name, params.sample_count, ranges.record_word, record_map, ranges);
+    print_at(20, 10, std::string(static_cast<size_t>(clear), ' '));
+    if (record_map.full) {
+        // The map has room for 1000 records: the ones after them cannot be chosen.
+        params.start_record = std::min(params.start_record, ranges.file_last_record);
+        params.end_record = std::min(params.end_record, ranges.file_last_record);
+        print_at(22, 0, "Warning: only the first 1000 records of this file can be chosen.");
+        put_char('\a');
+        print_at(24, 0, std::string(79, ' '));
+        print_at(24, 0, "Hit any key to go on.");
+        get_key();
+    }
+}
+
+void single_file_form() {
+    text_mode();
+    for (;;) {
+        print_at(24, 0, "Free disk space must be more than the data size..");
+        draw_file_fields("INPUT DATA FILE : ", "OUTPUT DATA FILE: ");
+
+        set_cursor(10, 45);
+        NameEntry in = name_field();
+        if (in.kind == NameEntry::kEscape) return;
+        if (in.kind == NameEntry::kEmpty) print_at(10, 45, input_name);
+        const std::string input = in.kind == NameEntry::kTyped ? in.text : std::string(input_name);
+
+        print_at(15, 45, std::string(20, ' '));
+        set_cursor(15, 45);
+        NameEntry out = name_field();
+        if (out.kind == NameEntry::kEscape) return;
+        if (out.kind == NameEntry::kEmpty) print_at(15, 45, output_name);
+        const std::string output = out.kind == NameEntry::kTyped ? out.text : std::string(output_name);
+
+        int16_t code = 0;
+        if (!first_word(input, code)) {
+            does_not_exist(input);
+            write_text("                      \n");
+            write_text("Check file attributes. Any attributes may not be allowed...");
+            continue;
+        }
+        if (is_acquisition_name(input)) {
+            if (!load_acquisition()) {
+                invalid_format();
+                continue;
+            }
+            run_command("\\command.com", "/ccopy sample.dat output.dat");
+            print_at(20, 10, "Wait while copying a data file");
+            return;
+        }
+        if (!valid_type(code) || !take_header_values(input)) {
+            invalid_format();
+            continue;
+        }
+        set_name(input_name, input.c_str());
+
+        print_at(20, 10, "Wait while copying a data file");
+        // The copy must succeed before anything rewrites the output: a failed
+        // copy (the output names the input itself, or cannot be written)
+        // would leave a processing run rewriting some other file.
+        if (run_command("\\command.com", "/ccopy " + input + "  " + output) != 0) {
+            text_mode();
+            set_cursor(22, 0);
+            screen_printf("Error: %s cannot be copied to %s.%c", input.c_str(), output.c_str(), '\a');
+            continue;
+        }
+        int16_t out_code = 0;
+        if (!first_word(output, out_code)) {
+            text_mode();
+            set_cursor(22, 0);
+            screen_printf("Please, Type correct file name... Do Again    %c          ", '\a');
+            continue;
+        }
+        set_name(output_name, output.c_str());
+        build_map_with_message(50);
+        return;
+    }
+}
+
+int compare_file_form() {
+    text_mode();
+    for (;;) {
+        draw_file_fields("INPUT DATA FILE 1: ", "INPUT DATA FILE 2: ");
+        set_cursor(10, 45);
+        NameEntry one = name_field();
+        if (one.kind == NameEntry::kEscape) return 99;
+        if (one.kind == NameEntry::kEmpty) print_at(10, 45, input_name);
+        const std::string file1 = one.kind == NameEntry::kTyped ? one.text : std::string(input_name);
+
+        print_at(15, 45, std::string(20, ' '));
+        set_cursor(15, 45);
+        NameEntry two = name_field();
+        if (two.kind == NameEntry::kEscape) return 99;
+        if (two.kind == NameEntry::kEmpty) print_at(15, 45, output_name);
+        const std::string file2 = two.kind == NameEntry::kTyped ? two.text : std::string(output_name);
+
+        int16_t code = 0;
+        if (!first_word(file1, code)) {
+            does_not_exist(file1);
+            continue;
+        }
+        if (is_acquisition_name(file1)) {
+            if (!load_acquisition()) {
+                invalid_format();
+                continue;
+            }
+            set_name(input_name, "SAMPLE.DAT");
+            set_name(output_name, "OUTPUT.DAT");
+        } else {
+            if (!valid_type(code) || !take_header_values(file1)) {
+                invalid_format();
+                continue;
+            }
+            set_name(input_name, file1.c_str());
+            if (!file_exists(file2.c_str())) {
+                does_not_exist(file2);
+                continue;
+            }
+            set_name(output_name, file2.c_str());
+            if (params.data_type >= 1 && params.data_type <= 3) {
+                print_at(22, 0, std::string(70, ' '));
+                build_map_with_message(60);
+            }
+        }
+        print_at(20, 0, "INPUT FILES MUST HAVE THE SAME FORMAT.  YES[1],NO[0]??");
+        const uint8_t k = get_key();
+        if (k == '0') continue;
+        if (k == 0x1B) return 99;
+        return params.data_type;
+    }
+}
+
+}  // namespace qlook

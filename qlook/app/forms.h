@@ -1,0 +1,26 @@
+// The file-selection forms: the input and output of a processing run (the
+// output becomes a scratch copy of the input), and the two files of a
+// comparison.
+#pragma once
+
+namespace qlook {
+
+// Reads the acquisition header from SAMPLE.DAT and sets up its parameters;
+// false when it cannot be read or is not usable.
+bool load_acquisition();
+
+// Single-file form. Esc leaves the names as they were.
+void single_file_form();
+
+// Compare-file form; 99 when left with Esc, otherwise the data type.
+int compare_file_form();
+
+// True when a file of this DOS name can be opened for reading.
+bool file_exists(const char* name);
+
+// Builds the record map of the input when its data type has one (1 to 3),
+// with the waiting message at row 20, column 10; `clear` blanks are written
+// there afterwards.
+void build_map_with_message(int clear);
+
+}  // namespace qlook

@@ -1,0 +1,295 @@
+#include "qlook/app/menus.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qlook/app/fields.h"
+#include "qlook/app/forms.h"
+#include "qlook/app/operations.h"
+#include "qlook/app/state.h"
+#include "qlook/platform/dos_files.h"
+#include "qlook/platform/keys.h"
+#include "qlook/platform/pc.h"
+
+namespace qlook {
+namespace {
+
+#ifdef QLOOK_CGA
+constexpr bool kEga = false;
+#else
+constexpr bool kEga = true;
+#endif
+
+constexpr const char* kFilterKeys = "F1:Graphic F2:Compare F3:Change F4:Run F5:New file Esc:Exit ALT-H:Help";
+
+void draw_main_menu() {
+    text_mode();
+    print_at(0, 41, "Enhanced Data Processing  QLOOK V1.2");
+    print_at(1, 41, "Quick looks at seismic trace files");
+    print_at(5, 18, "M A I N    M E N U");
+    static const char* const kLines[] = {
+        "F1 :   FILTERING",           "F2 :   SPECTRUM ANALYSIS",   "F3 :   DECON",
+        "F4 :   FILTER CHARACTERISTICS", "F5 :   CHANGE FILES",     "F6 :   COMPARE DATA FILES",
+        "F7 :   MANUAL STATIC EDIT",  "       (CDP FILE ONLY)   ", "Esc:   EXIT",
+        "ALT-H: HELP"};
+    for (int i = 0; i < 10; ++i) print_at(7 + i, 18, kLines[i]);
+    rule_line(23);
+    print_at(24, 0, "COMMAND: ");
+    cursor_on();
+    write_text("?");
+}
+
+void main_help() {
+    text_mode();
+    cls();
+    print_at(4, 10, "F1: Go to Filtering Menu");
+    print_at(6, 10, "F2: Go to Spectrum Analysis Menu");
+    print_at(8, 10, "F3: Go to Decon Menu");
+    print_at(10, 10, "F4: Analyze the characteristics of the filter specified.");
+    print_at(12, 10, "F5: Change the input/output file name.");
+    print_at(14, 10, "F6: Compare the input file with the ouput file on the screen.");
+    print_at(23, 10, "Hit a space bar for  Batch mode commands. ");
+    print_at(24, 10, "    other any key to go back.");
+    if (get_key() != ' ') return;
+    cls();
+    set_cursor(0, 0);
+    write_text(
+        "(1) Filtering\n"
+        "   qlook f <input file> <output file> <LC> <HC> <NOTCH> <START#> <END#>\n"
+        "   where LC: Low cut frequency, HC: High cut frequency, NOTCH: in[1], out[0]\n"
+        "         START#: Starting SSN# (or CDP#), END# : Ending SSN#(or CDP#)\n"
+        "\n"
+        "(2) Spectrum Analysis\n"
+        "   qlook s <input file> [<output file>] <SSN# or CDP#> <Start time> <End time>\n"
+        "\n"
+        "(3) Deconvolution\n"
+        "   qlook d <input file> <output file> <WHITEN(%)> <\xE0> <L> <START#> <END#>\n"
+        "   where \xE0: Prediction length(2nd zero-crossing[0], Spike[1]), L: Filter length\n"
+        "         START#: Starting SSN# (or CDP#), END# : Ending SSN#(or CDP#)\n"
+        "\n"
+        "(4) Filter Characteristics\n"
+        "   qlook x <FS> <LC> <HC> <NOTCH> <L>\n"
+        "   where FS: Sampling frequency, LC: Low cut frequency, HC: High cut frequency\n"
+        "         NOTCH: in[1], out[0],   L: Filter length\n"
+        "\n"
+        "(5) Manual Static Edit\n"
+        "   qlook e <input file> <output file> \n"
+        "\n"
+        "(6) Compare data \n"
+        "   qlook c <input file> <output file> \n");
+    print_at(24, 10, "Hit any key to go back.");
+    get_key();
+}
+
+// First 60 header words of the first trace of a file; empty when unreadable.
+std::vector<uint8_t> first_words(const char* name) {
+    std::vector<uint8_t> bytes(120);
+    std::unique_ptr<FILE, int (*)(FILE*)> f(dos_fopen(name, "rb"), std::fclose);
+    if (!f || std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) bytes.clear();
+    return bytes;
+}
+
+// The input and the output must start alike; otherwise a warning screen and
+// false (back to the main menu). A file that cannot be read fails too.
+bool same_format() {
+    const auto in = first_words(input_name);
+    const auto out = first_words(output_name);
+    if (!in.empty() && in == out) return true;
+    text_mode();
+    put_char('\a');
+    print_at(10, 30, "Warning !!!");
+    print_at(12, 20, "Input and output files have differnt format.");
+    print_at(14, 20, "Please, Change file name");
+    print_at(24, 10, "Hit any key to back to main menu");
+    get_key();
+    return false;
+}
+
+int sub_menu_key() {
+    print_at(0, 0, "?");
+    set_cursor(0, 0);
+    const uint8_t k = get_key();
+    print_at(0, 0, " ");
+    return k;
+}
+
+void print_field(int row, int col, const char* format, int value) {
+    set_cursor(row, col);
+    screen_printf(format, value);
+}
+
+void print_range(int row, int first, int last) {
+    set_cursor(row, 45);
+    screen_printf("%4d  -   %4d", first, last);
+}
+
+// Edits one numeric field at (row, col) until a value passes `ok` or none is
+// given; true when `value` was changed.
+template <typename Ok>
+bool edit_field(int row, int col, const char* format, int16_t& value, Ok ok) {
+    for (;;) {
+        set_cursor(row, col);
+        cursor_on();
+        const auto v = numeric_field();
+        if (!v) return false;
+        if (ok(*v)) {
+            value = static_cast<int16_t>(*v);
+            if (format) print_field(row, col, format, value);
+            return true;
+        }
+        invalid_value();
+    }
+}
+
+void change_filter_parameters() {
+    const long half = params.sample_rate / 2;
+    edit_field(12, 45, "%4d Hz", params.low_cut, [&](long v) { return v < half; });
+    edit_field(14, 45, "%4d Hz", params.high_cut, [&](long v) { return v > params.low_cut && v <= half; });
+    edit_field(16, 45, "%4d", params.notch, [](long v) { return v == 0 || v == 1; });
+    if (params.data_type == kAcquisitionType) {
+        edit_field(18, 45, "%4d", params.trace_select, [](long v) { return v < 25; });
+        return;
+    }
+    if (params.data_type == 0) {
+        edit_field(18, 45, nullptr, params.start_ssn,
+                   [](long v) { return v >= ranges.file_first_ssn && v <= ranges.file_last_ssn; });
+        print_range(18, params.start_ssn, params.end_ssn);
+        edit_field(18, 55, nullptr, params.end_ssn,
+                   [](long v) { return v >= params.start_ssn && v <= ranges.file_last_ssn; });
+        print_range(18, params.start_ssn, params.end_ssn);
+    } else {
+        edit_field(18, 45, nullptr, params.start_record,
+                   [](long v) { return v >= ranges.file_first_record && v <= ranges.file_last_record; });
+        print_range(18, params.start_record, params.end_record);
+        edit_field(18, 55, nullptr, params.end_record,
+                   [](long v) { return v >= params.start_record && v <= ranges.file_last_record; });
+        print_range(18, params.start_record, params.end_record);
+    }
+}
+
+void filter_menu() {
+    draw_filter_screen();
+    for (;;) {
+        if (!same_format()) return;
+        switch (const int k = sub_menu_key()) {
+            case key::kF1: not_available("The graphic trace display"); draw_filter_screen(); break;
+            case key::kF1 + 1: not_available("The compare display"); draw_filter_screen(); break;
+            case key::kF1 + 2: change_filter_parameters(); break;
+            case key::kF1 + 3: run_filter(); break;
+            case key::kF1 + 4: single_file_form(); draw_filter_screen(); break;
+            case key::kEsc: return;
+            case key::kHelp: help_pager(); draw_filter_screen(); break;
+            default: (void)k; put_char('\a');
+        }
+    }
+}
+
+void compare_files() {
+    if (compare_file_form() <= 2) not_available("The compare display");
+}
+
+}  // namespace
+
+void draw_filter_screen() {
+    text_mode();
+    cls();
+    print_at(2, 18, "F I L T E R   P A R A M E T E R S");
+    print_at(4, 10, "Input Data File");
+    print_at(4, 45, input_name);
+    write_text(data_type_name(params.data_type, ranges.record_word));
+    print_at(6, 10, "Output Data File");
+    print_at(6, 45, output_name);
+    print_at(8, 10, "Sample rate");
+    print_field(8, 45, "%4d samples/sec", params.sample_rate);
+    print_at(10, 10, "Sample size");
+    print_field(10, 45, "%4d samples", params.sample_count);
+    print_at(12, 10, "Low-cut frequency");
+    print_field(12, 45, "%4d Hz", params.low_cut);
+    print_at(14, 10, "High-cut frequency");
+    print_field(14, 45, "%4d Hz", params.high_cut);
+    print_at(16, 10, "Notch filter(out[0],in[1])");
+    print_field(16, 45, "%4d", params.notch);
+    switch (params.data_type) {
+        case kAcquisitionType:
+            print_at(18, 10, "Trace number (all[0],single[#])");
+            print_field(18, 45, "%4d", params.trace_select);
+            break;
+        case 0:
+            print_at(18, 10, "Source sequence (start - end)");
+            print_range(18, params.start_ssn, params.end_ssn);
+            break;
+        default:
+            print_at(18, 10, params.data_type == 3 ? "RECORD number (start - end)" : "CDP number (start - end)");
+            print_range(18, params.start_record, params.end_record);
+    }
+    rule_line(23);
+    print_at(24, 0, kFilterKeys);
+}
+
+void help_pager() {
+    text_mode();
+    std::vector<char> text(3000);
+    size_t n = 0;
+    if (FILE* f = std::fopen(help_file_path(), "rb")) {
+        n = std::fread(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    set_cursor(0, 0);
+    int lines = 0;
+    for (size_t i = 0; i < n; ++i) {
+        put_char(static_cast<uint8_t>(text[i]));
+        if (text[i] != '\r') continue;
+        ++lines;
+        if (lines % 25 == 24) {
+            print_at(24, 0, "\n--------More <any key>,  stop<ESC>  --------");
+            if (get_key() == key::kEsc) break;
+            clear_screen();
+            set_cursor(0, 0);
+            lines = 0;
+        }
+    }
+    print_at(24, 0, "--------Go back <any key> -----");
+    get_key();
+}
+
+void main_loop(bool files_chosen) {
+    for (;;) {
+        draw_main_menu();
+        const uint8_t k = get_key();
+        if (k == key::kEsc) return;
+        if (!files_chosen) {
+            if (k == key::kF1 + 5) {
+                compare_files();
+                files_chosen = file_exists(input_name) && file_exists(output_name);
+                continue;
+            }
+            single_file_form();
+            if (!file_exists(input_name)) continue;
+            files_chosen = true;
+            if (k == key::kF1 + 4) continue;
+        }
+        switch (k) {
+            case key::kF1: filter_menu(); break;
+            case key::kF1 + 1: not_available("Spectrum analysis"); break;
+            case key::kF1 + 2: not_available("Deconvolution"); break;
+            case key::kF1 + 3: not_available("The filter characteristics display"); break;
+            case key::kF1 + 4: single_file_form(); break;
+            case key::kF1 + 5: compare_files(); break;
+            case key::kF1 + 6:
+                if (!kEga) {
+                    print_at(23, 0, "This function works onlyu on EGA graphics");
+                    break;
+                }
+                if (params.data_type == kAcquisitionType || params.data_type == 0) single_file_form();
+                if (params.data_type >= 1 && params.data_type <= 3) not_available("The manual static edit");
+                break;
+            case key::kHelp: main_help(); break;
+            default: put_char('\a');
+        }
+    }
+}
+
+}  // namespace qlook

@@ -1,0 +1,132 @@
+#include "qlook/app/operations.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qlook/app/fields.h"
+#include "qlook/app/state.h"
+#include "qlook/dsp/bandpass.h"
+#include "qlook/platform/dos_files.h"
+#include "qlook/platform/pc.h"
+
+namespace qlook {
+namespace {
+
+constexpr int kFilterTransform = 128;
+constexpr int kAcquisitionOperator = 31;
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+void print_clock(int row, const char* label) {
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    set_cursor(row, 60);
+    screen_printf("%s%2d:%2d:%2d", label, t.tm_hour, t.tm_min, t.tm_sec);
+}
+
+void clear_progress() { print_at(22, 15, std::string(50, ' ')); }
+
+}  // namespace
+
+bool filter_built() { return true; }
+
+void filter_trace_file() {
+    const int low = params.low_cut, high = params.high_cut, notch = params.notch;
+    const std::vector<float> coef =
+        design_band_pass(low, high, params.sample_rate, kFilterTransform, notch, filter_length);
+    print_clock(0, "Start time=");
+    print_clock(1, "End time  =");
+
+    File out(dos_fopen(output_name, "r+b"));
+    const long first = first_selected_trace(params, ranges, record_map, 1);
+    if (!out || first < 0) return;
+    const int samples = params.sample_count;
+    const int64_t length = seis::trace_bytes(samples);
+    const bool field = params.data_type == 0;
+    const int lowest = field ? params.start_ssn : params.start_record;
+    const int highest = field ? params.end_ssn : params.end_record;
+    const auto record_index = static_cast<size_t>(field ? seis::idx(seis::kSourceSequence) : ranges.record_word);
+
+    std::vector<int16_t> data(static_cast<size_t>(samples));
+    for (int64_t at = first * length;; at += length) {
+        seis::Header& h = header_buffer;
+        if (seis::seek64(out.get(), at, SEEK_SET) != 0 ||
+            seis::read_words(out.get(), h.data(), h.size()) != h.size() ||
+            seis::read_words(out.get(), data.data(), data.size()) != data.size())
+            break;
+        const int record = h[record_index];
+        if (record < lowest || record > highest) break;
+        seis::word(h, seis::kQlookFiltered) = 1;
+        seis::word(h, seis::kNotchFrequency) = static_cast<int16_t>(notch == 1 ? 60 : 0);
+        seis::word(h, seis::kLowCut) = static_cast<int16_t>(low);
+        seis::word(h, seis::kHighCut) = static_cast<int16_t>(high);
+        print_at(22, 15, progress_text(h, params.data_type, ranges.record_word));
+        apply_operator(data, coef, filter_length);
+        print_clock(1, "End time  =");
+        if (seis::seek64(out.get(), at, SEEK_SET) != 0 || !seis::write_trace(out.get(), h, data)) {
+            print_at(22, 0, "Error: the output file cannot be written.");
+            put_char('\a');
+            return;
+        }
+    }
+    clear_progress();
+}
+
+void filter_acquisition() {
+    const int low = params.low_cut, high = params.high_cut, notch = params.notch != 0 ? 1 : 0;
+    const std::vector<float> coef =
+        design_band_pass(low, high, params.sample_rate, kFilterTransform, notch, filter_length);
+    print_clock(0, "Start time=");
+
+    // The acquisition file and its copy: the names the program gives them.
+    File in(dos_fopen("SAMPLE.DAT", "rb"));
+    std::array<uint8_t, kAcquisitionHeaderBytes> header{};
+    std::vector<int16_t> block(static_cast<size_t>(kAcquisitionChannels * kAcquisitionSamples));
+    std::array<int16_t, kAcquisitionTrailerBytes / 2> trailer{};
+    if (!in || std::fread(header.data(), 1, header.size(), in.get()) != header.size() ||
+        seis::read_words(in.get(), block.data(), block.size()) != block.size() ||
+        seis::read_words(in.get(), trailer.data(), trailer.size()) != trailer.size()) {
+        print_at(22, 0, "Error: SAMPLE.DAT is not a whole acquisition file.");
+        put_char('\a');
+        return;
+    }
+    const size_t samples = std::min<size_t>(static_cast<size_t>(std::max<int>(params.sample_count, 0)),
+                                            kAcquisitionSamples);
+    for (int c = 1; c <= kAcquisitionChannels; ++c) {
+        if (params.trace_select != 0 && params.trace_select != c) continue;
+        set_cursor(22, 15);
+        screen_printf("PROCESSING ON TRACE ..... %d", c);
+        apply_operator(std::span(block).subspan(static_cast<size_t>(c - 1) * kAcquisitionSamples, samples), coef,
+                       kAcquisitionOperator);
+        put_char('\a');
+        print_clock(1, "End time  =");
+    }
+    header[201] = kAcquisitionType;
+    trailer[62] = static_cast<int16_t>(notch);
+    trailer[63] = static_cast<int16_t>(low);
+    trailer[64] = static_cast<int16_t>(high);
+    File out(dos_fopen("OUTPUT.DAT", "wb"));
+    if (!out || std::fwrite(header.data(), 1, header.size(), out.get()) != header.size() ||
+        seis::write_words(out.get(), block.data(), block.size()) != block.size() ||
+        seis::write_words(out.get(), trailer.data(), trailer.size()) != trailer.size() ||
+        std::fflush(out.get()) != 0) {
+        print_at(22, 0, "Error: OUTPUT.DAT cannot be written.");
+        put_char('\a');
+        return;
+    }
+    write_text("\n");
+}
+
+void run_filter() {
+    if (params.data_type == kAcquisitionType) filter_acquisition();
+    else filter_trace_file();
+}
+
+}  // namespace qlook

@@ -1,0 +1,19 @@
+// The processing runs the menus and the batch forms start.
+#pragma once
+
+namespace qlook {
+
+// Whether this build carries the filtering run.
+bool filter_built();
+
+// Band-pass filtering of the selected records of the output, a copy of the
+// input: every selected trace is read, filtered and written back in place.
+void filter_trace_file();
+
+// Band-pass filtering of the channels of the acquisition file into its copy.
+void filter_acquisition();
+
+// The run for the current data type (filter menu F4, batch f).
+void run_filter();
+
+}  // namespace qlook

@@ -1,0 +1,40 @@
+// Program-wide state of qlook: the chosen files, the analysis parameters,
+// the record map and the display state, alive for the whole run.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "common/trace_format.h"
+#include "qlook/data/header.h"
+#include "qlook/data/params.h"
+#include "qlook/data/record_map.h"
+
+namespace qlook {
+
+inline constexpr int kNameSize = 20;  // 19 characters and the terminating zero
+
+extern char input_name[kNameSize];
+extern char output_name[kNameSize];
+extern AnalysisParams params;
+extern FileRanges ranges;
+extern RecordMap record_map;
+extern int16_t filter_length;
+
+// Header of the trace last read, and the acquisition file's header.
+extern seis::Header header_buffer;
+extern std::array<uint8_t, kAcquisitionHeaderBytes> acquisition_header;
+
+// Trace display state.
+extern uint8_t common_scale;
+extern float display_gain;
+extern int start_offset;
+
+// Copies `name` into a name buffer, cut to 19 characters.
+void set_name(char (&buffer)[kNameSize], const char* name);
+
+// The help file: "QLOOK.HLP" in the current folder, else beside the program.
+// Empty when neither exists.
+const char* help_file_path();
+
+}  // namespace qlook

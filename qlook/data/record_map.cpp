@@ -1,0 +1,67 @@
+#include "qlook/data/record_map.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "common/trace_format.h"
+#include "qlook/platform/dos_files.h"
+
+namespace qlook {
+
+bool build_record_map(std::string_view name, int sample_count, int record_word, RecordMap& map,
+                      FileRanges& ranges) {
+    std::unique_ptr<FILE, int (*)(FILE*)> f(dos_fopen(name, "rb"), std::fclose);
+    if (!f || record_word < 0 || record_word >= seis::kHeaderWords || sample_count < 0) return false;
+    const int64_t trace = seis::trace_bytes(sample_count);
+    int64_t position = 2 * static_cast<int64_t>(record_word);
+    int16_t value = 0;
+    if (seis::seek64(f.get(), position, SEEK_SET) != 0 || seis::read_words(f.get(), &value, 1) != 1)
+        return false;
+
+    RecordMap built;
+    built.entries.push_back({0, 0, 1, value, 0, 0, 0});
+    for (;;) {
+        position += trace;
+        if (seis::seek64(f.get(), position, SEEK_SET) != 0 || seis::read_words(f.get(), &value, 1) != 1)
+            break;
+        RecordMapEntry& last = built.entries.back();
+        if (value == last.record && last.count < UINT16_MAX) {
+            ++last.count;
+            continue;
+        }
+        if (built.entries.size() == RecordMap::kMaxEntries) {
+            built.full = true;
+            break;
+        }
+        const auto index = static_cast<uint16_t>(built.entries.size());
+        last.next = index;
+        last.has_next = 1;
+        built.entries.push_back({static_cast<uint16_t>(index - 1), 0, 1, value, 1, 0, 0});
+        built.entries.front().prev = index;
+    }
+    for (size_t k = 1; k < built.entries.size(); ++k)
+        built.entries[k].first_trace = built.entries[k - 1].first_trace + built.entries[k - 1].count;
+    ranges.file_first_record = built.entries.front().record;
+    ranges.file_last_record = built.entries.back().record;
+    map = std::move(built);
+    return true;
+}
+
+int find_record(const RecordMap& map, int start_record) {
+    for (size_t k = 0; k < map.entries.size(); ++k)
+        if (map.entries[k].record >= start_record) return static_cast<int>(k);
+    return -1;
+}
+
+long first_selected_trace(const AnalysisParams& params, const FileRanges& ranges,
+                          const RecordMap& map, int trace_number) {
+    if (params.data_type == 0)
+        return static_cast<long>(params.start_ssn - ranges.file_first_ssn) * ranges.traces_per_record +
+               (trace_number - 1);
+    const int k = find_record(map, params.start_record);
+    if (k < 0) return -1;
+    const long first = map.entries[static_cast<size_t>(k)].first_trace;
+    return params.data_type == 2 ? first : first + (trace_number - 1);
+}
+
+}  // namespace qlook
