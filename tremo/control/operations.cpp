@@ -1,5 +1,9 @@
 #include "tremo/control/operations.h"
 
+#include "tremo/edit/edfm.h"
+#include "tremo/edit/edkl.h"
+#include "tremo/edit/edmt.h"
+#include "tremo/edit/edrv.h"
 #include "tremo/geometry/rsrt.h"
 #include "tremo/geometry/sort.h"
 #include "tremo/moveout/nmot.h"
@@ -17,6 +21,14 @@ Process* build_operation(def_cardtype card) {
             return new Nmot();
         case STAK:
             return new Stak();
+        case EDKL:
+            return new Edkl();
+        case EDMT:
+            return new Edmt();
+        case EDFM:
+            return new Edfm();
+        case EDRV:
+            return new Edrv();
         default:
             return nullptr;
     }
@@ -26,7 +38,9 @@ OperationFactory g_factory = build_operation;
 
 }  // namespace
 
-Process* create_operation(def_cardtype card) { return g_factory(card); }
+Process* create_operation(def_cardtype card) {
+    return g_factory(card);
+}
 
 void set_operation_factory(OperationFactory factory) {
     g_factory = factory ? factory : build_operation;
