@@ -4,6 +4,7 @@
 #include "tremo/edit/edkl.h"
 #include "tremo/edit/edmt.h"
 #include "tremo/edit/edrv.h"
+#include "tremo/edit/scal.h"
 #include "tremo/geometry/rsrt.h"
 #include "tremo/geometry/sort.h"
 #include "tremo/moveout/nmot.h"
@@ -29,6 +30,8 @@ Process* build_operation(def_cardtype card) {
             return new Edfm();
         case EDRV:
             return new Edrv();
+        case SCAL:
+            return new Scal();
         default:
             return nullptr;
     }
