@@ -4,6 +4,7 @@
 #include "tremo/edit/edkl.h"
 #include "tremo/edit/edmt.h"
 #include "tremo/edit/edrv.h"
+#include "tremo/edit/resp.h"
 #include "tremo/edit/scal.h"
 #include "tremo/geometry/rsrt.h"
 #include "tremo/geometry/sort.h"
@@ -32,6 +33,8 @@ Process* build_operation(def_cardtype card) {
             return new Edrv();
         case SCAL:
             return new Scal();
+        case RESP:
+            return new Resp();
         default:
             return nullptr;
     }
