@@ -1,5 +1,6 @@
 #include "tremo/control/operations.h"
 
+#include "tremo/edit/aued.h"
 #include "tremo/edit/edfm.h"
 #include "tremo/edit/edkl.h"
 #include "tremo/edit/edmt.h"
@@ -35,6 +36,8 @@ Process* build_operation(def_cardtype card) {
             return new Scal();
         case RESP:
             return new Resp();
+        case AUED:
+            return new Aued();
         default:
             return nullptr;
     }
