@@ -46,7 +46,8 @@ V reference(const V& in, int n, int option, int rm, int f) {
 
 V agc(const V& in, int n, int option, int rm, int f) {
     V out(in.size(), 12345);
-    std::vector<float> val(in.size(), -1.0f), w(in.size(), -1.0f);
+    std::vector<double> val(in.size(), -1.0);
+    std::vector<float> w(in.size(), -1.0f);
     agc_trace(in, out, val, w, n, option, rm, f);
     return out;
 }
@@ -71,9 +72,16 @@ TEST(Agc, MatchesDirectWindowSums) {
     struct Case {
         int n, option, rm, f;
     } cases[] = {
-        {5, 1, 50, 0},     {25, 1, 50, 0},   {25, 2, 50, 0},  {101, 2, 100, 0}, {25, 1, 50, 7},
-        {25, 2, 100, 100}, {31, 1, 50, 290}, {299, 1, 50, 0}, {301, 2, 50, 0},  // a window longer
-                                                                                // than the trace
+        {5, 1, 50, 0},
+        {25, 1, 50, 0},
+        {25, 2, 50, 0},
+        {101, 2, 100, 0},
+        {25, 1, 50, 7},
+        {25, 2, 100, 100},
+        {31, 1, 50, 290},
+        {299, 1, 50, 0},
+        {301, 2, 50, 0},  // a window longer
+                          // than the trace
         {25, 1, 50, 299},
     };
     for (const auto& c : cases) {
@@ -115,6 +123,23 @@ TEST(Agc, SamplesBeforeTheStartAreOnlyRescaled) {
     // After AGC the late samples are +-50, the early ones stay 100: peak 100.
     for (int i = 0; i < 20; ++i) EXPECT_EQ(out[static_cast<size_t>(i)], 100) << i;
     for (int i = 30; i < 60; ++i) EXPECT_EQ(std::abs(out[static_cast<size_t>(i)]), 50) << i;
+}
+
+TEST(Agc, QuietPartAfterALoudOneIsScaledLikeTheRest) {
+    // Squares of 30000 are far beyond single precision's integers: running
+    // sums must come back to the quiet part's own energy.
+    V in(400);
+    for (int i = 0; i < 400; ++i) {
+        const int level = i < 150 ? 30000 - 7 * i : (i < 250 ? 0 : 1 + i % 3);
+        in[static_cast<size_t>(i)] = static_cast<int16_t>((i % 2 ? -1 : 1) * level);
+    }
+    for (int option : {1, 2}) {
+        const V got = agc(in, 25, option, 50, 0), want = reference(in, 25, option, 50, 0);
+        for (size_t i = 0; i < in.size(); ++i)
+            ASSERT_LE(std::abs(got[i] - want[i]), 1) << option << " at " << i;
+        EXPECT_EQ(got[200], 0);
+        EXPECT_GT(std::abs(got[350]), 10000) << option;
+    }
 }
 
 TEST(Agc, ZeroTraceStaysZero) {

@@ -1,6 +1,7 @@
 #include "tremo/edit/resp.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "common/convert.h"
 #include "tremo/control/card.h"
@@ -19,19 +20,22 @@ int resampled_count(int n, int r) {
 int resample_trace(std::span<int16_t> s, int r, bool average) {
     const int n = static_cast<int>(s.size());
     const int m = resampled_count(n, r);
-    const auto at = [&s](int i) -> int16_t& { return s[static_cast<size_t>(i)]; };
+    int16_t* const d = s.data();
     // Output sample i reads input samples i * r and above only, so the trace
     // is rewritten in place from the front.
+    if (!average) {
+        for (int i = 0; i < m; ++i) d[i] = i * r < n ? d[i * r] : int16_t{0};
+        return m;
+    }
+    const float fr = static_cast<float>(r);
     for (int i = 0; i < m; ++i) {
-        const int first = i * r;
-        if (!average) {
-            at(i) = first < n ? at(first) : int16_t{0};
-            continue;
-        }
+        const int first = i * r, last = std::min(first + r, n);
         int sum = 0;
-        for (int j = first; j < std::min(first + r, n); ++j) sum += at(j);
-        // A short last group is still divided by r.
-        at(i) = seis::round16(static_cast<float>(sum) / static_cast<float>(r));
+        for (int j = first; j < last; ++j) sum += d[j];
+        // A short last group is still divided by r.  Rounding half away
+        // from zero without a branch on the sign (exact: |q| <= 32768).
+        const float q = static_cast<float>(sum) / fr;
+        d[i] = static_cast<int16_t>(q + std::copysign(0.5f, q));
     }
     return m;
 }

@@ -10,57 +10,73 @@
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
-void agc_trace(std::span<const int16_t> in, std::span<int16_t> out, std::span<float> val,
+void agc_trace(std::span<const int16_t> in, std::span<int16_t> out, std::span<double> val,
                std::span<float> w, int nwindow, int option, int rm, int first_sample) {
     const int P = static_cast<int>(in.size());
     if (P == 0) return;
     const int N = nwindow, b = N / 2;
     const int F = std::clamp(first_sample, 0, P);
     const int c = std::max(F - b, 0);
-    const auto at = [](auto& a, int i) -> auto& {
-        return a[static_cast<size_t>(i)];
-    };
     const bool rms = option == RMS_OPTION;
+    const int16_t* x = in.data();
+    double* v = val.data();
+    float* ww = w.data();
 
     int e = 1;
-    for (int i = 0; i < P; ++i) e = std::max(e, std::abs(static_cast<int>(at(in, i))));
+    for (int i = 0; i < P; ++i) e = std::max(e, std::abs(static_cast<int>(x[i])));
 
+    // Absolute values and squares of 16-bit samples, and their sums over any
+    // window, are integers that a double holds exactly: the running sum
+    // never drifts, and it is 0 exactly where the window holds only zeros.
     for (int i = 0; i < P; ++i) {
-        const float x = static_cast<float>(at(in, i));
-        at(val, i) = i < c ? 0.0f : (rms ? x * x : std::fabs(x));
+        const double y = x[i];
+        v[i] = i < c ? 0.0 : (rms ? y * y : std::fabs(y));
     }
-    float s = 0.0f;
-    for (int i = c; i < std::min(F + b, P); ++i) s += at(val, i);
-    for (int i = 0; i < F; ++i) at(w, i) = static_cast<float>(at(in, i));
+    double s = 0.0;
+    for (int i = c; i < std::min(F + b, P); ++i) s += v[i];
+    for (int i = 0; i < F; ++i) ww[i] = static_cast<float>(x[i]);
 
     const float frm = static_cast<float>(rm);
     const float full_avm = static_cast<float>(rm * N);
     const float full_rms = std::sqrt(static_cast<float>(N)) * frm;
-    for (int i = F; i < P; ++i) {
+    // Full windows [i - b, i + b] between the growing and the shrinking ends.
+    const int full_begin = std::max(F, c + b + 1), full_end = std::max(full_begin, P - b);
+    const auto scaled = [&](int i) {
         // The window [lo, hi]: growing from c at the start, cut at the end.
-        if (i + b < P) s = s + at(val, i + b);
-        if (i - b - 1 >= c) s = s - at(val, i - b - 1);
         const int lo = std::max(i - b, c), hi = std::min(i + b, P - 1);
         const int count = hi - lo + 1;
-        const float x = static_cast<float>(at(in, i));
-        // A sum of squares may keep a rounding residue below zero once the
-        // window holds zeros only: no amplitude there either.
-        if (s <= 0.0f) {
-            at(w, i) = 0.0f;
-        } else if (!rms) {
-            at(w, i) = count == N ? x * full_avm / s : x * frm * static_cast<float>(count) / s;
-        } else {
-            at(w, i) = count == N ? x * full_rms / std::sqrt(s)
-                                  : std::sqrt(static_cast<float>(count) / s) * (x * frm);
-        }
+        const float fs = static_cast<float>(s), xi = static_cast<float>(x[i]);
+        if (fs == 0.0f) return 0.0f;
+        if (!rms)
+            return count == N ? xi * full_avm / fs : xi * frm * static_cast<float>(count) / fs;
+        return count == N ? xi * full_rms / std::sqrt(fs)
+                          : std::sqrt(static_cast<float>(count) / fs) * (xi * frm);
+    };
+    for (int i = F; i < std::min(full_begin, P); ++i) {
+        if (i + b < P) s += v[i + b];
+        if (i - b - 1 >= c) s -= v[i - b - 1];
+        ww[i] = scaled(i);
+    }
+    for (int i = full_begin; i < full_end; ++i) {
+        s += v[i + b] - v[i - b - 1];
+        const float fs = static_cast<float>(s), xi = static_cast<float>(x[i]);
+        ww[i] = fs == 0.0f ? 0.0f : (rms ? xi * full_rms / std::sqrt(fs) : xi * full_avm / fs);
+    }
+    for (int i = std::max(full_end, F); i < P; ++i) {
+        if (i + b < P) s += v[i + b];
+        if (i - b - 1 >= c) s -= v[i - b - 1];
+        ww[i] = scaled(i);
     }
 
     float t = 1.0f;
-    for (int i = 0; i < P; ++i) t = std::max(t, std::fabs(at(w, i)));
+    for (int i = 0; i < P; ++i) t = std::max(t, std::fabs(ww[i]));
     const float scale = static_cast<float>(e) / t;
     // The largest sample of -32768 scales back to 32768 when positive: the
     // word keeps its end of the range instead of wrapping round.
-    for (int i = 0; i < P; ++i) at(out, i) = seis::clamp16(seis::trunc32(at(w, i) * scale));
+    int16_t* o = out.data();
+    for (int i = 0; i < P; ++i)
+        o[i] =
+            static_cast<int16_t>(static_cast<int>(std::clamp(ww[i] * scale, -32768.0f, 32767.0f)));
 }
 
 Scal::Scal() : Process(SCAL, true) {
@@ -118,7 +134,7 @@ void Scal::preproc() {
     if (cur_repeatshot != 0) return;
     const size_t n =
         static_cast<size_t>(std::max({1, static_cast<int>(samp), static_cast<int>(proc_samp)}));
-    val.assign(n, 0.0f);
+    val.assign(n, 0.0);
     w.assign(n, 0.0f);
 }
 

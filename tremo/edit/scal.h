@@ -18,7 +18,7 @@ enum scal_optiontype { AVM_OPTION = 1, RMS_OPTION = 2 };
 // val and w are work arrays of at least that length.  Windows are cut at the
 // trace's ends and never reach before the window of the first scaled sample;
 // the running sums cost one addition and one subtraction per sample.
-void agc_trace(std::span<const int16_t> in, std::span<int16_t> out, std::span<float> val,
+void agc_trace(std::span<const int16_t> in, std::span<int16_t> out, std::span<double> val,
                std::span<float> w, int nwindow, int option, int rm, int first_sample);
 
 class Scal : public Process {
@@ -39,8 +39,8 @@ class Scal : public Process {
     int16_t scal_option = AVM_OPTION;
     int16_t RM = 50;
     int16_t proc_first_sample = 0;
-    std::vector<float> val;
-    std::vector<float> w;  // the scaled trace before the final rescaling
+    std::vector<double> val;  // absolute values or squares, exact
+    std::vector<float> w;     // the scaled trace before the final rescaling
     bool start_given = false;
     int16_t start_ms = 0;
 };
