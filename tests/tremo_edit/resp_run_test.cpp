@@ -72,6 +72,20 @@ TEST_F(RespRun, RatioOneLeavesTheTraceAlone) {
     }
 }
 
+TEST_F(RespRun, KeepsTheRecordLengthOfTheRun) {
+    auto in = testsupport::raw_records({1}, 1, 100, 2000, wave);  // 200 ms
+    input(in);
+    ASSERT_EQ(run(">>START\n*INPF in.dat 1 1 100\n*RESP 2\n*OUTF out.dat\n>>END\n").status, 0)
+        << last.out;
+    auto out = output();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(word(out[0].header, seis::kSampleCount), 25);
+    EXPECT_EQ(word(out[0].header, seis::kSampleInterval), 4000);
+    V expected;
+    for (size_t i = 0; i < 50; i += 2) expected.push_back(in[0].samples[i]);
+    EXPECT_EQ(out[0].samples, expected);
+}
+
 TEST_F(RespRun, CardErrors) {
     input(testsupport::raw_records({1}, 1, 100, 2000, wave));
     struct Case {

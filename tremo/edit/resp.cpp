@@ -54,6 +54,7 @@ Resp::Resp() : Process(RESP, false) {
     if (interval * sampling_ratio > MAX_INT)
         fatal(CARD_ERROR, "*RESP: Sample interval %d microsec x %d exceeds %d microsec", interval,
               sampling_ratio, MAX_INT);
+    run_samples = proc_samp;
     resp_info();
     read_next_defcard();
 }
@@ -82,7 +83,10 @@ void Resp::proc() {
 
 void Resp::re_sample() {
     ProcTrace& tr = *trace;
-    const int n = std::clamp<int>(tr.word(seis::kSampleCount), 0, tr.sample_size);
+    // Only the processed samples: a record length shorter than the input's
+    // (*INPF) stays the length of the run.
+    const int n =
+        std::clamp<int>(tr.word(seis::kSampleCount), 0, std::min<int>(run_samples, tr.sample_size));
     const int interval = tr.word(seis::kSampleInterval) * sampling_ratio;
     if (interval <= 0 || interval > MAX_INT)
         fatal(ERROR,

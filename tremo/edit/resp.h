@@ -28,4 +28,7 @@ class Resp : public Process {
 
     int16_t sampling_ratio = 1;
     bool averaging_flag = false;
+    // Samples processed per trace as the input delivers them: proc_samp
+    // before it changes with the first resampled trace.
+    int16_t run_samples = 0;
 };
