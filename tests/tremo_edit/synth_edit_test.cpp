@@ -55,5 +55,31 @@ TEST_F(SynthEdit, KillAndMuteActAlikeBeforeAndAfterSorting) {
     }
 }
 
+TEST_F(SynthEdit, TimesAreConvertedOnceForAllRepeatShots) {
+    auto synth = testsupport::run_program(
+        SYNTH_BIN,
+        {"--out", "raw.dat", "--cards", "sort.cards", "--shots", "8", "--channels", "12",
+         "--samples", "300", "--interval", "2000", "--noise", "100", "--shots-per-rn", "4"},
+        dir.path().string());
+    ASSERT_EQ(synth.status, 0) << synth.out;
+    const std::string sort = "*SORT 12 19\n" + testsupport::read_file(dir.file("sort.cards"));
+    ASSERT_EQ(run(">>START\n*INPF raw.dat\n" + sort +
+                  "*EDFM\nfarm 1 1 100\n*SCAL 100\n*OUTF rn1.dat rn2.dat\n>>END\n")
+                  .status,
+              0)
+        << last.out;
+    for (const char* name : {"rn1.dat", "rn2.dat"}) {
+        const auto out = output(name);
+        ASSERT_FALSE(out.empty()) << name;
+        for (const auto& t : out) {
+            // 100 ms at 2 ms: samples 0 to 49 zero, the noise from 50 on.
+            for (size_t k = 0; k < 50; ++k) ASSERT_EQ(t.samples[k], 0) << name;
+            int live = 0;
+            for (size_t k = 50; k < 60; ++k) live += t.samples[k] != 0;
+            EXPECT_GT(live, 5) << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace edit_test
