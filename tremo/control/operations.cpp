@@ -1,5 +1,12 @@
 #include "tremo/control/operations.h"
 
+#include "tremo/edit/aued.h"
+#include "tremo/edit/edfm.h"
+#include "tremo/edit/edkl.h"
+#include "tremo/edit/edmt.h"
+#include "tremo/edit/edrv.h"
+#include "tremo/edit/resp.h"
+#include "tremo/edit/scal.h"
 #include "tremo/filter/f_filt.h"
 #include "tremo/filter/t_filt.h"
 #include "tremo/geometry/rsrt.h"
@@ -19,6 +26,20 @@ Process* build_operation(def_cardtype card) {
             return new Nmot();
         case STAK:
             return new Stak();
+        case EDKL:
+            return new Edkl();
+        case EDMT:
+            return new Edmt();
+        case EDFM:
+            return new Edfm();
+        case EDRV:
+            return new Edrv();
+        case SCAL:
+            return new Scal();
+        case RESP:
+            return new Resp();
+        case AUED:
+            return new Aued();
         case F_FILT:
             return new F_Filt();
         case T_FILT:
@@ -32,7 +53,9 @@ OperationFactory g_factory = build_operation;
 
 }  // namespace
 
-Process* create_operation(def_cardtype card) { return g_factory(card); }
+Process* create_operation(def_cardtype card) {
+    return g_factory(card);
+}
 
 void set_operation_factory(OperationFactory factory) {
     g_factory = factory ? factory : build_operation;

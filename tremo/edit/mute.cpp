@@ -1,0 +1,168 @@
+#include "tremo/edit/mute.h"
+
+#include "common/convert.h"
+#include "tremo/control/card.h"
+#include "tremo/control/print.h"
+#include "tremo/data/params.h"
+#include "tremo/data/trace.h"
+
+int interp(int cur_tra, int numtra, const int16_t* tra, const int16_t* usrtime) {
+    if (cur_tra <= tra[0]) return usrtime[0];
+    if (cur_tra >= tra[numtra - 1]) return usrtime[numtra - 1];
+    int k = 1;
+    while (tra[k] < cur_tra) ++k;
+    if (tra[k] == cur_tra) return usrtime[k];
+    const int x0 = tra[k - 1], x1 = tra[k];
+    const int t0 = usrtime[k - 1], t1 = usrtime[k];
+    const float slope = static_cast<float>(t1 - t0) / static_cast<float>(x1 - x0);
+    return seis::trunc32(static_cast<float>(t0) + static_cast<float>(cur_tra - x0) * slope);
+}
+
+namespace {
+
+int card_time(size_t card, int cur_tra, const MuteTimes& tra, const MuteTimes& usrtime) {
+    return interp(cur_tra, static_cast<int>(tra[card].size()), tra[card].data(),
+                  usrtime[card].data());
+}
+
+}  // namespace
+
+int mute_time(int cur_rec, int cur_tra, const std::vector<int16_t>& rec, const MuteTimes& tra,
+              const MuteTimes& usrtime) {
+    const size_t n = rec.size();
+    if (n == 1) {
+        if (tra[0].size() == 1) return usrtime[0][0];
+        return card_time(0, cur_tra, tra, usrtime);
+    }
+    if (cur_rec <= rec[0]) return card_time(0, cur_tra, tra, usrtime);
+    if (cur_rec >= rec[n - 1]) return card_time(n - 1, cur_tra, tra, usrtime);
+    size_t k = 1;
+    while (rec[k] < cur_rec) ++k;
+    if (rec[k] == cur_rec) return card_time(k, cur_tra, tra, usrtime);
+    const int r0 = rec[k - 1], r1 = rec[k];
+    const int t0 = card_time(k - 1, cur_tra, tra, usrtime);
+    const int t1 = card_time(k, cur_tra, tra, usrtime);
+    const float slope = static_cast<float>(t1 - t0) / static_cast<float>(r1 - r0);
+    return seis::trunc32(static_cast<float>(t0) + static_cast<float>(cur_rec - r0) * slope);
+}
+
+Mute::Mute(def_cardtype card, const char* name)
+    : Edit(card, name),
+      opname(name),
+      cardname(card == EDMT ? "MUTE" : "FARM"),
+      datacard(card == EDMT ? MUTE : FARM) {
+    print(DEBUG, "Mute ");
+}
+
+Mute::~Mute() {
+    print(DEBUG, "~Mute ");
+}
+
+void Mute::read_mute_cards(MuteTimes* starts) {
+    check_cards(starts != nullptr);
+    assign_trace_time(starts);
+}
+
+// Silent pass: checks every card and counts the cards and their points.
+void Mute::check_cards(bool with_start) {
+    const int group = with_start ? 3 : 2;
+    set_cardfile_position(GET);
+    num_editcard = 0;
+    num_editrec = 0;
+    num_mutetra.clear();
+    if (next_edit_datacard(false) == TAPR) {
+        if (num_cardword >= 3) fatal(CARD_ERROR, "TAPR: Too many parameters");
+        if (num_cardword < 2) missing_parameter_err("TAPR", 1);
+        if (int_cardword(1) < 0) invalid_value_err("TAPR", 1);
+        ++num_editcard;
+        next_edit_datacard(false);
+    }
+    if (cur_edit_datacard != datacard) fatal(CARD_ERROR, "%s: Missing %s-card", opname, cardname);
+    int previous_rec = MIN_INT;
+    while (cur_edit_datacard == datacard) {
+        // A card without a single point would give no time at all.
+        if (num_cardword < 2 + group) fatal(CARD_ERROR, "%s: Need more parameters", cardname);
+        const int16_t rec = int_cardword(1);
+        if (rec <= previous_rec) fatal(CARD_ERROR, "%s: Record (Field# 1) must increase", cardname);
+        previous_rec = rec;
+        const int points = (num_cardword - 2) / group;
+        if (points > chan) fatal(CARD_ERROR, "%s: Number of specified traces > %d", cardname, chan);
+        int previous_tra = MIN_INT - 1;
+        for (int k = 0; k < points; ++k) {
+            const int tf = 2 + group * k;
+            const int16_t tra = int_cardword(tf);
+            if (tra <= previous_tra)
+                fatal(CARD_ERROR, "%s: Trace (Field# %d) must increase", cardname, tf);
+            previous_tra = tra;
+            if (with_start) {
+                const int16_t s = int_cardword(tf + 1), e = int_cardword(tf + 2);
+                if (e < s)
+                    fatal(CARD_ERROR,
+                          "MUTE: Start time (Field# %d = %d) > End time (Field# %d = %d)", tf + 1,
+                          s, tf + 2, e);
+            } else {
+                int_cardword(tf + 1);
+            }
+        }
+        num_mutetra.push_back(static_cast<int16_t>(points));
+        ++num_editrec;
+        ++num_editcard;
+        next_edit_datacard(false);
+    }
+    set_cardfile_position(SET);
+}
+
+// Listed pass: reads the counted cards again with echo and stores them.
+void Mute::assign_trace_time(MuteTimes* starts) {
+    const bool with_start = starts != nullptr;
+    const int group = with_start ? 3 : 2;
+    const char* where = with_start ? "Edmt" : "Edfm";
+    const char* assign = with_start ? "assign_trace_time" : "assign_trac_time";
+    muterec.clear();
+    mutetra.assign(static_cast<size_t>(num_editrec), {});
+    mute_endtime.assign(static_cast<size_t>(num_editrec), {});
+    if (starts) starts->assign(static_cast<size_t>(num_editrec), {});
+    for (int c = 0; c < num_editcard; ++c) {
+        const editcardtype kind = next_edit_datacard(true);
+        if (kind == TAPR && c == 0) {
+            mute_taper = int_cardword(1);
+            continue;
+        }
+        const size_t r = muterec.size();
+        if (kind != datacard) fatal(CODE_ERROR, "%s::find_num_mutetra", where);
+        if (r >= static_cast<size_t>(num_editrec))
+            fatal(CODE_ERROR, "%s::%s: index >= %d", where, assign, num_editrec);
+        const int points = (num_cardword - 2) / group;
+        if (points != num_mutetra[r]) fatal(CODE_ERROR, "%s::find_num_mutetra", where);
+        muterec.push_back(int_cardword(1));
+        for (int k = 0; k < points; ++k) {
+            const int tf = 2 + group * k;
+            mutetra[r].push_back(int_cardword(tf));
+            if (with_start) (*starts)[r].push_back(int_cardword(tf + 1));
+            mute_endtime[r].push_back(int_cardword(tf + group - 1));
+        }
+    }
+    if (muterec.size() != static_cast<size_t>(num_editrec))
+        fatal(CODE_ERROR, "%s::find_num_mutetra", where);
+}
+
+void Mute::times_to_samples(MuteTimes* starts) {
+    // Times beyond the 16-bit range stay at its end instead of wrapping round.
+    auto convert = [](int16_t& t) {
+        t = seis::clamp16(seis::trunc32(static_cast<float>(t) * spms));
+    };
+    convert(mute_taper);
+    for (auto& card : mute_endtime)
+        for (auto& t : card) convert(t);
+    if (starts)
+        for (auto& card : *starts)
+            for (auto& t : card) convert(t);
+}
+
+int Mute::mutetime(const MuteTimes& usrtime) const {
+    return mute_time(record_of(*trace), trace_of(*trace), muterec, mutetra, usrtime);
+}
+
+void Mute::taper_line() const {
+    print(OUTLIST, "    %s%d ms\n", "Taper Length = ", mute_taper);
+}

@@ -1,0 +1,46 @@
+// *SCAL: automatic gain control.  Each sample is divided by the mean absolute
+// amplitude (option 1) or the root-mean-square amplitude (option 2) of a
+// window of nwindow samples centred on it, times a reference mean; samples
+// before the processing start keep their relative amplitude.  The trace is
+// then rescaled so that its largest absolute sample equals the input's.
+// The result goes into the work buffer of the current trace.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "tremo/control/proc.h"
+
+enum scal_optiontype { AVM_OPTION = 1, RMS_OPTION = 2 };
+
+// AGC of one trace: in and out hold the processed samples (same length);
+// val and w are work arrays of at least that length.  Windows are cut at the
+// trace's ends and never reach before the window of the first scaled sample;
+// the running sums cost one addition and one subtraction per sample.
+void agc_trace(std::span<const int16_t> in, std::span<int16_t> out, std::span<double> val,
+               std::span<float> w, int nwindow, int option, int rm, int first_sample);
+
+class Scal : public Process {
+  public:
+    Scal();
+    ~Scal() override;
+    void preproc() override;
+    void proc() override;
+    void postproc() override;
+
+  private:
+    void scal_init();
+    void scal_info();
+    void AVM(int16_t* out, const int16_t* in);
+    void RMS(int16_t* out, const int16_t* in);
+
+    int16_t nwindow = 0;
+    int16_t scal_option = AVM_OPTION;
+    int16_t RM = 50;
+    int16_t proc_first_sample = 0;
+    std::vector<double> val;  // absolute values or squares, exact
+    std::vector<float> w;     // the scaled trace before the final rescaling
+    bool start_given = false;
+    int16_t start_ms = 0;
+};
