@@ -102,6 +102,7 @@ InputFile::InputFile(const std::string& name) : TremoFile(name) {
     record_index = static_cast<int16_t>(words->record_index);
     trace_index = static_cast<int16_t>(words->trace_index);
     inp_first_rec = proc_first_rec = reelheader[static_cast<size_t>(record_index)];
+    file_samples = word(reelheader, seis::kSampleCount);
     int64_t back = 2 * (static_cast<int64_t>(word(reelheader, seis::kSampleCount)) - record_index +
                         seis::kHeaderWords);
     int16_t last = 0;
@@ -175,7 +176,9 @@ int InputFile::resetfile(int16_t record) {
     if (inp_first_rec >= record) return 0;
     seekfile(2 * record_index, SEEK_SET);
     int count = 0;
-    const int64_t step = 2 * (static_cast<int64_t>(samp) + 119);
+    // The file's own trace length: the run's sample count may have been
+    // changed by resampling since the file was measured.
+    const int64_t step = 2 * (static_cast<int64_t>(file_samples) + 119);
     const int64_t back = 2 * static_cast<int64_t>(record_index) + 2;
     for (;;) {
         int16_t r = 0;

@@ -54,6 +54,7 @@ public:
 
 private:
     bool gettrace_at(int64_t position);
+    int16_t file_samples = 0;  // word# 58 of the file's first trace
     int64_t next_position = -1;
     std::vector<unsigned char> raw;  // one trace as read
 };
