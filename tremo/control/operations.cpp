@@ -14,6 +14,7 @@
 #include "tremo/moveout/nmot.h"
 #include "tremo/moveout/stak.h"
 #include "tremo/statics/stat.h"
+#include "tremo/statics/surf.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ Process* build_operation(def_cardtype card) {
             return new T_Filt();
         case STAT:
             return new StatProc();
+        case SURF:
+            return new Surf();
         default:
             return nullptr;
     }
