@@ -91,4 +91,30 @@ TEST_F(SynthStat, BulkShiftOnEveryRepeatShot) {
     }
 }
 
+TEST_F(SynthStat, DatumStaticsFromTheSurveyElevations) {
+    // Surface 100 at station 100 falling to 80 at station 120, sources 2 below.
+    ASSERT_EQ(synth({"--out", "raw.dat", "--elevation", "100:100,120:80",
+                     "--source-depth", "2", "--se-cards", "se.cards"})
+                  .status,
+              0);
+    // One layer of 1000 per second down to 0, datum 40: the static is 40 - z ms.
+    auto r = tremo(">>START\n*INPF raw.dat\n" + sort() + "*SURF 40.0\nALVF 200.0 1000 0.0\n" +
+                   testsupport::read_file(dir.file("se.cards")) + "*STAT 1\n*OUTF out.dat\n>>END\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto out = output("out.dat");
+    ASSERT_FALSE(out.empty());
+    auto z = [](int s) { return 100 - std::clamp(s - 100, 0, 20); };
+    for (size_t i = 0; i < out.size(); ++i) {
+        const auto& h = out[i].header;
+        const int rs = word(h, seis::kReceiverStation), ss = word(h, seis::kShotStation);
+        EXPECT_EQ(word(h, seis::kReceiverElevation), z(rs)) << i;
+        EXPECT_EQ(word(h, seis::kSourceElevation), z(ss) - 2) << i;
+        EXPECT_EQ(word(h, seis::kDatumElevation), 40) << i;
+        EXPECT_EQ(word(h, seis::kReceiverDatumStatic), 40 - z(rs)) << i;
+        EXPECT_EQ(word(h, seis::kSourceDatumStatic), 40 - (z(ss) - 2)) << i;
+        // Half a sample per ms, truncated toward zero.
+        EXPECT_EQ(word(h, seis::kAppliedStatic), (80 - z(rs) - z(ss) + 2) / 2) << i;
+    }
+}
+
 }  // namespace

@@ -167,6 +167,8 @@ void Se::find_total_station() {
     }
     if (nSE == 0) fatal(CARD_ERROR, "Missing SE-card for *SURF-operation");
     set_cardfile_position(SET);
+    // The station tables are 16-bit counted.
+    if (last - firststa + 1 > MAX_INT) fatal(CARD_ERROR, "SE: More than %d stations", MAX_INT);
     nsta = static_cast<int16_t>(last - firststa + 1);
 }
 
