@@ -170,6 +170,9 @@ TEST_F(StatRun, AutsTableStatics) {
         << list();
     EXPECT_TRUE(listed("\n" + table)) << list();
     expect_shifts({-1, 4, 1, -2, 3, 0});
+    // Station 12 lies outside the table: two traces, said so once.
+    EXPECT_TRUE(printed("\nWarning: 2 trace(s) outside the AUTS-table range: static 0 for the missing term"))
+        << last.out;
     auto out = output();
     const V source = {1, 1, 1, 0, 0, 0}, receiver = {-2, 3, 0, -2, 3, 0};
     for (size_t i = 0; i < out.size(); ++i) {

@@ -81,6 +81,9 @@ TEST_F(AutsFile, ReadsTheTableAsWritten) {
     EXPECT_EQ(table.shot(4), 0);
     EXPECT_EQ(table.rece(100), 0);
     EXPECT_EQ(table.rece(109), 0);
+    EXPECT_TRUE(table.covers(3, 101));
+    EXPECT_FALSE(table.covers(4, 101));
+    EXPECT_FALSE(table.covers(1, 109));
 }
 
 TEST_F(AutsFile, UnlistedEntriesAreZeroAndOtherLinesIgnored) {

@@ -86,6 +86,12 @@ int AutsTable::shot(int16_t ssn) const { return table_term(shot_static, min_shot
 
 int AutsTable::rece(int16_t station) const { return table_term(rece_static, min_recenum, station); }
 
+bool AutsTable::covers(int16_t ssn, int16_t station) const {
+    const long s = static_cast<long>(ssn) - min_shotnum, r = static_cast<long>(station) - min_recenum;
+    return s >= 0 && s < static_cast<long>(shot_static.size()) && r >= 0 &&
+           r < static_cast<long>(rece_static.size());
+}
+
 AutsRead read_auts_file(const std::string& path, AutsTable& table,
                         const std::function<void(const char*)>& echo) {
     std::FILE* f = std::fopen(path.c_str(), "r");
@@ -335,7 +341,10 @@ void StatProc::read_auts_table() {
 
 void StatProc::preproc() {
     print(ALL, "\n*Stat ");
-    if (stat_type == 2) read_auts_table();
+    if (stat_type == 2) {
+        read_auts_table();
+        outside_table = 0;
+    }
     if (stat_type == 3 && cur_repeatshot == 0) nbulk = seis::low16(stat_to_samples(nbulk, spms));
 }
 
@@ -349,6 +358,7 @@ void StatProc::proc() {
                                  spms);
             break;
         case 2:
+            if (!table.covers(tr.word(seis::kSourceSequence), tr.word(seis::kReceiverStation))) ++outside_table;
             tr.word(seis::kShotStaticAuts) = static_cast<int16_t>(table.shot(tr.word(seis::kSourceSequence)));
             tr.word(seis::kReceiverStaticAuts) =
                 static_cast<int16_t>(table.rece(tr.word(seis::kReceiverStation)));
@@ -380,5 +390,10 @@ void StatProc::proc() {
 
 void StatProc::postproc() {
     print(DEBUG, "\n*Stat ");
-    if (stat_type == 2) table = AutsTable{};
+    if (stat_type == 2) {
+        if (outside_table > 0)
+            print(WARNING, "%ld trace(s) outside the AUTS-table range: static 0 for the missing term",
+                  outside_table);
+        table = AutsTable{};
+    }
 }

@@ -37,6 +37,7 @@ struct AutsTable {
     // Term of a source sequence number / receiver station; 0 outside the table.
     int shot(int16_t ssn) const;
     int rece(int16_t station) const;
+    bool covers(int16_t ssn, int16_t station) const;
 };
 
 enum class AutsRead { OK, NO_FILE, FORMAT };
@@ -66,6 +67,7 @@ private:
     int16_t stat_type = 0;
     std::string auts_table_file;
     AutsTable table;  // option 2, read in every preproc
+    long outside_table = 0;  // option 2: live traces the table does not cover
     int16_t nbulk = 0;
     bool use_sseq = true;
     int16_t stat4_cardline = 0;
