@@ -13,6 +13,8 @@
 #include "tremo/geometry/sort.h"
 #include "tremo/moveout/nmot.h"
 #include "tremo/moveout/stak.h"
+#include "tremo/statics/stat.h"
+#include "tremo/statics/surf.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ Process* build_operation(def_cardtype card) {
             return new F_Filt();
         case T_FILT:
             return new T_Filt();
+        case STAT:
+            return new StatProc();
+        case SURF:
+            return new Surf();
         default:
             return nullptr;
     }
