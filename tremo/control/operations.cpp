@@ -13,6 +13,7 @@
 #include "tremo/geometry/sort.h"
 #include "tremo/moveout/nmot.h"
 #include "tremo/moveout/stak.h"
+#include "tremo/statics/auts.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ Process* build_operation(def_cardtype card) {
             return new F_Filt();
         case T_FILT:
             return new T_Filt();
+        case AUTS:
+            return new Auts();
         default:
             return nullptr;
     }
