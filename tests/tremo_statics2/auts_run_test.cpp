@@ -95,6 +95,9 @@ TEST_F(AutsRun, CorrectedFieldsWarnAndAcceptedOnesDoNot) {
                      "                             1          70\n"
                      "                             5        1930\n"),
               std::string::npos);
+    EXPECT_NE(l.find("                  CDP-Weight is equalized\n"), std::string::npos);
+    run(">>START\n*INPF in.dat\n*AUTS a.tab 20 100\nPERC 1 2 1\nGCEN 1 500\n>>END\n");
+    EXPECT_NE(list().find("                  CDP-Weight : 0.75 1.50 0.75\n"), std::string::npos);
     for (const char* threshold : {"1", "0"}) {
         run(std::string(">>START\n*INPF in.dat\n*AUTS a.tab 20 100 3 1 ") + threshold +
             "\nGCEN 1 500\n>>END\n");

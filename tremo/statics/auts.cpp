@@ -172,7 +172,7 @@ void Auts::auts_info() const {
     print(OUTLIST, "                  Minimum Offset  = %4.2lf\n", static_cast<double>(minoffset));
     print(OUTLIST, "                  Maximum Offset  = %4.2lf\n", static_cast<double>(maxoffset));
     if (perc_flag)
-        const_cast<Auts*>(this)->perc_info();
+        perc_info();
     else
         print(OUTLIST, "                  CDP-Weight is equalized\n");
     print(OUTLIST, "    Gate Center Time :     CDP    Time (ms)\n");

@@ -12,7 +12,8 @@
 
 #include "tremo/statics/autsrese.h"
 
-enum autscardtype { PERC_CARD = 0, GCEN = 1, END_AUTS = 2 };
+// Kinds of the data cards of *AUTS (END_AUTS: an operation card or the end of the deck).
+enum autscardtype { PERC = 0, GCEN = 1, END_AUTS = 2 };
 
 // One pass of the decomposition: each source static is the mean of its
 // shifts less the receiver statics of the pass before; each receiver static

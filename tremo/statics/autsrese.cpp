@@ -93,7 +93,7 @@ void AutsRese::assign_perc_parameter() {
         fatal(CARD_ERROR, "PERC: Normalized weight is zero");
 }
 
-void AutsRese::perc_info() {
+void AutsRese::perc_info() const {
     print(OUTLIST, "                  CDP-Weight :");
     for (int i = 0; i < cdppilot; ++i) print(OUTLIST, " %4.2lf", static_cast<double>(perc[static_cast<size_t>(i)]));
     print(OUTLIST, "\n");

@@ -37,7 +37,7 @@ public:
 
 protected:
     void assign_perc_parameter();
-    void perc_info();
+    void perc_info() const;
     int16_t cross_correlate(int start, int size, float pilot_energy, const int16_t* pilot,
                             const int16_t* data, bool& fail);
 
