@@ -13,6 +13,7 @@
 #include "tremo/geometry/sort.h"
 #include "tremo/moveout/nmot.h"
 #include "tremo/moveout/stak.h"
+#include "tremo/statics/auts.h"
 #include "tremo/statics/stat.h"
 #include "tremo/statics/surf.h"
 
@@ -50,6 +51,8 @@ Process* build_operation(def_cardtype card) {
             return new StatProc();
         case SURF:
             return new Surf();
+        case AUTS:
+            return new Auts();
         default:
             return nullptr;
     }

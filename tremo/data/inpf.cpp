@@ -30,6 +30,30 @@ void init_inpf() {
 
 const std::string& input_filename() { return g_input_filename; }
 
+namespace {
+int64_t saved_next_position = -1;
+}
+
+void set_inpffile_position(int access) {
+    if (!cur_inputfile) fatal(CODE_ERROR, "set_inpffile_position: no input file");
+    if (access == GET) saved_next_position = cur_inputfile->take_next_position();
+    cur_inputfile->setfile(access);
+    if (access == SET) cur_inputfile->read_next_at(saved_next_position);
+}
+
+void reset_inpffile_position(int16_t record) {
+    if (!cur_inputfile) fatal(CODE_ERROR, "reset_inpffile_position: no input file");
+    // resetfile() leaves the stream alone for the first record of the file.
+    cur_inputfile->seekfile(0, SEEK_SET);
+    cur_inputfile->resetfile(record);
+}
+
+bool get_nextinpftrace() {
+    if (!cur_inputfile) fatal(CODE_ERROR, "get_nextinpftrace: no input file");
+    input_trace = cur_inputfile->gettrace();
+    return input_trace;
+}
+
 // ---------------------------------------------------------------- InpfOutf
 
 InpfOutf::InpfOutf(def_cardtype card, std::shared_ptr<NameList> names)

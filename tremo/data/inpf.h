@@ -73,3 +73,12 @@ extern InputFile* cur_inputfile;      // input file of the running phase
 extern int num_trace_offset;          // traces before the first processed trace
 extern std::shared_ptr<NameList> cur_inpf_filename;        // input names of the phase being planned
 extern std::shared_ptr<NameList> lastphase_outf_filename;  // file named last by an input or output
+
+// The phase's input file read a second time, in record order, by the
+// operations that build pilot traces.  GET remembers the position (and any
+// read the sort has chosen), SET restores it.
+void set_inpffile_position(int access);
+// Positions the input at record (or the first record after it).
+void reset_inpffile_position(int16_t record);
+// Reads the next trace into the current trace; the result is also input_trace.
+bool get_nextinpftrace();

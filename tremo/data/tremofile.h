@@ -51,6 +51,13 @@ public:
     // stream where it is.  One positioned read per trace: memory stays one
     // trace, whatever the size of the file.
     void read_next_at(int64_t position) { next_position = position; }
+    // The chosen position, withdrawn (-1: none), so that sequential reads
+    // in between can run and the choice be restored afterwards.
+    int64_t take_next_position() {
+        const int64_t p = next_position;
+        next_position = -1;
+        return p;
+    }
 
 private:
     bool gettrace_at(int64_t position);
