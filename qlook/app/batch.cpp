@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "qlook/app/characteristics.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
 #include "qlook/app/menus.h"
@@ -238,7 +239,13 @@ int run_batch(const std::vector<std::string>& args) {
             params.low_cut = n[1];
             params.high_cut = n[2];
             params.notch = n[3];
-            return not_built("The filter characteristics display");
+            show_response(n[0], n[1], n[2], n[3], n[4]);
+            const int after = n.size() > 5 ? n[5] : 0;
+            if (after == 1) print_screen(1);
+            if (after == 2)
+                for (uint8_t k = get_key(); k == 'P' || k == 'p'; k = get_key()) print_screen(1);
+            text_mode();
+            return 0;
         }
         case 'E':
             build_map();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "qlook/app/characteristics.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
 #include "qlook/app/operations.h"
@@ -275,7 +276,7 @@ void main_loop(bool files_chosen) {
             case key::kF1: filter_menu(); break;
             case key::kF1 + 1: not_available("Spectrum analysis"); break;
             case key::kF1 + 2: not_available("Deconvolution"); break;
-            case key::kF1 + 3: not_available("The filter characteristics display"); break;
+            case key::kF1 + 3: characteristics_screen(); break;
             case key::kF1 + 4: single_file_form(); break;
             case key::kF1 + 5: compare_files(); break;
             case key::kF1 + 6:
