@@ -10,6 +10,7 @@
 #include "qlook/app/forms.h"
 #include "qlook/app/menus.h"
 #include "qlook/app/operations.h"
+#include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
 #include "qlook/platform/pc.h"
 
@@ -220,7 +221,9 @@ int run_batch(const std::vector<std::string>& args) {
             params.window_end = n[3];
             params.vertical_scale = 0;
             params.display_file = has_output ? 2 : 0;
-            return not_built("Spectrum analysis");
+            spectrum_display();
+            text_mode();
+            return 0;
         }
         case 'D': {
             if (const char* m = check_decon(n, params, ranges)) return fail(m);

@@ -156,8 +156,7 @@ TEST(BatchRun, MessagesAndStatus) {
     const Case cases[] = {
         {{"z", "a.dat"}, "\nInvalid function command.\nTry again.\n", 1},
         {{"s", "nope.dat", "100"}, "\nSuch an input file is not found.\nTry again.\n", 1},
-        // 100 is not a file: the spectrum of the input alone.
-        {{"s", "in.dat", "100", "3", "0", "400"}, "\nSpectrum analysis is not available in this version of QLOOK.\n", 1},
+        {{"s", "in.dat", "100", "3", "0", "501"}, "\nError: Bad ending time.\nTry again.\n", 1},
         {{"S", "in.dat", "102", "3", "0", "400"}, "\nError: Bad SSN#.\nTry again.\n", 1},
         {{"d", "cdp.dat", "out.dat", "5", "1", "120", "0", "500", "10", "20"},
          "\nError: Too big or small filter length.\nTry again.\n", 1},
