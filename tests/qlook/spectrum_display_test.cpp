@@ -118,3 +118,47 @@ TEST(SpectrumDisplay, InputAlone) {
     check_labels(s, 5, "in.dat", false);
     EXPECT_TRUE(s.rows[12].size() < 55) << text(s);  // no cut labels for the input
 }
+
+TEST(SpectrumDisplay, ParameterScreenAndDecibelDisplay) {
+    TempDir dir;
+    write_sines(dir.file("in.dat"), false);
+    const QlookRun run = qlook(dir.path(),
+                               "F5 \"in.dat\" Enter \"out.dat\" Enter F2 snap F3 \"9,1\" Enter \"6,1\" Enter \"0\" Enter "
+                               "\"999\" Enter \"255\" Enter \"1\" Enter \"0\" Enter snap F4 snap Esc snap Esc Esc");
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 4u);
+    const Screen& screen = run.snaps[0];
+    auto row = [](const std::string& label, const std::string& value) {
+        std::string r = std::string(10, ' ') + label;
+        r.resize(50, ' ');
+        return r + value;
+    };
+    EXPECT_EQ(screen.rows[2], std::string(18, ' ') + "SPECTRUM ANALYSIS PARAMETERS");
+    EXPECT_EQ(screen.rows[6], row("Output Data File", "out.dat"));
+    EXPECT_EQ(screen.rows[8], row("Sample rate", "1000 samples/sec"));
+    EXPECT_EQ(screen.rows[10], row("Sample size", " 500 samples"));
+    EXPECT_EQ(screen.rows[12], row("CDP#, Trace#", "   5,   1"));  // the first CDP of the file
+    EXPECT_EQ(screen.rows[14], row("Window [start - end]", "   5 -   80  msec"));
+    EXPECT_EQ(screen.rows[16], row("Vertical scale(Linear[0],Log[1])", "   0"));
+    EXPECT_EQ(screen.rows[18], row("Data file to be displayed", "   2"));  // both, once a file is read
+    EXPECT_EQ(screen.rows[19], std::string(10, ' ') + "(Input[0],Output[1],Both[2])");
+    EXPECT_EQ(screen.rows[24], "F3:Change F4:Run F5:New file  Esc: Exit  ALT-H: Help");
+
+    // CDP 9 and an end time past the 500 ms record are refused.
+    const Screen& changed = run.snaps[1];
+    EXPECT_EQ(changed.bells - screen.bells, 2);
+    EXPECT_EQ(changed.rows[12], row("CDP#, Trace#", "   6,   1"));
+    EXPECT_EQ(changed.rows[14], row("Window [start - end]", "   0 -  255  msec"));
+    EXPECT_EQ(changed.rows[16], row("Vertical scale(Linear[0],Log[1])", "   1"));
+
+    const Screen& shown = run.snaps[2];
+    ASSERT_EQ(shown.pixels.size(), 350u);
+    const auto [bin, height] = peak(shown, 210);
+    EXPECT_TRUE(bin == 102 || bin == 103) << bin;
+    EXPECT_EQ(height, 160);
+    const char* labels[] = {" 0 DB", " -10", " -20", " -30", " -40"};  // rows end at their last mark
+    const int rows[] = {3, 6, 9, 11, 14};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(shown.rows[rows[i]].substr(0, std::string(labels[i]).size()), labels[i]);
+    check_labels(shown, 5, "in.dat", false);
+    EXPECT_EQ(run.snaps[3].rows[2], std::string(18, ' ') + "SPECTRUM ANALYSIS PARAMETERS");
+}
