@@ -70,6 +70,9 @@ void change(Copies& c) {
     c.length = static_cast<int16_t>(2 * (c.length / 2) + 1);
     set_cursor(15, kValueColumn);
     screen_printf("%5d", c.length);
+    // The length chosen serves the next filtering run even when the screen
+    // is left without a response or a redraw.
+    filter_length = c.length;
 }
 
 // The response and its keys; true when the analyst leaves the screen.

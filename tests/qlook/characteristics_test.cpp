@@ -185,3 +185,36 @@ TEST(Characteristics, ScreenFieldsAndResponse) {
         EXPECT_EQ(run.snaps[4].bells, run.snaps[3].bells);
     }
 }
+
+TEST(Characteristics, LengthChosenHereServesTheNextFiltering) {
+    // One trace of CDP 5: an impulse in the middle of 200 samples.
+    auto reach = [](const std::string& keys_before) {
+        TempDir dir;
+        testsupport::TraceData t;
+        seis::word(t.header, seis::kRecordIndexCode) = seis::kCdpGatherData;
+        seis::word(t.header, seis::kChannels) = 1;
+        seis::word(t.header, seis::kCdp) = 5;
+        seis::word(t.header, seis::kTraceNumber) = 1;
+        seis::word(t.header, seis::kSampleCount) = 200;
+        seis::word(t.header, seis::kSampleInterval) = 1000;
+        t.samples.assign(200, 0);
+        t.samples[100] = 10000;
+        testsupport::write_traces(dir.file("imp.dat"), {t});
+        const QlookRun run = qlook(dir.path(), "F5 \"imp.dat\" Enter \"out.dat\" Enter " + keys_before +
+                                                   "F1 F3 \"100\" Enter \"110\" Enter Enter \"5\" Enter \"5\" Enter "
+                                                   "F4 Esc Esc");
+        EXPECT_EQ(run.status, 0) << run.out;
+        const auto out = testsupport::read_traces(dir.file("out.dat"));
+        int far = -1;
+        for (int i = 0; i < 200; ++i)
+            if (out.at(0).samples[static_cast<size_t>(i)] != 0) far = std::max(far, std::abs(i - 100));
+        return far;
+    };
+    // 31 taps reach 15 samples either side; 41 taps 20.
+    const int before = reach("");
+    const int after = reach("F4 F3 Enter Enter Enter Enter \"40\" Enter Esc ");
+    EXPECT_GT(before, 10) << before << " " << after;
+    EXPECT_LE(before, 15);
+    EXPECT_GT(after, 15);
+    EXPECT_LE(after, 20);
+}
