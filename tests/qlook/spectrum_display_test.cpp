@@ -162,3 +162,24 @@ TEST(SpectrumDisplay, ParameterScreenAndDecibelDisplay) {
     check_labels(shown, 5, "in.dat", false);
     EXPECT_EQ(run.snaps[3].rows[2], std::string(18, ' ') + "SPECTRUM ANALYSIS PARAMETERS");
 }
+
+TEST(SpectrumDisplay, AcquisitionChannelWithTheCutsOfTheTrailer) {
+    TempDir dir;
+    write_acquisition(dir.file("SAMPLE.DAT"), 1000);
+    // Filtering 12-34 Hz writes the cuts into the output's trailer; the
+    // spectrum of channel 3 then shows them.
+    const QlookRun shown = qlook(dir.path(),
+                                 "F5 \"SAMPLE.DAT\" Enter \"OUTPUT.DAT\" Enter F1 F3 \"12\" Enter \"34\" Enter Enter Enter "
+                                 "F4 Esc F2 F3 \"3\" Enter Enter Enter Enter Enter F4 snap Esc Esc Esc");
+    EXPECT_EQ(shown.status, 0) << shown.out;
+    ASSERT_EQ(shown.snaps.size(), 1u) << shown.out;
+    const Screen& s = shown.snaps[0];
+    auto at55 = [&](int r) { return s.rows[r].substr(std::min<size_t>(s.rows[r].size(), 55)); };
+    EXPECT_EQ(at55(3), "SAMPLE.DAT") << text(s);
+    EXPECT_EQ(at55(4), "");  // no record line for the acquisition file
+    EXPECT_EQ(at55(5), "TRACE NUMBER= 3");
+    EXPECT_EQ(at55(6), "SAMPLE RATE = 1000(Hz)");
+    EXPECT_EQ(at55(15), "TRACE NUMBER= 3");
+    EXPECT_EQ(at55(20), "LOW  CUT    = 12(Hz)");
+    EXPECT_EQ(at55(21), "HIGH CUT    = 34(Hz)");
+}
