@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 #include "frame_support.h"
@@ -217,4 +218,25 @@ TEST(Characteristics, LengthChosenHereServesTheNextFiltering) {
     EXPECT_LE(before, 15);
     EXPECT_GT(after, 15);
     EXPECT_LE(after, 20);
+}
+
+TEST(Characteristics, BatchPrintsTheScreenAsAsked) {
+    const size_t dump = 6 + 44 * (4 + 640 + 2);  // one EGA screen
+    struct Case {
+        const char* after;  // sixth number, "" for none
+        const char* keys;
+        size_t dumps;
+    };
+    const Case cases[] = {{"", "Esc", 0}, {"0", "Esc", 0}, {"1", "Esc", 1}, {"2", "p P Esc p", 2}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        std::vector<std::string> args = {"x", "1000", "10", "100", "0", "31"};
+        if (*c.after) args.emplace_back(c.after);
+        const QlookRun run = qlook(dir.path(), c.keys, args);
+        EXPECT_EQ(run.status, 0) << run.out;
+        const auto prn = dir.path() / "qlook.prn";
+        const size_t size = std::filesystem::exists(prn) ? std::filesystem::file_size(prn) : 0;
+        EXPECT_EQ(size, c.dumps * dump) << "after " << c.after;
+        EXPECT_EQ(run.exit.head.substr(0, 9), "mode 0x02") << run.exit.head;  // back in text mode
+    }
 }
