@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <string>
 
+#include "qlook/app/characteristics.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
 #include "qlook/app/menus.h"
 #include "qlook/app/operations.h"
+#include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
 #include "qlook/platform/pc.h"
 
@@ -219,7 +221,9 @@ int run_batch(const std::vector<std::string>& args) {
             params.window_end = n[3];
             params.vertical_scale = 0;
             params.display_file = has_output ? 2 : 0;
-            return not_built("Spectrum analysis");
+            spectrum_display();
+            text_mode();
+            return 0;
         }
         case 'D': {
             if (const char* m = check_decon(n, params, ranges)) return fail(m);
@@ -238,7 +242,13 @@ int run_batch(const std::vector<std::string>& args) {
             params.low_cut = n[1];
             params.high_cut = n[2];
             params.notch = n[3];
-            return not_built("The filter characteristics display");
+            show_response(n[0], n[1], n[2], n[3], n[4]);
+            const int after = n.size() > 5 ? n[5] : 0;
+            if (after == 1) print_screen(1);
+            if (after == 2)
+                for (uint8_t k = get_key(); k == 'P' || k == 'p'; k = get_key()) print_screen(1);
+            text_mode();
+            return 0;
         }
         case 'E':
             build_map();

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "qlook/app/characteristics.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
 #include "qlook/app/operations.h"
+#include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/keys.h"
@@ -187,6 +189,133 @@ void filter_menu() {
     }
 }
 
+constexpr const char* kSpectrumKeys = "F3:Change F4:Run F5:New file  Esc: Exit  ALT-H: Help";
+
+void print_record_trace() {
+    set_cursor(12, 50);
+    if (params.data_type == kAcquisitionType) screen_printf("%4d", params.trace_number);
+    else screen_printf("%4d,%4d", params.data_type == 0 ? params.start_ssn : params.start_record, params.trace_number);
+}
+
+void print_window() {
+    set_cursor(14, 50);
+    screen_printf("%4d - %4d  msec", params.window_start, params.window_end);
+}
+
+void draw_spectrum_screen() {
+    text_mode();
+    cls();
+    print_at(2, 18, "SPECTRUM ANALYSIS PARAMETERS");
+    print_at(4, 10, "Input Data File");
+    print_at(4, 50, input_name);
+    write_text(data_type_name(params.data_type, ranges.record_word));
+    print_at(6, 10, "Output Data File");
+    print_at(6, 50, output_name);
+    print_at(8, 10, "Sample rate");
+    print_field(8, 50, "%4d samples/sec", params.sample_rate);
+    print_at(10, 10, "Sample size");
+    print_field(10, 50, "%4d samples", params.sample_count);
+    print_at(12, 10, params.data_type == kAcquisitionType ? "Trace number"
+                     : params.data_type == 0               ? "SSN#, Trace#"
+                     : params.data_type == 3               ? "REC#, Trace#"
+                                                           : "CDP#, Trace#");
+    print_record_trace();
+    print_at(14, 10, "Window [start - end]");
+    print_window();
+    print_at(16, 10, "Vertical scale(Linear[0],Log[1])");
+    print_field(16, 50, "%4d", params.vertical_scale);
+    print_at(18, 10, "Data file to be displayed");
+    print_field(18, 50, "%4d", params.display_file);
+    print_at(19, 10, "(Input[0],Output[1],Both[2])");
+    rule_line(23);
+    print_at(24, 0, kSpectrumKeys);
+}
+
+// A typed line of digits and commas up to Enter at the cursor; empty on Esc.
+std::string typed_line() {
+    std::string text;
+    for (;;) {
+        const uint8_t k = get_key();
+        if (k == key::kEnter) break;
+        if (k == key::kEsc) return {};
+        if (k == key::kBackspace) {
+            if (!text.empty()) {
+                text.pop_back();
+                write_text("\b \b");
+            }
+        } else if (((k >= '0' && k <= '9') || k == ',' || k == '-') && text.size() < kFieldLength) {
+            text += static_cast<char>(k);
+            put_char(k);
+        } else {
+            put_char('\a');
+        }
+    }
+    return text;
+}
+
+// The record and trace (or the channel) at row 12; an empty line keeps them.
+void change_record_trace() {
+    const bool acquisition = params.data_type == kAcquisitionType;
+    for (;;) {
+        print_at(12, 50, std::string(kFieldLength, ' '));
+        set_cursor(12, 50);
+        cursor_on();
+        const std::string line = typed_line();
+        if (line.empty()) break;
+        int first = 0, second = 0;
+        const int got = std::sscanf(line.c_str(), "%d,%d", &first, &second);
+        bool ok = false;
+        if (acquisition) {
+            ok = got >= 1 && first >= 1 && first <= 24;
+            if (ok) params.trace_number = static_cast<int16_t>(first);
+        } else if (params.data_type == 0) {
+            ok = got == 2 && first >= ranges.file_first_ssn && first <= ranges.file_last_ssn && second >= 1 &&
+                 second <= 24;
+            if (ok) params.start_ssn = static_cast<int16_t>(first), params.trace_number = static_cast<int16_t>(second);
+        } else {
+            const bool record_ok = got >= 1 && first >= ranges.file_first_record && first <= ranges.file_last_record;
+            ok = params.data_type == 2 ? record_ok : record_ok && got == 2 && second >= 1 && second <= 12;
+            if (ok) {
+                params.start_record = static_cast<int16_t>(first);
+                params.trace_number = static_cast<int16_t>(params.data_type == 2 ? 1 : second);
+            }
+        }
+        if (ok) break;
+        invalid_value();
+    }
+    print_at(12, 50, std::string(kFieldLength, ' '));
+    print_record_trace();
+}
+
+void change_spectrum_parameters() {
+    change_record_trace();
+    const long length = params.sample_rate > 0 ? static_cast<long>(params.sample_count) * 1000 / params.sample_rate : 0;
+    edit_field(14, 50, nullptr, params.window_start, [&](long v) { return v <= length; });
+    print_window();
+    edit_field(14, 58, nullptr, params.window_end, [&](long v) { return v <= length && v >= params.window_start; });
+    print_window();
+    edit_field(16, 50, "%4d", params.vertical_scale, [](long v) { return v == 0 || v == 1; });
+    edit_field(18, 50, "%4d", params.display_file, [](long v) { return v >= 0 && v <= 2; });
+}
+
+void spectrum_menu() {
+    draw_spectrum_screen();
+    for (;;) {
+        if (!same_format()) return;
+        switch (sub_menu_key()) {
+            case key::kF1 + 2: change_spectrum_parameters(); break;
+            case key::kF1 + 3:
+                spectrum_display();
+                draw_spectrum_screen();
+                break;
+            case key::kF1 + 4: single_file_form(); draw_spectrum_screen(); break;
+            case key::kEsc: return;
+            case key::kHelp: help_pager(); draw_spectrum_screen(); break;
+            default: put_char('\a');
+        }
+    }
+}
+
 void compare_files() {
     if (compare_file_form() <= 2) not_available("The compare display");
 }
@@ -273,9 +402,9 @@ void main_loop(bool files_chosen) {
         }
         switch (k) {
             case key::kF1: filter_menu(); break;
-            case key::kF1 + 1: not_available("Spectrum analysis"); break;
+            case key::kF1 + 1: spectrum_menu(); break;
             case key::kF1 + 2: not_available("Deconvolution"); break;
-            case key::kF1 + 3: not_available("The filter characteristics display"); break;
+            case key::kF1 + 3: characteristics_screen(); break;
             case key::kF1 + 4: single_file_form(); break;
             case key::kF1 + 5: compare_files(); break;
             case key::kF1 + 6:

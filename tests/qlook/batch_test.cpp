@@ -156,15 +156,13 @@ TEST(BatchRun, MessagesAndStatus) {
     const Case cases[] = {
         {{"z", "a.dat"}, "\nInvalid function command.\nTry again.\n", 1},
         {{"s", "nope.dat", "100"}, "\nSuch an input file is not found.\nTry again.\n", 1},
-        // 100 is not a file: the spectrum of the input alone.
-        {{"s", "in.dat", "100", "3", "0", "400"}, "\nSpectrum analysis is not available in this version of QLOOK.\n", 1},
+        {{"s", "in.dat", "100", "3", "0", "501"}, "\nError: Bad ending time.\nTry again.\n", 1},
         {{"S", "in.dat", "102", "3", "0", "400"}, "\nError: Bad SSN#.\nTry again.\n", 1},
         {{"d", "cdp.dat", "out.dat", "5", "1", "120", "0", "500", "10", "20"},
          "\nError: Too big or small filter length.\nTry again.\n", 1},
         {{"d", "cdp.dat", "out.dat", "5", "1", "100", "0", "500", "10", "20"},
          "\nDeconvolution is not available in this version of QLOOK.\n", 1},
-        {{"x", "1000", "10", "500", "0", "31"},
-         "\nThe filter characteristics display is not available in this version of QLOOK.\n", 1},
+        {{"x", "1000", "10", "500", "0", "101"}, "\nError: Bad filter length.\nTry again.\n", 1},
         {{"x", "1000", "500", "500", "0", "31"}, "\nError: Bad lowcut frequency.\nTry again.\n", 1},
         {{"f", "in.dat", "out.dat", "10", "6o", "0", "100", "101"}, "\nError: 6o is not a valid number.\nTry again.\n", 1},
         {{"f", "in.dat", "out.dat", "10", "60", "0"}, "\nError: Too few numbers on the command line.\nTry again.\n", 1},

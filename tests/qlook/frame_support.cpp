@@ -15,11 +15,16 @@ bool read_screen(const std::string& path, Screen& s) {
     std::getline(in, line);
     s.bells = std::stoi(line.substr(6));
     s.rows.clear();
+    s.pixels.clear();
+    const bool graphics = s.head.find(" graphics ") != std::string::npos;
+    if (graphics) std::getline(in, line);  // "text:"
     for (int r = 0; r < 25 && std::getline(in, line); ++r) {
         while (!line.empty() && line.back() == ' ') line.pop_back();
         s.rows.push_back(line);
     }
     s.rows.resize(25);
+    if (graphics && std::getline(in, line) && line == "pixels:")
+        while (std::getline(in, line)) s.pixels.push_back(line);
     return true;
 }
 

@@ -14,6 +14,7 @@ struct Screen {
     std::string head;               // "mode ... cursor r,c on"
     int bells = 0;
     std::vector<std::string> rows;  // 25 text rows, blanks at the end dropped
+    std::vector<std::string> pixels;  // graphics modes: one line per pixel row, "." for colour 0
 };
 
 struct QlookRun {
