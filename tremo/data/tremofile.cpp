@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,7 +116,18 @@ InputFile::InputFile(const std::string& name) : TremoFile(name) {
     closefile();
 }
 
-InputFile::~InputFile() { print(DEBUG, "~Inputfile(%s) ", filename.c_str()); }
+InputFile::~InputFile() {
+    unmap();
+    print(DEBUG, "~Inputfile(%s) ", filename.c_str());
+}
+
+void InputFile::unmap() {
+    if (map_base) ::munmap(const_cast<unsigned char*>(map_base), map_size);
+    map_base = nullptr;
+    map_size = 0;
+    map_tried = false;
+    mapped_reads = 0;
+}
 
 void InputFile::openfile() {
     closefile();
@@ -123,6 +135,7 @@ void InputFile::openfile() {
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
     next_position = -1;
+    unmap();
 }
 
 size_t InputFile::readfile(int16_t* buffer, size_t count) {
@@ -139,17 +152,45 @@ bool InputFile::gettrace() {
 }
 
 bool InputFile::gettrace_at(int64_t position) {
+    // The input is mapped read-only at the first positioned read; a trace
+    // then costs no system call.  Every kDropEvery traces the pages touched so
+    // far are given back (they stay in the page cache), so the program's
+    // memory stays bounded whatever the size of the file.
+    constexpr int kDropEvery = 4096;
+    if (!map_tried) {
+        map_tried = true;
+        struct stat st {};
+        if (::fstat(fileno(stream), &st) == 0 && st.st_size > 0) {
+            void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
+                             fileno(stream), 0);
+            if (p != MAP_FAILED) {
+                map_base = static_cast<const unsigned char*>(p);
+                map_size = static_cast<size_t>(st.st_size);
+            }
+        }
+    }
+    if (map_base && ++mapped_reads % kDropEvery == 0)
+        ::madvise(const_cast<unsigned char*>(map_base), map_size, MADV_DONTNEED);
+
     const size_t want = static_cast<size_t>(seis::trace_bytes(trace->sample_size));
-    raw.resize(want);
-    const unsigned char* bytes = raw.data();
+    const unsigned char* bytes = nullptr;
     size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::pread(fileno(stream), raw.data() + got, want - got,
-                            static_cast<off_t>(position + static_cast<int64_t>(got)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) fatal(ERROR, "Cannot read input file %s", filename.c_str());
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
+    if (map_base) {
+        if (position >= 0 && static_cast<uint64_t>(position) < map_size) {
+            bytes = map_base + position;
+            got = std::min(want, map_size - static_cast<size_t>(position));
+        }
+    } else {
+        raw.resize(want);
+        bytes = raw.data();
+        while (got < want) {
+            ssize_t n = ::pread(fileno(stream), raw.data() + got, want - got,
+                                static_cast<off_t>(position + static_cast<int64_t>(got)));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) fatal(ERROR, "Cannot read input file %s", filename.c_str());
+            if (n == 0) break;
+            got += static_cast<size_t>(n);
+        }
     }
     if (got == 0) return false;
     if (got < static_cast<size_t>(seis::kHeaderBytes)) {

@@ -48,8 +48,7 @@ public:
     int resetfile(int16_t record);
     // The sort operations choose the trace to read next: the next
     // gettrace() reads the trace that starts at this byte, and leaves the
-    // stream where it is.  One positioned read per trace: memory stays one
-    // trace, whatever the size of the file.
+    // stream where it is.
     void read_next_at(int64_t position) { next_position = position; }
     // The chosen position, withdrawn (-1: none), so that sequential reads
     // in between can run and the choice be restored afterwards.
@@ -61,9 +60,14 @@ public:
 
 private:
     bool gettrace_at(int64_t position);
+    void unmap();
     int16_t file_samples = 0;  // word# 58 of the file's first trace
     int64_t next_position = -1;
-    std::vector<unsigned char> raw;  // one trace as read
+    const unsigned char* map_base = nullptr;  // the whole file, read-only
+    size_t map_size = 0;
+    bool map_tried = false;
+    long mapped_reads = 0;
+    std::vector<unsigned char> raw;  // one trace, where the file cannot be mapped
 };
 
 class OutputFile : public TremoFile {

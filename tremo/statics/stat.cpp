@@ -254,8 +254,8 @@ void StatProc::option4_read() {
     size_t ns = 0, nr = 0, nc = 0;
     for (int i = 0; i < stat4_cardline; ++i) {
         if (read_card(true) != DATA_CARD) continue;
-        user_defined_type line;
-        line_kind(line);
+        user_defined_type line = CDP_LINE;
+        if (!line_kind(line)) fatal(CODE_ERROR, "StatProc::option4_read: invalid data line");
         for (int f = 1; f + 1 < num_cardword; f += 2) {
             const int16_t key = int_cardword(f), value = int_cardword(f + 1);
             if (line == SHOT_LINE || line == SSEQ_LINE) {
