@@ -11,11 +11,13 @@ cd "$work"
 "$build"/bin/synth --out raw.dat --shots 2000 --channels 96 --samples 2500 --noise 200 >/dev/null
 printf '>>START\n*INPF raw.dat\n*OUTF copy.dat\n>>END\n' > copy.dck
 
-copy_cp() { cp raw.dat cp.dat; }
-copy_tremo() { "$build"/bin/tremo copy.dck copy.lst; }
+# Each run writes a new file (the old one removed first, on both sides): a copy
+# over an existing 1 GB file also pays for freeing its pages.
+copy_cp() { rm -f cp.dat; cp raw.dat cp.dat; }
+copy_tremo() { rm -f copy.dat; "$build"/bin/tremo copy.dck copy.lst; }
 
-base=$(best_of 3 copy_cp)
-run=$(best_of 3 copy_tremo)
+base=$(best_of 5 copy_cp)
+run=$(best_of 5 copy_tremo)
 bytes=$(stat -c %s raw.dat)
 [ "$(stat -c %s copy.dat)" = "$bytes" ] || { echo "copy has the wrong size" >&2; exit 1; }
 printf 'survey: %s bytes (2000 shots x 96 channels x 2500 samples)\n' "$bytes"
