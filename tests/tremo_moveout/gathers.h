@@ -10,6 +10,7 @@
 
 #include "tests/support/run.h"
 #include "tests/support/traces.h"
+#include "tests/support/tremo_run.h"
 
 namespace moveout_test {
 
@@ -52,28 +53,6 @@ inline std::vector<TraceData> gathers(const std::vector<int>& cdps, const std::v
     return out;
 }
 
-class TremoRun : public ::testing::Test {
-protected:
-    testsupport::RunResult run(const std::string& deck) {
-        testsupport::write_file(dir.file("run.dck"), deck);
-        last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string());
-        return last;
-    }
-    // A deck reading in.dat, with the cards between input and >>END.
-    testsupport::RunResult run_cards(const std::string& cards) {
-        return run(">>START\n*INPF in.dat\n" + cards + ">>END\n");
-    }
-    void input(const std::vector<TraceData>& traces) {
-        testsupport::write_traces(dir.file("in.dat"), traces);
-    }
-    std::vector<TraceData> output(const std::string& name = "out.dat") const {
-        return testsupport::read_traces(dir.file(name));
-    }
-    std::string list() const { return testsupport::read_file(dir.file("run.lst")); }
-    bool printed(const std::string& text) const { return last.out.find(text) != std::string::npos; }
-
-    testsupport::TempDir dir;
-    testsupport::RunResult last;
-};
+using testsupport::TremoRun;
 
 }  // namespace moveout_test
