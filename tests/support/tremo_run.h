@@ -34,6 +34,15 @@ protected:
         return printed("\n        " + line + "\n         " + message + "\a\n");
     }
 
+    // A one-line operation card refused: status 1, the card echoed before the
+    // message, no output written.
+    void expect_card_error(const std::string& card, const std::string& message) {
+        run_cards(card + "\n*OUTF out.dat\n");
+        EXPECT_EQ(last.status, 1) << card;
+        EXPECT_TRUE(card_error(card, message)) << card << last.out;
+        EXPECT_FALSE(file_exists(dir.file("out.dat"))) << card;
+    }
+
     TempDir dir;
     RunResult last;
 };

@@ -112,12 +112,7 @@ TEST_F(AuedRun, CardErrors) {
         {"*AUED 100 1 2", "Field# 3 must be either 0 or 1"},
         {"*AUED 100 1 1 1 7", "Field# 5 must be either 0 or 1"},
     };
-    for (const auto& c : cases) {
-        run_cards(std::string(c.card) + "\n*OUTF out.dat\n");
-        EXPECT_EQ(last.status, 1) << c.card;
-        EXPECT_TRUE(card_error(c.card, c.message)) << c.card << last.out;
-        EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat"))) << c.card;
-    }
+    for (const auto& c : cases) expect_card_error(c.card, c.message);
 }
 
 }  // namespace

@@ -100,12 +100,7 @@ TEST_F(RespRun, CardErrors) {
         {"*RESP 2 3", "Field# 2 must be either 0 or 1"},
         {"*RESP 20", "*RESP: Sample interval 2000 microsec x 20 exceeds 32767 microsec"},
     };
-    for (const auto& c : cases) {
-        run_cards(std::string(c.card) + "\n*OUTF out.dat\n");
-        EXPECT_EQ(last.status, 1) << c.card;
-        EXPECT_TRUE(card_error(c.card, c.message)) << c.card << last.out;
-        EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat"))) << c.card;
-    }
+    for (const auto& c : cases) expect_card_error(c.card, c.message);
 }
 
 }  // namespace

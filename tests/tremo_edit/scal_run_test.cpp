@@ -96,12 +96,7 @@ TEST_F(ScalRun, CardErrors) {
         {"*SCAL 20 1 50 -2", "*SCAL: Field #4 is invalid"},
         {"*SCAL 20 1 50 200", "*SCAL: Field #4 is invalid"},
     };
-    for (const auto& c : cases) {
-        run_cards(std::string(c.card) + "\n*OUTF out.dat\n");
-        EXPECT_EQ(last.status, 1) << c.card;
-        EXPECT_TRUE(card_error(c.card, c.message)) << c.card << last.out;
-        EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat"))) << c.card;
-    }
+    for (const auto& c : cases) expect_card_error(c.card, c.message);
     // The largest window and the last start time are taken.
     EXPECT_EQ(run_cards("*SCAL 200 1 50 198\n*OUTF out.dat\n").status, 0) << last.out;
 }
