@@ -284,6 +284,31 @@ TEST_F(DataPath, ShorterTraceLeavesNothingOfThePreviousTraceBehind) {
     EXPECT_EQ(out[1].samples, expected);
 }
 
+// Traces are read many hundred at a time: a trace of another length far
+// into the file, and a record range starting inside the file, still give
+// every trace whole and in order.
+TEST_F(DataPath, LongFilesAreReadWholeAcrossBatchesAndLengthChanges) {
+    std::vector<int> records;
+    for (int r = 1; r <= 400; ++r) records.push_back(r);
+    auto in = raw_records(records, 4, 8, 1000, tagged);  // 1600 traces
+    in[1300].samples.resize(5);
+    word(in[1300].header, seis::kSampleCount) = 5;
+    input(in);
+    for (int first : {1, 3}) {
+        ASSERT_EQ(run(copy_deck(" " + std::to_string(first) + " 400")).status, 0) << last.out;
+        auto out = read_traces(dir.file("out.dat"));
+        const size_t skip = 4 * static_cast<size_t>(first - 1);
+        ASSERT_EQ(out.size(), in.size() - skip) << first;
+        for (size_t k = 0; k < out.size(); ++k) {
+            std::vector<int16_t> expected(in[k + skip].samples);
+            expected.resize(8, 0);
+            ASSERT_EQ(out[k].samples, expected) << "trace " << k + skip;
+            ASSERT_EQ(word(out[k].header, seis::kRecordIndexCode), word(in[k + skip].header, 1));
+            ASSERT_EQ(word(out[k].header, seis::kChannel), word(in[k + skip].header, seis::kChannel));
+        }
+    }
+}
+
 TEST_F(DataPath, FileEndingInsideATraceIsReported) {
     // Two whole traces and a third cut after 4 of its 8 samples.  The last
     // record is read 74 bytes before the end, which in the cut trace is

@@ -6,6 +6,7 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include "common/trace_format.h"
@@ -18,6 +19,10 @@ using seis::word;
 namespace {
 // Large stream buffers: the whole run is sequential I/O.
 constexpr size_t kStreamBuffer = 1 << 20;
+// Reading ahead: about this many bytes of traces per system call, in at most
+// kMaxAhead traces (two pieces each, within the system's limit of 1024).
+constexpr size_t kAheadBytes = 1 << 20;
+constexpr size_t kMaxAhead = 512;
 }  // namespace
 
 void TremoFile::buffer_stream() {
@@ -42,12 +47,14 @@ void TremoFile::closefile() {
 }
 
 void TremoFile::rewindfile() {
+    settle();
     if (stream) std::rewind(stream);
 }
 
 int TremoFile::seekfile(int64_t offset, int whence) {
     if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
         fatal(CODE_ERROR, "TremoFile::seekfile: Wrong argument");
+    settle();
     return seis::seek64(stream, offset, whence);
 }
 
@@ -57,6 +64,7 @@ void TremoFile::setfile(int access) {
     if (access == previous_access)
         fatal(CODE_ERROR, "TremoFile::set_tremofile_position: Repeated accesstype argument");
     previous_access = access;
+    settle();
     if (access == GET)
         fileposition = seis::tell64(stream);
     else
@@ -135,10 +143,22 @@ void InputFile::openfile() {
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
     next_position = -1;
+    reading_ahead = false;
+    ahead_disabled = false;
+    ahead_next = ahead_count = 0;
     unmap();
 }
 
+void InputFile::settle() {
+    if (!reading_ahead) return;
+    reading_ahead = false;
+    ahead_next = ahead_count = 0;
+    if (seis::seek64(stream, ahead_position, SEEK_SET) != 0)
+        fatal(ERROR, "Cannot position input file %s", filename.c_str());
+}
+
 size_t InputFile::readfile(int16_t* buffer, size_t count) {
+    settle();
     return seis::read_words(stream, buffer, count);
 }
 
@@ -148,7 +168,72 @@ bool InputFile::gettrace() {
         next_position = -1;
         return gettrace_at(at);
     }
+    if (gettrace_ahead()) return true;
+    // The end of the file, a trace cut short or a trace of another length:
+    // the one-trace read finds out which and says so.
+    settle();
     return read_trace_into(stream, filename, *trace, trace->sample_size);
+}
+
+bool InputFile::gettrace_ahead() {
+    const int s = file_samples;
+    if (s <= 0 || s > trace->sample_size) return false;
+    if (!reading_ahead) {
+        ahead_position = seis::tell64(stream);
+        if (ahead_position < 0) return false;
+        reading_ahead = true;
+        ahead_next = ahead_count = 0;
+    }
+    if (ahead_next == ahead_count) {
+        if (ahead_disabled) return false;
+        fill_ahead();
+        if (ahead_count == 0) return false;
+    }
+    Slot& slot = ahead[ahead_next++];
+    trace->header = slot.header;
+    std::swap(trace->data, slot.data);
+    // A shorter trace leaves nothing of the trace before it behind.
+    std::fill(trace->data.get() + s, trace->data.get() + trace->sample_size, int16_t{0});
+    ahead_position += seis::trace_bytes(s);
+    return true;
+}
+
+void InputFile::fill_ahead() {
+    const int s = file_samples;
+    const size_t bytes = static_cast<size_t>(seis::trace_bytes(s));
+    const size_t k = std::clamp<size_t>(kAheadBytes / bytes, 1, kMaxAhead);
+    if (ahead.size() != k || ahead_capacity != trace->capacity) {
+        // Every slot holds as many samples as the current trace's array, so
+        // arrays can be exchanged freely.
+        ahead.resize(k);
+        ahead_capacity = trace->capacity;
+        for (Slot& slot : ahead)
+            slot.data = std::make_unique<int16_t[]>(static_cast<size_t>(std::max<int>(ahead_capacity, 1)));
+    }
+    std::vector<iovec> pieces(2 * k);
+    for (size_t i = 0; i < k; ++i) {
+        pieces[2 * i] = {ahead[i].header.data(), static_cast<size_t>(seis::kHeaderBytes)};
+        pieces[2 * i + 1] = {ahead[i].data.get(), 2 * static_cast<size_t>(s)};
+    }
+    ssize_t n = 0;
+    do {
+        n = ::preadv(fileno(stream), pieces.data(), static_cast<int>(pieces.size()),
+                     static_cast<off_t>(ahead_position));
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) fatal(ERROR, "Cannot read input file %s", filename.c_str());
+    size_t complete = static_cast<size_t>(n) / bytes;
+    for (size_t i = 0; i < complete; ++i) {
+        seis::words_from_le(ahead[i].header.data(), seis::kHeaderWords);
+        if (seis::word(ahead[i].header, seis::kSampleCount) != s) {
+            // From here on the file is read one trace at a time.
+            ahead_disabled = true;
+            complete = i;
+            break;
+        }
+        seis::words_from_le(ahead[i].data.get(), static_cast<size_t>(s));
+    }
+    ahead_next = 0;
+    ahead_count = complete;
 }
 
 bool InputFile::gettrace_at(int64_t position) {
