@@ -335,6 +335,7 @@ OutputFile::~OutputFile() { print(DEBUG, "~Outputfile(%s) ", filename.c_str()); 
 
 void OutputFile::close_output() {
     if (!stream) return;
+    settle();
     int flushed = std::fflush(stream);
     int closed = std::fclose(stream);
     stream = nullptr;
@@ -348,27 +349,107 @@ void OutputFile::openfile() {
     if (!stream) fatal(ERROR, "Cannot open output file %s", filename.c_str());
     buffer_stream();
     traces_written = 0;
+    waiting_count = 0;
 }
 
 size_t OutputFile::writefile(const int16_t* buffer, size_t count) {
+    settle();
     return seis::write_words(stream, buffer, count);
 }
 
 void OutputFile::writetrace() {
     trace->word(seis::kSampleCount) = proc_samp;
     int16_t record = trace->record_number();
-    bool ok = writefile(trace->header.data(), seis::kHeaderWords) ==
-              static_cast<size_t>(seis::kHeaderWords);
-    ok = ok && writefile(trace->data.get(), static_cast<size_t>(proc_samp)) ==
-                   static_cast<size_t>(proc_samp);
-    if (!ok)
-        fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
-              filename.c_str(), record, trace->word(seis::kTraceNumber));
+    if (proc_samp < 0 || proc_samp > trace->capacity)
+        fatal(CODE_ERROR, "OutputFile::writetrace: %d samples to write from an array of %d", proc_samp,
+              trace->capacity);
+    if (gathered) {
+        gather_trace(record);
+    } else {
+        bool ok = seis::write_words(stream, trace->header.data(), seis::kHeaderWords) ==
+                  static_cast<size_t>(seis::kHeaderWords);
+        ok = ok && seis::write_words(stream, trace->data.get(), static_cast<size_t>(proc_samp)) ==
+                       static_cast<size_t>(proc_samp);
+        if (!ok)
+            fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
+                  filename.c_str(), record, trace->word(seis::kTraceNumber));
+    }
     ++traces_written;
     if (lastoutf && record != recordnumber) {
         recordnumber = record;
         print(ALL, "%-4d", record);
     }
+}
+
+void OutputFile::gather_trace(int16_t record) {
+    const size_t words = static_cast<size_t>(proc_samp);
+    if (waiting.empty() || waiting_capacity != trace->capacity) {
+        settle();
+        const size_t k =
+            std::clamp<size_t>(kAheadBytes / static_cast<size_t>(seis::trace_bytes(proc_samp)), 1, kMaxAhead);
+        waiting.resize(k);
+        waiting_capacity = trace->capacity;
+        for (Waiting& w : waiting)
+            w.data = std::make_unique<int16_t[]>(static_cast<size_t>(std::max<int>(waiting_capacity, 1)));
+    }
+    Waiting& w = waiting[waiting_count++];
+    w.header = trace->header;
+    if (lastoutf)
+        std::swap(w.data, trace->data);
+    else
+        std::copy_n(trace->data.get(), words, w.data.get());
+    w.words = words;
+    w.record = record;
+    w.trace_number = trace->word(seis::kTraceNumber);
+    seis::words_to_le(w.header.data(), seis::kHeaderWords);
+    seis::words_to_le(w.data.get(), words);
+    if (waiting_count == waiting.size()) write_gathered();
+}
+
+void OutputFile::settle() { write_gathered(); }
+
+void OutputFile::write_gathered() {
+    if (waiting_count == 0 || !stream) return;
+    const size_t count = waiting_count;
+    waiting_count = 0;
+    // Whatever the stream holds goes first; the stream is then told where
+    // the file now ends.
+    if (std::fflush(stream) != 0)
+        fatal(ERROR, "While output to file %s\nRan out of disk space", filename.c_str());
+    std::vector<iovec> pieces(2 * count);
+    for (size_t i = 0; i < count; ++i) {
+        pieces[2 * i] = {waiting[i].header.data(), static_cast<size_t>(seis::kHeaderBytes)};
+        pieces[2 * i + 1] = {waiting[i].data.get(), 2 * waiting[i].words};
+    }
+    const int fd = fileno(stream);
+    size_t first = 0;  // first piece not yet written whole
+    size_t done = 0;   // bytes written
+    while (first < pieces.size()) {
+        const int n_pieces = static_cast<int>(std::min<size_t>(pieces.size() - first, 1024));
+        ssize_t n = ::writev(fd, pieces.data() + first, n_pieces);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            // Name the first trace not written whole.
+            size_t at = 0;
+            for (size_t i = 0; i < count; ++i) {
+                at += static_cast<size_t>(seis::trace_bytes(static_cast<int>(waiting[i].words)));
+                if (done < at)
+                    fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
+                          filename.c_str(), waiting[i].record, waiting[i].trace_number);
+            }
+            fatal(ERROR, "While output to file %s\nRan out of disk space", filename.c_str());
+        }
+        done += static_cast<size_t>(n);
+        size_t left = static_cast<size_t>(n);
+        while (first < pieces.size() && left >= pieces[first].iov_len) left -= pieces[first++].iov_len;
+        if (left > 0) {
+            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
+            pieces[first].iov_len -= left;
+        }
+    }
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    if (end < 0 || seis::seek64(stream, end, SEEK_SET) != 0)
+        fatal(ERROR, "While output to file %s\nCannot position the file", filename.c_str());
 }
 
 void OutputFile::mark_previous_end_of_record() {
@@ -382,6 +463,8 @@ void OutputFile::mark_previous_end_of_record() {
 // ---------------------------------------------------------------- OutInpFile
 
 OutInpFile::OutInpFile(const std::string& name, bool last) : OutputFile(name, last) {
+    // Read back through the same stream: written trace by trace.
+    gathered = false;
     print(DEBUG, "OutInpfile(%s) ", filename.c_str());
 }
 

@@ -107,9 +107,31 @@ public:
     void close_output();
 
 protected:
+    // Writes out the traces waiting, so the stream can be used.
+    void settle() override;
+
     int16_t recordnumber = -32768;
     bool lastoutf;
     int64_t traces_written = 0;
+    // Traces are gathered and written many at a time by one system call.
+    // The last output of a phase takes the trace's sample array by exchange
+    // (nothing uses the trace after it); any other output copies it.
+    bool gathered = true;
+
+private:
+    void gather_trace(int16_t record);
+    void write_gathered();
+
+    struct Waiting {
+        seis::Header header{};
+        std::unique_ptr<int16_t[]> data;
+        size_t words = 0;
+        int16_t record = 0;
+        int16_t trace_number = 0;
+    };
+    std::vector<Waiting> waiting;
+    size_t waiting_count = 0;
+    int16_t waiting_capacity = -1;  // samples allocated in each waiting trace
 };
 
 class OutInpFile : public OutputFile {
