@@ -394,7 +394,7 @@ void OutputFile::gather_trace(int16_t record) {
     }
     Waiting& w = waiting[waiting_count++];
     w.header = trace->header;
-    if (lastoutf)
+    if (take_trace_samples)
         std::swap(w.data, trace->data);
     else
         std::copy_n(trace->data.get(), words, w.data.get());

@@ -105,6 +105,9 @@ public:
     void mark_previous_end_of_record();
     // Flushes and closes; a write that fails at the end is an error.
     void close_output();
+    // The output is the last operation of its phase: nothing uses the trace
+    // after it is written, so its sample array can be taken, not copied.
+    void take_samples(bool on) { take_trace_samples = on; }
 
 protected:
     // Writes out the traces waiting, so the stream can be used.
@@ -114,9 +117,8 @@ protected:
     bool lastoutf;
     int64_t traces_written = 0;
     // Traces are gathered and written many at a time by one system call.
-    // The last output of a phase takes the trace's sample array by exchange
-    // (nothing uses the trace after it); any other output copies it.
     bool gathered = true;
+    bool take_trace_samples = false;
 
 private:
     void gather_trace(int16_t record);
