@@ -2,6 +2,7 @@
 // files, and bad input files.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -307,6 +308,20 @@ TEST_F(DataPath, LongFilesAreReadWholeAcrossBatchesAndLengthChanges) {
             ASSERT_EQ(word(out[k].header, seis::kChannel), word(in[k + skip].header, seis::kChannel));
         }
     }
+}
+
+// A full disk is never reported as success: the run stops naming the first
+// trace that was not written whole.
+TEST_F(DataPath, FullDiskStopsTheRunNamingTheTrace) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    auto in = raw_records({7, 8}, 3, 20, 1000, tagged);
+    word(in[0].header, seis::kTraceNumber) = 1;
+    input(in);
+    std::filesystem::create_symlink("/dev/full", dir.file("full.dat"));
+    RunResult r = run(copy_deck("", "full.dat"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(printed("While output to file full.dat\nRan out of disk space @Record# 7 Trace# 1"))
+        << r.out;
 }
 
 TEST_F(DataPath, FileEndingInsideATraceIsReported) {
