@@ -183,11 +183,11 @@ TEST_F(ReseRun, WaveletEditKillsTracesNoGateCorrelates) {
 }
 
 TEST_F(ReseRun, EditThenResidualStatics) {
-    ASSERT_EQ(run_cards("*EDWA 10 3 2 0.5 0 600\n" + kGates + "*RESE 10 3 2 0.5 0 600\n" + kGates +
-                        "*OUTF out.dat\n")
-                  .status,
-              0)
-        << last.out;
+    testsupport::write_file(dir.file("run.dck"), ">>START\n*INPF in.dat\n*EDWA 10 3 2 0.5 0 600\n" + kGates +
+                                                     "*RESE 10 3 2 0.5 0 600\n" + kGates +
+                                                     "*OUTF out.dat\n>>END\n");
+    last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst", "xxrun.dbg"}, dir.path().string());
+    ASSERT_EQ(last.status, 0) << last.out;
     const auto out = output();
     int regular = 0;
     for (const auto& t : out) {
@@ -207,6 +207,17 @@ TEST_F(ReseRun, EditThenResidualStatics) {
     EXPECT_TRUE(printed("\nNumber of editted-out traces for EDWA-operation = 6\n"));
     EXPECT_TRUE(printed("\nNumber of bad cross-correlations for RESE-operation = 0\n"));
     EXPECT_FALSE(printed("bad cross-correlations for EDWA"));
+    // Each object names its own kind in the debug file; they are destroyed in
+    // reverse order.
+    const std::string debug = testsupport::read_file(dir.file("xxrun.dbg"));
+    const size_t edwa = debug.find("Edwa "), rese = debug.find("Rese ", edwa);
+    const size_t rese_gone = debug.find("~Rese "), edwa_gone = debug.find("~Edwa ");
+    EXPECT_LT(edwa, rese);
+    EXPECT_NE(rese, std::string::npos);
+    EXPECT_LT(rese_gone, edwa_gone);
+    EXPECT_NE(edwa_gone, std::string::npos);
+    EXPECT_NE(debug.find("\n*Edwa "), std::string::npos);
+    EXPECT_NE(debug.find("\n*Rese "), std::string::npos);
 }
 
 TEST_F(ReseRun, GatesWithoutLengthEverywhereLeaveNoPilot) {
