@@ -210,7 +210,7 @@ TEST_F(DataPath, CardErrorsOfInputAndOutput) {
         {">>START\n*INPF in.dat\n*OUTF a.dat\n*OUTF a.dat\n>>END\n", "Output file a.dat is named twice in the run"},
         {">>START\n*OUTF a.dat\n*INPF in.dat\n>>END\n", "No *Inpf has been specified (at phase# 0)"},
         {">>START\n*INPF nothere.dat\n>>END\n", "\nError:   Input file nothere.dat does not exist\a\n"},
-        {">>START\n*INPF in.dat\n*EDWA\n>>END\n", "*EDWA: this operation is not available"},
+        // *DCON is known to the deck reader but no operation is built for it.
         {">>START\n*INPF in.dat\n*DCON\n>>END\n", "tremo_init: strange cardtype!"},
         {">>START\n*INPF in.dat\n>>START\n>>END\n", "tremo_init: strange cardtype!"},
     };

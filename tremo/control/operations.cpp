@@ -14,6 +14,7 @@
 #include "tremo/moveout/nmot.h"
 #include "tremo/moveout/stak.h"
 #include "tremo/statics/auts.h"
+#include "tremo/statics/rese.h"
 #include "tremo/statics/stat.h"
 #include "tremo/statics/surf.h"
 
@@ -53,6 +54,9 @@ Process* build_operation(def_cardtype card) {
             return new Surf();
         case AUTS:
             return new Auts();
+        case RESE:
+        case EDWA:
+            return new Rese();
         default:
             return nullptr;
     }

@@ -13,9 +13,6 @@
 
 namespace {
 NameList g_outputs;  // every *OUTF name of the run
-bool first_outf_trace = true;
-int16_t first_outf_rec = 0;
-int16_t last_outf_rec = 0;
 
 // Removes the history file that an existing output names, when it is one of
 // that output's own (a header naming any other file is not trusted).
@@ -120,10 +117,10 @@ OutfCard::~OutfCard() { print(DEBUG, "~OutfCard "); }
 void OutfCard::preproc() {
     const std::string* name = current_name();
     print(ALL, "\n*OutfCard %s ", name ? name->c_str() : "");
-    if (last_outf) {
-        first_outf_trace = true;
-        first_outf_rec = last_outf_rec = 0;
-    }
+    // The records written are followed even while an operation of the phase
+    // keeps the running record numbers off the screen.
+    first_outf_trace = true;
+    first_outf_rec = last_outf_rec = 0;
     if (cur_history_filename >= history_filename.size())
         fatal(CODE_ERROR, "OutfCard::preproc(): cur_history_filename = 0");
     Outf::preproc();
@@ -131,14 +128,12 @@ void OutfCard::preproc() {
 
 void OutfCard::proc() {
     if (trace->word(seis::kTraceId) == seis::kLiveTrace) {
-        if (last_outf) {
-            int16_t r = trace->record_number();
-            if (first_outf_trace) {
-                first_outf_rec = r;
-                first_outf_trace = false;
-            }
-            last_outf_rec = r;
+        int16_t r = trace->record_number();
+        if (first_outf_trace) {
+            first_outf_rec = r;
+            first_outf_trace = false;
         }
+        last_outf_rec = r;
         seis::set_history_name(trace->header, history_filename[cur_history_filename]);
     }
     Outf::proc();

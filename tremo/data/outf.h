@@ -1,6 +1,7 @@
 // Output operations: *OUTF and the temporary output between phases.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,6 +37,10 @@ public:
 private:
     size_t cur_history_filename = 0;
     NameList history_filename;
+    // First and last record written, for the summary of the phase's closing output.
+    bool first_outf_trace = true;
+    int16_t first_outf_rec = 0;
+    int16_t last_outf_rec = 0;
 };
 
 class OutfTemp : public Outf {
