@@ -5,47 +5,13 @@
 #include <cmath>
 #include <random>
 
+#include "decon_reference.h"
 #include "qlook/dsp/decon.h"
 
 using namespace qlook;
+using decontest::toeplitz_solve;
 
 namespace {
-
-// Gaussian elimination with partial pivoting, in double.
-std::vector<double> direct_solve(std::vector<std::vector<double>> m, std::vector<double> g) {
-    const size_t n = g.size();
-    for (size_t c = 0; c < n; ++c) {
-        size_t p = c;
-        for (size_t r = c + 1; r < n; ++r)
-            if (std::fabs(m[r][c]) > std::fabs(m[p][c])) p = r;
-        std::swap(m[c], m[p]);
-        std::swap(g[c], g[p]);
-        for (size_t r = c + 1; r < n; ++r) {
-            const double f = m[r][c] / m[c][c];
-            for (size_t k = c; k < n; ++k) m[r][k] -= f * m[c][k];
-            g[r] -= f * g[c];
-        }
-    }
-    std::vector<double> x(n);
-    for (size_t i = n; i-- > 0;) {
-        double s = g[i];
-        for (size_t k = i + 1; k < n; ++k) s -= m[i][k] * x[k];
-        x[i] = s / m[i][i];
-    }
-    return x;
-}
-
-// The Toeplitz system of r for L unknowns, right-hand side r[alpha ..].
-std::vector<double> toeplitz_solve(const std::vector<double>& r, int length, int alpha) {
-    const auto n = static_cast<size_t>(length);
-    std::vector<std::vector<double>> m(n, std::vector<double>(n));
-    std::vector<double> g(n);
-    for (size_t i = 0; i < n; ++i) {
-        for (size_t j = 0; j < n; ++j) m[i][j] = r[i > j ? i - j : j - i];
-        g[i] = r[i + static_cast<size_t>(alpha)];
-    }
-    return direct_solve(m, g);
-}
 
 // x[n] = 2^(14-n) for n <= 14, then 0: the impulse response of
 // x[n] = 0.5 x[n-1], minimum phase.
@@ -174,29 +140,15 @@ TEST(Decon, WhiteNoiseAndWindowAgainstADirectSolve) {
 
     // Independent: the window's sums in double, R[0] times 1.1, the zero
     // crossing, the system solved directly, the error filter applied.
-    const int lags = 75 + 40;
-    std::vector<double> r(static_cast<size_t>(lags), 0.0);
-    for (int j = 0; j < lags; ++j)
-        for (int i = 5; i < 80; ++i) r[static_cast<size_t>(j)] += double(in[size_t(i)]) * in[size_t(i + j)];
-    const double r0 = r[0];
-    r[0] *= 1.1;
-    EXPECT_NEAR(t.r[0], r[0], 1e-5 * r[0]);
-    EXPECT_NEAR(t.r[0] / 1.1, r0, 1e-5 * r0);
-    int first_negative = 1;
-    while (r[size_t(first_negative)] >= 0) ++first_negative;
-    int alpha = first_negative;
-    while (r[size_t(alpha)] < 0) ++alpha;
-    ASSERT_LT(alpha, 75);
-    EXPECT_EQ(t.alpha, alpha);
-    const auto a = toeplitz_solve(r, 20, alpha);
-    for (size_t k = 0; k < 20; ++k) EXPECT_NEAR(t.a[k], a[k], 1e-3 * (1 + std::fabs(a[k]))) << k;
-    for (size_t n = 0; n < x.size(); ++n) {
-        double y = in[n];
-        if (n >= size_t(alpha))
-            for (size_t k = 0; k < 20 && k + size_t(alpha) <= n; ++k) y -= a[k] * in[n - size_t(alpha) - k];
-        EXPECT_NEAR(x[n], std::trunc(y), 1.0) << n;
-    }
-    for (int n = 0; n < alpha; ++n) EXPECT_EQ(x[size_t(n)], in[size_t(n)]);
+    double r0 = 0;
+    for (int i = 5; i < 80; ++i) r0 += double(in[size_t(i)]) * in[size_t(i)];
+    EXPECT_NEAR(t.r[0], 1.1 * r0, 1e-5 * r0);
+    const auto ref = decontest::reference_decon(in, 5, 75, 20, 0.1, 0);
+    ASSERT_GT(ref.alpha, 1);
+    EXPECT_EQ(t.alpha, ref.alpha);
+    for (size_t k = 0; k < 20; ++k) EXPECT_NEAR(t.a[k], ref.a[k], 1e-3 * (1 + std::fabs(ref.a[k]))) << k;
+    for (size_t n = 0; n < x.size(); ++n) EXPECT_NEAR(x[n], std::trunc(ref.y[n]), 1.0) << n;
+    for (int n = 0; n < ref.alpha; ++n) EXPECT_EQ(x[size_t(n)], in[size_t(n)]);
 }
 
 TEST(Decon, TruncationTowardZeroByHand) {
