@@ -260,3 +260,21 @@ TEST(DeconRun, AcquisitionFileIsRefused) {
     EXPECT_EQ(run.snaps[1].rows[22], "Error: Decon works on trace files, not on the acquisition file.");
     EXPECT_TRUE(testsupport::read_file(dir.file("output.dat")) == testsupport::read_file(dir.file("SAMPLE.DAT")));
 }
+
+TEST(DeconRun, DeadTracesAreKeptAndCounted) {
+    TempDir dir;
+    auto traces = write_waves(dir.file("cdp.dat"), {10, 11, 12}, 200);
+    std::fill(traces[1].samples.begin(), traces[1].samples.end(), int16_t{0});
+    testsupport::write_traces(dir.file("cdp.dat"), traces);
+    const QlookRun run = frametest::qlook(dir.path(), "F3 \"cdp.dat\" Enter \"out.dat\" Enter F4 snap Esc Esc");
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 1u);
+    EXPECT_EQ(run.snaps[0].rows[22], "1 trace(s) kept as read: dead window, no zero crossing or no solution.");
+    const auto out = testsupport::read_traces(dir.file("out.dat"));
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_EQ(out[1].samples, traces[1].samples);
+    for (size_t t : {0u, 2u}) {
+        SCOPED_TRACE(t);
+        expect_deconvolved(out[t], traces[t], 5, 75, 51, 0.1, 0);
+    }
+}

@@ -106,6 +106,8 @@ TEST(Decon, SpikingFilterOfAMinimumPhaseDecay) {
     d.mode = 1;
     const DeconTrace t = decon_trace(x, d);
     ASSERT_EQ(t.status, DeconStatus::kDone);
+    // No white noise: R[0] is the energy, (4^15 - 1) / 3.
+    EXPECT_NEAR(t.r[0], 357913941.0, 64.0);
     EXPECT_EQ(t.alpha, 1);
     EXPECT_NEAR(t.a[0], 0.5, 1e-4);
     for (size_t k = 1; k < 20; ++k) EXPECT_NEAR(t.a[k], 0.0, 1e-4) << k;
