@@ -6,6 +6,7 @@
 #include <string>
 
 #include "qlook/app/characteristics.h"
+#include "qlook/app/decon_run.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
 #include "qlook/app/menus.h"
@@ -136,6 +137,10 @@ const char* check_decon(const std::vector<int16_t>& p, const AnalysisParams& par
     if (p[0] < 0 || p[0] > 10) return "\nError: Too big or invalid whitening(%).\nTry again.\n";
     if (p[1] < 0 || p[1] > 31) return "\nError: Too big or invalid prediction length\n Tray again.\n";
     if (p[2] < 10 || p[2] > 100) return "\nError: Too big or small filter length.\nTry again.\n";
+    // The window must lie in the trace.
+    const long length = params.sample_rate > 0 ? static_cast<long>(params.sample_count) * 1000 / params.sample_rate : 0;
+    if (p[3] < 0 || p[3] >= length) return "\nError: Bad starting time.\nTry again.\n";
+    if (p[4] < p[3] || p[4] > length) return "\nError: Bad ending time.\nTry again.\n";
     return check_range(p[5], p[6], params, ranges);
 }
 
@@ -235,7 +240,13 @@ int run_batch(const std::vector<std::string>& args) {
             store_range(n[5], n[6]);
             params.window_start = n[3];
             params.window_end = n[4];
-            return not_built("Deconvolution");
+            if (const char* m = decon_refusal(params.decon_length))
+                return fail(std::string("\n") + m + "\nTry again.\n");
+            cls();
+            draw_decon_screen();
+            if (const char* m = decon_run(params.decon_length, params.whitening / 100.0, params.prediction_mode, 0))
+                return fail(std::string("\n") + m + "\nTry again.\n", true);
+            return 0;
         }
         case 'X': {
             if (const char* m = check_response(n)) return fail(m);

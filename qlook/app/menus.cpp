@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "qlook/app/characteristics.h"
+#include "qlook/app/decon_run.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
 #include "qlook/app/operations.h"
@@ -316,6 +317,65 @@ void spectrum_menu() {
     }
 }
 
+// The decon parameter screen's window and range values.
+void print_decon_window() {
+    set_cursor(18, 45);
+    screen_printf("%4d - %4d  msec", params.window_start, params.window_end);
+}
+
+void print_decon_range() {
+    if (params.data_type == 0) print_range(20, params.start_ssn, params.end_ssn);
+    else if (params.data_type != kAcquisitionType) print_range(20, params.start_record, params.end_record);
+}
+
+void change_decon_parameters() {
+    edit_field(12, 45, "%4d %%", params.whitening, [](long v) { return v >= 0 && v <= 19; });
+    edit_field(14, 45, "%4d", params.prediction_mode, [](long v) { return v >= 0 && v <= 49; });
+    edit_field(16, 45, "%4d", params.decon_length, [](long v) { return v >= 0 && v <= 63; });
+    const long length = params.sample_rate > 0 ? static_cast<long>(params.sample_count) * 1000 / params.sample_rate : 0;
+    edit_field(18, 45, nullptr, params.window_start, [&](long v) { return v <= length; });
+    print_decon_window();
+    edit_field(18, 53, nullptr, params.window_end, [&](long v) { return v <= length && v >= params.window_start; });
+    print_decon_window();
+    if (params.data_type == kAcquisitionType) return;
+    const bool field = params.data_type == 0;
+    int16_t& start = field ? params.start_ssn : params.start_record;
+    int16_t& end = field ? params.end_ssn : params.end_record;
+    const int first = field ? ranges.file_first_ssn : ranges.file_first_record;
+    const int last = field ? ranges.file_last_ssn : ranges.file_last_record;
+    edit_field(20, 45, nullptr, start, [&](long v) { return v >= first && v <= last; });
+    print_decon_range();
+    edit_field(20, 55, nullptr, end, [&](long v) { return v >= start && v <= last; });
+    print_decon_range();
+}
+
+void run_decon(int steps) {
+    const char* message = decon_run(params.decon_length, params.whitening / 100.0, params.prediction_mode, steps);
+    if (steps == 1) draw_decon_screen();
+    if (message) {
+        print_at(22, 0, message);
+        put_char('\a');
+    }
+}
+
+void decon_menu() {
+    draw_decon_screen();
+    for (;;) {
+        if (!same_format()) return;
+        switch (sub_menu_key()) {
+            case key::kF1: not_available("The graphic trace display"); draw_decon_screen(); break;
+            case key::kF1 + 1: not_available("The compare display"); draw_decon_screen(); break;
+            case key::kF1 + 2: change_decon_parameters(); break;
+            case key::kF1 + 3: run_decon(0); break;
+            case key::kF1 + 6: run_decon(1); break;
+            case key::kF1 + 4: single_file_form(); draw_decon_screen(); break;
+            case key::kEsc: return;
+            case key::kHelp: help_pager(); draw_decon_screen(); break;
+            default: put_char('\a');
+        }
+    }
+}
+
 void compare_files() {
     if (compare_file_form() <= 2) not_available("The compare display");
 }
@@ -354,6 +414,42 @@ void draw_filter_screen() {
             print_at(18, 10, params.data_type == 3 ? "RECORD number (start - end)" : "CDP number (start - end)");
             print_range(18, params.start_record, params.end_record);
     }
+    rule_line(23);
+    print_at(24, 0, kFilterKeys);
+}
+
+void draw_decon_screen() {
+    text_mode();
+    cls();
+    print_at(2, 18, "D E C O N    P A R A M E T E R S");
+    print_at(4, 10, "Input Data File");
+    print_at(4, 45, input_name);
+    write_text(data_type_name(params.data_type, ranges.record_word));
+    print_at(6, 10, "Output Data File");
+    print_at(6, 45, output_name);
+    print_at(8, 10, "Sample rate");
+    print_field(8, 45, "%4d samples/sec", params.sample_rate);
+    print_at(10, 10, "Sample size");
+    print_field(10, 45, "%4d samples", params.sample_count);
+    print_at(12, 10, "Whitening(%)");
+    print_field(12, 45, "%4d %%", params.whitening);
+    print_at(14, 10, "Prediction length(\xE0)");
+    print_field(14, 45, "%4d", params.prediction_mode);
+    print_at(15, 10, "(Spike[\xE0=1],2nd zero-crossing[\xE0=0]");
+    print_at(16, 10, "Filter length");
+    print_field(16, 45, "%4d", params.decon_length);
+    print_at(18, 10, "Window [start - end]");
+    print_decon_window();
+    switch (params.data_type) {
+        case kAcquisitionType:
+            print_at(22, 10, "Caution!! change file name!!.");
+            put_char('\a');
+            break;
+        case 0: print_at(20, 10, "Source sequence (start - end)"); break;
+        case 3: print_at(20, 10, "RECORD number (start - end)"); break;
+        default: print_at(20, 10, "CDP number (start - end)");
+    }
+    print_decon_range();
     rule_line(23);
     print_at(24, 0, kFilterKeys);
 }
@@ -403,7 +499,7 @@ void main_loop(bool files_chosen) {
         switch (k) {
             case key::kF1: filter_menu(); break;
             case key::kF1 + 1: spectrum_menu(); break;
-            case key::kF1 + 2: not_available("Deconvolution"); break;
+            case key::kF1 + 2: decon_menu(); break;
             case key::kF1 + 3: characteristics_screen(); break;
             case key::kF1 + 4: single_file_form(); break;
             case key::kF1 + 5: compare_files(); break;

@@ -9,6 +9,9 @@ void main_loop(bool files_chosen);
 // Draws the filter parameter screen (text mode).
 void draw_filter_screen();
 
+// Draws the decon parameter screen (text mode).
+void draw_decon_screen();
+
 // The help pager over the help file.
 void help_pager();
 

@@ -23,6 +23,10 @@ struct FileCloser {
 };
 using File = std::unique_ptr<FILE, FileCloser>;
 
+void clear_progress() { print_at(22, 15, std::string(50, ' ')); }
+
+}  // namespace
+
 void print_clock(int row, const char* label) {
     const std::time_t now = std::time(nullptr);
     std::tm t{};
@@ -30,10 +34,6 @@ void print_clock(int row, const char* label) {
     set_cursor(row, 60);
     screen_printf("%s%2d:%2d:%2d", label, t.tm_hour, t.tm_min, t.tm_sec);
 }
-
-void clear_progress() { print_at(22, 15, std::string(50, ' ')); }
-
-}  // namespace
 
 bool filter_built() { return true; }
 

@@ -3,6 +3,9 @@
 
 namespace qlook {
 
+// The label at `row`, column 60, followed by the clock as "%2d:%2d:%2d".
+void print_clock(int row, const char* label);
+
 // Whether this build carries the filtering run.
 bool filter_built();
 

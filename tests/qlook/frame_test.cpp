@@ -259,13 +259,13 @@ TEST(Frame, NotBuiltOperationsComeBackToTheMenu) {
     TempDir dir;
     write_cdp_file(dir.file("in.dat"), {5, 6});
     const QlookRun run = qlook(dir.path(),
-                          "F5 \"in.dat\" Enter \"out.dat\" Enter F3 snap x F7 snap x "
+                          "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap x "
                           "F1 F1 snap x snap Esc Esc");
-    ASSERT_EQ(run.snaps.size(), 4u);
-    for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(run.snaps.size(), 3u);
+    for (int i = 0; i < 2; ++i)
         EXPECT_EQ(run.snaps[static_cast<size_t>(i)].rows[12], pad(10, "is not available in this version of QLOOK."))
             << text(run.snaps[static_cast<size_t>(i)]);
-    EXPECT_EQ(run.snaps[3].rows[2], pad(18, "F I L T E R   P A R A M E T E R S"));
+    EXPECT_EQ(run.snaps[2].rows[2], pad(18, "F I L T E R   P A R A M E T E R S"));
     EXPECT_EQ(run.status, 0);
 }
 

@@ -1,0 +1,166 @@
+#include "qlook/app/decon_run.h"
+
+#include <cstdio>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "common/convert.h"
+#include "qlook/app/operations.h"
+#include "qlook/app/state.h"
+#include "qlook/dsp/decon.h"
+#include "qlook/platform/dos_files.h"
+#include "qlook/platform/pc.h"
+
+namespace qlook {
+namespace {
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+constexpr int kWhite = 15;
+constexpr int kRows = 350;
+
+int window_sample(int ms) { return static_cast<int>(static_cast<long>(ms) * params.sample_rate / 1000); }
+
+// One step curve at base column x: the axis, ticks every 50 rows, and per
+// sample a bar to value/16 (a single pixel for negative values).
+void draw_curve(int x, std::span<const int16_t> v) {
+    vline(x, 0, kRows - 1, kWhite);
+    for (int y = 0; y <= kRows; y += 50) hline(x, y, x + 20, kWhite);
+    for (int i = 0; i < kRows && i < static_cast<int>(v.size()); ++i) {
+        const int d = v[static_cast<size_t>(i)] / 16;
+        if (d >= 0) hline(x, i, x + d, kWhite);
+        else put_pixel(x + d, i, kWhite);
+    }
+}
+
+// The record text of step 5 for the header just read.
+void print_trace_line(const seis::Header& h) {
+    const auto w = [&](int n) { return static_cast<int>(seis::word(h, n)); };
+    const int record = h[static_cast<size_t>(ranges.record_word)];
+    set_cursor(22, 25);
+    switch (params.data_type) {
+        case 0: screen_printf("trace %4d on SSN %4d", w(seis::kChannel), w(seis::kSourceSequence)); break;
+        case 1: screen_printf("trace %4d of CDP %4d", w(seis::kTraceNumber), w(seis::kCdp)); break;
+        case 2: screen_printf(" CDP %4d", w(seis::kCdp)); break;
+        default: {
+            const int tw = w(seis::kTraceKeyWord);
+            const int trace = tw >= 1 && tw <= seis::kHeaderWords ? w(tw) : w(seis::kTraceNumber);
+            screen_printf("trace %4d of RECORD %4d", trace, record);
+        }
+    }
+}
+
+void show_steps_before(std::span<const int16_t> x) {
+    graphics_mode();
+    print_at(20, 50, "original data");
+    draw_curve(50, x);
+}
+
+void show_steps_after(const DeconTrace& t, std::span<const int16_t> y, int w, int length) {
+    // The autocorrelation (scaled to 256 at lag 0) as a curve over the trace.
+    std::vector<int16_t> curve(y.size(), 0);
+    for (int j = 0; j < w && j < static_cast<int>(curve.size()); ++j)
+        curve[static_cast<size_t>(j)] = seis::clamp16(seis::trunc32(t.r[static_cast<size_t>(j)]));
+    print_at(0, 50, "autocorr data");
+    draw_curve(100, curve);
+    if (t.status == DeconStatus::kDone || t.status == DeconStatus::kSingular) {
+        set_cursor(23, 40);
+        screen_printf("Null point = %d", t.alpha);
+        set_cursor(9, 50);
+        screen_printf("alpha,filterlength= %d,%d", t.alpha, length);
+    }
+    if (t.status == DeconStatus::kDone) {
+        // What the filter leaves of the right-hand side.
+        const std::vector<float> tp = toeplitz_product(length, t.a, t.r);
+        for (int i = 0; i < length && t.alpha + i < static_cast<int>(curve.size()); ++i) {
+            int16_t& c = curve[static_cast<size_t>(t.alpha + i)];
+            c = seis::clamp16(seis::trunc32(static_cast<float>(c) - tp[static_cast<size_t>(i)]));
+        }
+        print_at(0, 50, "tpltz    data");
+        draw_curve(150, curve);
+    }
+    print_at(0, 50, "decon data");
+    draw_curve(200, y);
+}
+
+}  // namespace
+
+const char* decon_refusal(int length) {
+    if (params.data_type == kAcquisitionType) return "Error: Decon works on trace files, not on the acquisition file.";
+    if (params.sample_count > kDeconMaxSamples) return "Error: Decon takes traces of at most 1024 samples.";
+    const int w = window_sample(params.window_end) - window_sample(params.window_start);
+    if (w > kDeconMaxWindow) return "Error: The decon window holds more than 1024 samples.";
+    if (length > kDeconMaxLength) return "Error: The decon filter length is above 200.";
+    return nullptr;
+}
+
+const char* decon_run(int length, double white, int alpha, int steps) {
+    if (const char* refusal = decon_refusal(length)) return refusal;
+    DeconDesign design;
+    design.ws = window_sample(params.window_start);
+    design.w = window_sample(params.window_end) - design.ws;
+    design.length = length;
+    design.white = white;
+    design.mode = alpha;
+    design.scale = steps == 1;
+
+    File in(dos_fopen(input_name, "rb"));
+    File out(dos_fopen(output_name, "r+b"));
+    const long first = first_selected_trace(params, ranges, record_map, 1);
+    if (!in) return "Error: The input file cannot be read.";
+    if (!out) return "Error: The output file cannot be written.";
+    if (first < 0) return "Error: The first record chosen is not in the file.";
+
+    print_at(22, 0, std::string(70, ' '));
+    print_at(22, 10, "Processing on ");
+    print_clock(0, "Start time=");
+    print_at(1, 60, "End time  =");
+
+    const bool field = params.data_type == 0;
+    const int lowest = field ? params.start_ssn : params.start_record;
+    const int highest = field ? params.end_ssn : params.end_record;
+    const auto record_index = static_cast<size_t>(field ? seis::idx(seis::kSourceSequence) : ranges.record_word);
+    const int64_t trace_length = seis::trace_bytes(params.sample_count);
+    std::vector<int16_t> x(static_cast<size_t>(params.sample_count));
+    seis::Header& h = header_buffer;
+    int kept = 0;
+    bool shown = false;
+    const char* failure = nullptr;
+    for (int64_t at = first * trace_length;; at += trace_length) {
+        print_clock(1, "End time  =");
+        if (seis::seek64(in.get(), at, SEEK_SET) != 0 || seis::read_words(in.get(), h.data(), h.size()) != h.size() ||
+            seis::read_words(in.get(), x.data(), x.size()) != x.size())
+            break;
+        const int record = h[record_index];
+        if (record < lowest || record > highest) break;
+        print_trace_line(h);
+        if (steps == 1) {
+            show_steps_before(x);
+            shown = true;
+        }
+        const DeconTrace t = decon_trace(x, design);
+        if (t.status != DeconStatus::kDone) ++kept;
+        if (steps == 1) show_steps_after(t, x, design.w, length);
+        if (seis::seek64(out.get(), at, SEEK_SET) != 0 || !seis::write_trace(out.get(), h, x) ||
+            std::fflush(out.get()) != 0) {
+            failure = "Error: The output file cannot be written.";
+            break;
+        }
+    }
+    // The last trace's steps stay until a key is pressed.
+    if (shown) get_key();
+    print_at(22, 0, std::string(70, ' '));
+    if (failure) return failure;
+    if (kept > 0) {
+        set_cursor(22, 0);
+        screen_printf("%d trace(s) kept as read: dead window, no zero crossing or no solution.", kept);
+    }
+    return nullptr;
+}
+
+}  // namespace qlook
