@@ -11,6 +11,7 @@ namespace {
 constexpr int kMinPeak = 8;
 constexpr float kWidthPerGain = 20.0f;
 constexpr float kMaxWidth = 128.0f;
+constexpr float kMaxDivisor = 32767.0f;
 constexpr int kGridColour = 7;
 constexpr int kCgaGridColour = 3;
 
@@ -24,7 +25,8 @@ TraceScale scale_for(std::span<const int16_t> samples, float gain) {
     float t = std::min(kWidthPerGain * gain, kMaxWidth);
     t = t / static_cast<float>(peak);
     if (t >= 1.0f) return {static_cast<int>(t), 1};
-    const float inverse = 1.0f / t;
+    // A gain lowered far enough makes t vanish: the divisor stays a 16-bit value.
+    const float inverse = std::min(1.0f / t, kMaxDivisor);
     return {1, std::max(1, static_cast<int>(inverse))};
 }
 

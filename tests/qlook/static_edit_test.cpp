@@ -30,7 +30,7 @@ TEST(StaticEdit, MarkedTracesMoveByTheMarksDistance) {
     // row 120: traces 3 to 9 move by 90 - 110 = -20 samples.
     const std::string keys = "F5 snap Left Up snap Right snap Right Right " + repeat("Down", 11) + "snap F1 " +
                              repeat("Right", 6) + "Up Up F1 F3 snap Esc Esc";
-    const QlookRun run = qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
+    const QlookRun run = frametest::qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 5u);
 
@@ -74,7 +74,7 @@ TEST(StaticEdit, MarksInReverseOrderAndAcrossTheScreenEnd) {
     // 30, then trace 10 at row 40 (PgDn is a step down and a trace on; End a
     // step down and a trace back): s = 10 - 0, traces 10 and 11 move later.
     const std::string keys = "F5 " + repeat("Right", 12) + "F1 End F1 F3 snap Esc Esc";
-    const QlookRun run = qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
+    const QlookRun run = frametest::qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 1u);
     EXPECT_EQ(run.snaps[0].bells, 1);
@@ -95,7 +95,7 @@ TEST(StaticEdit, StepAndRowLimits) {
     // Step 10 doubled to 20, 40, 80, 160 -> 128: 30 + 2 * 128 = 286, then
     // 414 passes 350 and stops at 349 with the bell. Halved back to 1: 348.
     const std::string keys = "F5 + + + + Down Down snap Down snap " + repeat("-", 8) + "Up snap Esc Esc";
-    const QlookRun run = qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
+    const QlookRun run = frametest::qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 3u);
     EXPECT_TRUE(lit(run.snaps[0], column(0) - 25, 286));
@@ -107,10 +107,43 @@ TEST(StaticEdit, StepAndRowLimits) {
               testsupport::read_traces(dir.file("in.dat")).at(0).samples);
 }
 
+TEST(StaticEdit, CgaCursorKeepsToItsDrawingArea) {
+    TempDir dir;
+    write_gathers(dir.file("in.dat"), 1, 3, 4, kSamples, wave);
+    // The cursor row is drawn 13 rows higher, like the traces, and stops at
+    // the row of the 170th sample (30 + 169). The move is the same as on EGA:
+    // trace 2 marked at row 150, trace 4 at row 180: +30 samples.
+    const std::string keys = "F5 Right Right " + repeat("Down", 12) + "snap F1 Right Right Down Down Down F1 F3 " +
+                             "+ + + + Down snap Esc Esc";
+    const QlookRun run = qlook(dir.path(), keys, {"e", "in.dat", "out.dat"}, QLOOK_CGA_BIN);
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 2u);
+    const Screen& s = run.snaps[0];
+    ASSERT_EQ(s.pixels.size(), 200u);
+    for (int d = -25; d <= 24; ++d) {
+        EXPECT_TRUE(lit(s, column(2) + d, 150 - 13)) << d;
+        EXPECT_TRUE(lit(s, column(2), 150 - 13 + d)) << d;
+    }
+    // Row 180 + 128 passes 199: 198, drawn at 185.
+    EXPECT_EQ(run.snaps[1].bells, s.bells + 1);
+    EXPECT_TRUE(lit(run.snaps[1], column(4) - 25, 185));
+    EXPECT_FALSE(lit(run.snaps[1], column(4) - 25, 186));
+
+    const auto in = testsupport::read_traces(dir.file("in.dat"));
+    const auto out = testsupport::read_traces(dir.file("out.dat"));
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t k = 0; k < in.size(); ++k) {
+        std::vector<int16_t> want = in[k].samples;
+        if (k >= 2 && k <= 4)
+            for (int i = 0; i < kSamples; ++i) want[static_cast<size_t>(i)] = i >= 30 ? wave(static_cast<int>(k), i - 30) : 0;
+        EXPECT_EQ(out[k].samples, want) << k;
+    }
+}
+
 TEST(StaticEdit, MainMenuEntryAndRefusals) {
     TempDir dir;
     write_gathers(dir.file("in.dat"), 1, 3, 4, kSamples, wave);
-    const QlookRun menu = qlook(dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap Esc Esc");
+    const QlookRun menu = frametest::qlook(dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap Esc Esc");
     EXPECT_EQ(menu.status, 0) << menu.out;
     ASSERT_EQ(menu.snaps.size(), 1u);
     std::string keys = "ESC:Exit  Alt-H:Help   P:Print  F5:Edit";
@@ -120,16 +153,16 @@ TEST(StaticEdit, MainMenuEntryAndRefusals) {
     // Field records have no static edit: F5 rings the bell.
     auto in = testsupport::raw_records({1, 2}, 4, kSamples, 1000, [](int, int, int i) { return static_cast<int16_t>(i); });
     testsupport::write_traces(dir.file("raw.dat"), in);
-    const QlookRun raw = qlook(dir.path(), "snap F5 snap Esc", {"e", "raw.dat", "out.dat"});
+    const QlookRun raw = frametest::qlook(dir.path(), "snap F5 snap Esc", {"e", "raw.dat", "out.dat"});
     EXPECT_EQ(raw.status, 0) << raw.out;
     ASSERT_EQ(raw.snaps.size(), 2u);
     EXPECT_EQ(raw.snaps[1].bells, raw.snaps[0].bells + 1);
     EXPECT_EQ(raw.snaps[1].rows[24].substr(0, 30), "ESC:Exit  Alt-H:Help   P:Print");
 
     // The compare form shows a record of the file only.
-    const QlookRun bad = qlook(dir.path(), "Esc", {"c", "in.dat", "in.dat", "4"});
+    const QlookRun bad = frametest::qlook(dir.path(), "Esc", {"c", "in.dat", "in.dat", "4"});
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.out.find("\nError: Bad CDP#.\nTry again.\n"), std::string::npos) << bad.out;
-    const QlookRun no_output = qlook(dir.path(), "Esc", {"c", "in.dat", "none.dat", "2"});
+    const QlookRun no_output = frametest::qlook(dir.path(), "Esc", {"c", "in.dat", "none.dat", "2"});
     EXPECT_NE(no_output.out.find("Such an output file is not found."), std::string::npos) << no_output.out;
 }

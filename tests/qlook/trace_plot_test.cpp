@@ -67,6 +67,7 @@ TEST(TraceScale, LargestSampleAboutTwentyTimesTheGainWide) {
         EXPECT_EQ(s.num, c.want.num) << c.samples.size() << " gain " << gain;
         EXPECT_EQ(s.den, c.want.den) << c.samples.size() << " gain " << gain;
     }
+    EXPECT_EQ(scale_for(std::vector<int16_t>{32767}, 0.0f).den, 32767) << "no gain at all";
     EXPECT_EQ(scaled(100, {1, 20}), 5);
     EXPECT_EQ(scaled(-99, {1, 20}), -4);  // truncated toward zero
     EXPECT_EQ(scaled(64, {2, 1}), 128);
