@@ -242,6 +242,32 @@ TEST(TraceDisplay, StackLabelsEveryFifthTraceAndRightPastTheEnd) {
     expect_bar(s, column(3), 30 + 12, 20);  // CDP 13 is trace 12
 }
 
+TEST(TraceDisplay, RecordGathersAreLabelledWithTheirRecordWord) {
+    TempDir dir;
+    write_gathers(dir.file("in.dat"), 1, 10, 4, kSamples, [](int, int) { return int16_t{0}; });
+    auto traces = testsupport::read_traces(dir.file("in.dat"));
+    for (size_t k = 0; k < traces.size(); ++k) {
+        seis::word(traces[k].header, seis::kRecordIndexCode) = 3;
+        seis::word(traces[k].header, seis::kRecordKeyWord) = seis::kOffset;
+        seis::word(traces[k].header, seis::kOffset) = static_cast<int16_t>(100 + 10 * (k / 4));
+        seis::word(traces[k].header, seis::kCdp) = 7;
+    }
+    testsupport::write_traces(dir.file("in.dat"), traces);
+    // Records run 100, 110, ... 190 in word# 19. Right from 110 asks for 111,
+    // which is not in the file: the screen starts at the next record, 120.
+    const QlookRun run = frametest::qlook(dir.path(), "snap Right snap Esc", {"c", "in.dat", "in.dat", "110"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 2u);
+    for (int n = 0; n < 2; ++n) {
+        std::string row1 = "FILE : in.dat";
+        const int first = n == 0 ? 110 : 120;
+        for (int part : {0, 26})
+            for (int c = part; c < part + (part == 0 ? 25 : 24); c += 4)
+                overlay(row1, column(c) / 8, std::to_string(first + 10 * ((c - part) / 4)));
+        EXPECT_EQ(run.snaps[static_cast<size_t>(n)].rows[1], trimmed(row1)) << text(run.snaps[static_cast<size_t>(n)]);
+    }
+}
+
 TEST(TraceDisplay, CgaDrawsOneHundredSeventySamplesFromRowSeventeen) {
     TempDir dir;
     write_pair(dir);
