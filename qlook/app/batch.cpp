@@ -13,6 +13,7 @@
 #include "qlook/app/operations.h"
 #include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
+#include "qlook/display/trace_display.h"
 #include "qlook/platform/pc.h"
 
 namespace qlook {
@@ -65,6 +66,15 @@ int fail(const std::string& message, bool with_bell = false) {
     batch_log += message;
     if (with_bell) put_char('\a');
     return kFailed;
+}
+
+// The record the compare form shows must be in the file.
+const char* check_shown_record(int number) {
+    if (params.data_type == 0)
+        return number < ranges.file_first_ssn || number > ranges.file_last_ssn ? "\nError: Bad SSN#.\nTry again.\n"
+                                                                               : nullptr;
+    if (number >= ranges.file_first_record && number <= ranges.file_last_record) return nullptr;
+    return params.data_type == 3 ? "\nError: Bad RECORD#.\nTry again.\n" : "\nError: Bad CDP#.\nTry again.\n";
 }
 
 int not_built(const char* what) {
@@ -263,11 +273,16 @@ int run_batch(const std::vector<std::string>& args) {
         }
         case 'E':
             build_map();
-            return not_built("The manual static edit");
+            trace_display(kStaticEditDisplay);
+            text_mode();
+            return 0;
         case 'C':
-            params.start_ssn = params.end_ssn = params.start_record = params.end_record = n[0];
             build_map();
-            return not_built("The compare display");
+            if (const char* m = check_shown_record(n[0])) return fail(m);
+            params.start_ssn = params.end_ssn = params.start_record = params.end_record = n[0];
+            trace_display(kCompareDisplay);
+            text_mode();
+            return 0;
         default: return fail("\nSomething wrong.\nTry again.\n", true);
     }
 }

@@ -13,6 +13,7 @@
 #include "qlook/app/operations.h"
 #include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
+#include "qlook/display/trace_display.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/keys.h"
 #include "qlook/platform/pc.h"
@@ -178,8 +179,8 @@ void filter_menu() {
     for (;;) {
         if (!same_format()) return;
         switch (const int k = sub_menu_key()) {
-            case key::kF1: not_available("The graphic trace display"); draw_filter_screen(); break;
-            case key::kF1 + 1: not_available("The compare display"); draw_filter_screen(); break;
+            case key::kF1: trace_display(kGraphicDisplay); draw_filter_screen(); break;
+            case key::kF1 + 1: trace_display(kCompareDisplay); draw_filter_screen(); break;
             case key::kF1 + 2: change_filter_parameters(); break;
             case key::kF1 + 3: run_filter(); break;
             case key::kF1 + 4: single_file_form(); draw_filter_screen(); break;
@@ -363,8 +364,8 @@ void decon_menu() {
     for (;;) {
         if (!same_format()) return;
         switch (sub_menu_key()) {
-            case key::kF1: not_available("The graphic trace display"); draw_decon_screen(); break;
-            case key::kF1 + 1: not_available("The compare display"); draw_decon_screen(); break;
+            case key::kF1: trace_display(kGraphicDisplay); draw_decon_screen(); break;
+            case key::kF1 + 1: trace_display(kCompareDisplay); draw_decon_screen(); break;
             case key::kF1 + 2: change_decon_parameters(); break;
             case key::kF1 + 3: run_decon(0); break;
             case key::kF1 + 6: run_decon(1); break;
@@ -377,7 +378,7 @@ void decon_menu() {
 }
 
 void compare_files() {
-    if (compare_file_form() <= 2) not_available("The compare display");
+    if (compare_file_form() <= 2) trace_display(kCompareDisplay);
 }
 
 }  // namespace
@@ -509,7 +510,7 @@ void main_loop(bool files_chosen) {
                     break;
                 }
                 if (params.data_type == kAcquisitionType || params.data_type == 0) single_file_form();
-                if (params.data_type >= 1 && params.data_type <= 3) not_available("The manual static edit");
+                if (params.data_type >= 1 && params.data_type <= 3) trace_display(kStaticEditDisplay);
                 break;
             case key::kHelp: main_help(); break;
             default: put_char('\a');

@@ -119,6 +119,7 @@ void hline(int x1, int y, int x2, int colour) { g_pc->hline(x1, y, x2, colour); 
 void vline(int x, int y1, int y2, int colour) { g_pc->vline(x, y1, y2, colour); }
 void trace_vline(int x, int y1, int y2, int colour) { g_pc->trace_vline(x, y1, y2, colour); }
 int read_pixel(int x, int y) { return g_pc->read_pixel(x, y); }
+void restore_pixel(int x, int y, int value) { g_pc->restore_pixel(x, y, value); }
 
 int print_screen(int kind) { return qlook::print_screen(*g_pc, kind, g_printer); }
 

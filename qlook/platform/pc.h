@@ -51,6 +51,7 @@ void hline(int x1, int y, int x2, int colour);
 void vline(int x, int y1, int y2, int colour);
 void trace_vline(int x, int y1, int y2, int colour);
 int read_pixel(int x, int y);
+void restore_pixel(int x, int y, int value);
 
 // Printer dump to the printer destination (see printer.h); 0 or -1.
 int print_screen(int kind);

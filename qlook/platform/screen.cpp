@@ -186,6 +186,12 @@ int VirtualPc::read_pixel(int x, int y) const {
     return pixels_[static_cast<size_t>(y) * kWidth + x];
 }
 
+void VirtualPc::restore_pixel(int x, int y, int value) {
+    if (is_text_mode()) return;
+    set_pixel_raw(x, y, static_cast<uint8_t>(value));
+    ++changes_;
+}
+
 void VirtualPc::end_of_input() {
     if (end_of_input_) {
         end_of_input_();

@@ -82,6 +82,9 @@ public:
     // drawn `trace_row_shift` rows higher in the CGA build.
     void trace_vline(int x, int y1, int y2, int colour);
     int read_pixel(int x, int y) const;
+    // Writes back a value `read_pixel` gave, as it was in display memory
+    // (no colour rule): how a drawing saved under a cursor is restored.
+    void restore_pixel(int x, int y, int value);
     const std::vector<uint8_t>& pixels() const { return pixels_; }
 
     // The colour switch (display state `colour_enabled`). By default the

@@ -187,7 +187,7 @@ TEST(Frame, FormRefusalsAndKeptNames) {
     // Enter on both fields copies the current input onto the current output
     // again. The compare form names the two files without copying.
     write_file(dir.file("out.dat"), "spoilt");
-    const QlookRun keep = qlook(dir.path(), "F6 \"in.dat\" Enter \"out.dat\" Enter 1 x F5 Enter Enter snap Esc");
+    const QlookRun keep = qlook(dir.path(), "F6 \"in.dat\" Enter \"out.dat\" Enter 1 Esc F5 Enter Enter snap Esc");
     ASSERT_EQ(keep.snaps.size(), 1u);
     EXPECT_EQ(keep.snaps[0].rows[24], "COMMAND: ?");
     EXPECT_TRUE(same_bytes(dir.file("out.dat"), dir.file("in.dat")));
@@ -199,12 +199,12 @@ TEST(Frame, DifferentFormatsSendTheSubMenuBack) {
     write_cdp_file(dir.file("b.dat"), {1, 2}, 60);
     // The compare form takes both files without a copy; the filter menu then
     // finds their headers differ.
-    const QlookRun run = qlook(dir.path(), "F6 \"a.dat\" Enter \"b.dat\" Enter snap 1 snap x F1 snap x snap Esc");
+    const QlookRun run = qlook(dir.path(), "F6 \"a.dat\" Enter \"b.dat\" Enter snap 1 snap Esc F1 snap x snap Esc");
     ASSERT_EQ(run.snaps.size(), 4u);
     EXPECT_EQ(run.snaps[0].rows[10], field_row("INPUT DATA FILE 1: ", "a.dat"));
     EXPECT_EQ(run.snaps[0].rows[15], field_row("INPUT DATA FILE 2: ", "b.dat"));
     EXPECT_EQ(run.snaps[0].rows[20], "INPUT FILES MUST HAVE THE SAME FORMAT.  YES[1],NO[0]??");
-    EXPECT_EQ(run.snaps[1].rows[10], pad(10, "The compare display")) << text(run.snaps[1]);
+    EXPECT_EQ(run.snaps[1].rows[0].substr(42), "FILE  : b.dat               Norm on") << text(run.snaps[1]);
     const Screen& w = run.snaps[2];
     EXPECT_EQ(w.rows[10], pad(30, "Warning !!!"));
     EXPECT_EQ(w.rows[12], pad(20, "Input and output files have differnt format."));
@@ -255,17 +255,20 @@ TEST(Frame, HelpPagerShowsTheFirst3000Bytes) {
     EXPECT_EQ(run.snaps[2].rows[2], pad(18, "F I L T E R   P A R A M E T E R S"));
 }
 
-TEST(Frame, NotBuiltOperationsComeBackToTheMenu) {
+TEST(Frame, DisplaysComeBackToTheMenuThatOpenedThem) {
     TempDir dir;
     write_cdp_file(dir.file("in.dat"), {5, 6});
     const QlookRun run = qlook(dir.path(),
-                          "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap x "
-                          "F1 F1 snap x snap Esc Esc");
-    ASSERT_EQ(run.snaps.size(), 3u);
-    for (int i = 0; i < 2; ++i)
-        EXPECT_EQ(run.snaps[static_cast<size_t>(i)].rows[12], pad(10, "is not available in this version of QLOOK."))
-            << text(run.snaps[static_cast<size_t>(i)]);
+                          "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap Esc "
+                          "F1 F1 snap Esc snap Esc F3 F2 snap Esc snap Esc Esc");
+    ASSERT_EQ(run.snaps.size(), 5u);
+    // The static edit, and the displays of the filter and decon menus, come
+    // back to where they started.
+    EXPECT_EQ(run.snaps[0].rows[24].substr(0, 39), "ESC:Exit  Alt-H:Help   P:Print  F5:Edit");
+    EXPECT_EQ(run.snaps[1].rows[24].substr(0, 31), "ESC:Exit  Alt-H:Help   P:Print ");
     EXPECT_EQ(run.snaps[2].rows[2], pad(18, "F I L T E R   P A R A M E T E R S"));
+    EXPECT_EQ(run.snaps[3].rows[24].substr(0, 31), "ESC:Exit  Alt-H:Help   P:Print ");
+    EXPECT_EQ(run.snaps[4].rows[2], pad(18, "D E C O N    P A R A M E T E R S"));
     EXPECT_EQ(run.status, 0);
 }
 

@@ -1,0 +1,179 @@
+// The manual static edit: a cursor over the traces of the screen, two marks,
+// and the move of the marked traces by the marks' vertical distance,
+// rewritten in place in the output file.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "qlook/app/state.h"
+#include "qlook/display/trace_display.h"
+#include "qlook/display/trace_screen.h"
+#include "qlook/platform/dos_files.h"
+#include "qlook/platform/keys.h"
+#include "qlook/platform/pc.h"
+
+namespace qlook {
+namespace {
+
+constexpr int kTopRow = 30;            // cursor row of the first sample shown
+constexpr int kCrossArm = 25;
+constexpr int kCrossColour = 13;
+constexpr int kFirstStep = 10;         // rows the first Up or Down moves
+constexpr int kMaxStep = 128;
+
+bool cga() { return machine().variant().display == Variant::CGA; }
+
+// Lowest cursor row: the EGA screen's last pixel row; in the CGA build the
+// row of the last of its 170 samples.
+int bottom_row() { return cga() ? kTopRow + 169 : 350; }
+
+// The cursor cross, saving what it covers so that it can be taken away.
+class Cross {
+public:
+    void draw(int x, int row) {
+        // The CGA build draws its samples 13 rows higher; its vertical lines
+        // are shifted by the platform itself.
+        const int y = row - machine().variant().trace_row_shift;
+        x_ = x;
+        y_ = y;
+        saved_.clear();
+        for (int dx = -kCrossArm; dx <= kCrossArm; ++dx) saved_.push_back(read_pixel(x + dx, y));
+        for (int dy = -kCrossArm; dy <= kCrossArm; ++dy) saved_.push_back(read_pixel(x, y + dy));
+        hline(x - kCrossArm, y, x + kCrossArm, kCrossColour);
+        trace_vline(x, row - kCrossArm, row + kCrossArm, kCrossColour);
+        shown_ = true;
+    }
+    void erase() {
+        if (!shown_) return;
+        size_t i = 0;
+        for (int dx = -kCrossArm; dx <= kCrossArm; ++dx) restore_pixel(x_ + dx, y_, saved_[i++]);
+        for (int dy = -kCrossArm; dy <= kCrossArm; ++dy) restore_pixel(x_, y_ + dy, saved_[i++]);
+        shown_ = false;
+    }
+
+private:
+    int x_ = 0, y_ = 0;
+    bool shown_ = false;
+    std::vector<int> saved_;
+};
+
+struct Mark {
+    MapTrace trace;
+    int offset = 0;  // cursor row - 30
+};
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// Samples moved by s: new[i] = old[i - s] inside the trace, else 0.
+void shift_samples(std::vector<int16_t>& x, int s) {
+    std::vector<int16_t> moved(x.size(), 0);
+    const long n = static_cast<long>(x.size());
+    for (long i = 0; i < n; ++i)
+        if (i - s >= 0 && i - s < n) moved[static_cast<size_t>(i)] = x[static_cast<size_t>(i - s)];
+    x.swap(moved);
+}
+
+void cannot_write() {
+    print_at(23, 0, "Error: the output file cannot be written.");
+    bell();
+}
+
+// Moves the samples of the traces from the earlier mark to the later one,
+// inclusive, by offset(b) - offset(a) samples; headers stay as they are.
+void move_marked(const Mark& a, const Mark& b) {
+    const MapTrace first = std::min(a.trace, b.trace);
+    const MapTrace last = std::max(a.trace, b.trace);
+    const int s = b.offset - a.offset;
+    std::unique_ptr<FILE, FileCloser> f(dos_fopen(output_name, "r+b"));
+    if (!f) return cannot_write();
+    const int n = std::max<int>(params.sample_count, 0);
+    const int64_t length = seis::trace_bytes(n);
+    std::vector<int16_t> x(static_cast<size_t>(n));
+    for (int entry = first.entry; entry >= 0 && static_cast<size_t>(entry) < record_map.entries.size();) {
+        const RecordMapEntry& e = record_map.entries[static_cast<size_t>(entry)];
+        for (int i = 0; i < e.count; ++i) {
+            const MapTrace t{entry, i};
+            if (t < first || last < t) continue;
+            const int64_t at = (e.first_trace + i) * length + seis::kHeaderBytes;
+            if (seis::seek64(f.get(), at, SEEK_SET) != 0 || seis::read_words(f.get(), x.data(), x.size()) != x.size())
+                return cannot_write();
+            shift_samples(x, s);
+            if (seis::seek64(f.get(), at, SEEK_SET) != 0 || seis::write_words(f.get(), x.data(), x.size()) != x.size())
+                return cannot_write();
+        }
+        if (entry == last.entry || !e.has_next) break;
+        entry = e.next;
+    }
+    if (std::fflush(f.get()) != 0) cannot_write();
+}
+
+}  // namespace
+
+void static_edit() {
+    const int start = find_record(record_map, params.start_record);
+    const std::vector<MapTrace> traces = start < 0 ? std::vector<MapTrace>{} : map_traces(start, kScreenTraces);
+    if (traces.empty()) {
+        bell();
+        return;
+    }
+    Mark a{traces.front(), 0};
+    Mark b = a;
+    int place = 0;
+    int row = kTopRow;
+    int step = kFirstStep;
+    const int last_place = static_cast<int>(traces.size()) - 1;
+    Cross cross;
+    for (;;) {
+        print_at(24, 0, std::string(70, ' '));
+        print_at(24, 0, "Esc:Exit F1:Mark  F2:Redraw  F3:Move");
+        cross.draw(trace_column(place), row);
+        const uint8_t k = next_key();
+        cross.erase();
+        int rows = 0;   // cursor rows to move, in steps
+        int places = 0; // traces to move
+        switch (k) {
+            case key::kF1:
+                a = b;
+                b = {traces[static_cast<size_t>(place)], row - kTopRow};
+                break;
+            case key::kF1 + 2:
+                move_marked(a, b);
+                draw_display(kGraphicDisplay);
+                continue;
+            case key::kF1 + 1: draw_display(kGraphicDisplay); continue;
+            case key::kEsc: return;
+            case key::kUp: rows = -1; break;
+            case key::kDown: rows = 1; break;
+            case key::kLeft: places = -1; break;
+            case key::kRight: places = 1; break;
+            case key::kHome: rows = -1, places = -1; break;
+            case key::kPgUp: rows = -1, places = 1; break;
+            case key::kEnd: rows = 1, places = -1; break;
+            case key::kPgDn: rows = 1, places = 1; break;
+            case '+': step *= 2; break;
+            case '-': step /= 2; break;
+            default: break;
+        }
+        step = std::clamp(step, 1, kMaxStep);
+        if (rows != 0) {
+            row += rows * step;
+            if (row > bottom_row()) {
+                row = bottom_row() - 1;
+                bell();
+            } else if (row < kTopRow) {
+                row = kTopRow;
+                bell();
+            }
+        }
+        if (places != 0) {
+            if (place + places < 0 || place + places > last_place) bell();
+            else place += places;
+        }
+    }
+}
+
+}  // namespace qlook

@@ -1,0 +1,308 @@
+#include "qlook/display/trace_display.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "qlook/app/state.h"
+#include "qlook/display/trace_plot.h"
+#include "qlook/display/trace_screen.h"
+#include "qlook/platform/dos_files.h"
+#include "qlook/platform/keys.h"
+#include "qlook/platform/pc.h"
+
+namespace qlook {
+namespace {
+
+constexpr int kHalfTraces = 26;  // traces that fit in one half of the screen
+constexpr int kTickColour = 13;
+constexpr int kStackLabelStep = 5;
+constexpr int kOffsetStep = 50;
+constexpr int kShownSamples = 300;
+
+uint8_t pending_key = 0;
+
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
+
+// Reads traces by index from one file.
+class TraceReader {
+public:
+    explicit TraceReader(const char* name) : f_(dos_fopen(name, "rb")) {}
+    bool read(long index, seis::Header& h, std::vector<int16_t>& x) {
+        const int n = std::max<int>(params.sample_count, 0);
+        x.resize(static_cast<size_t>(n));
+        return f_ && index >= 0 && seis::seek64(f_.get(), index * seis::trace_bytes(n), SEEK_SET) == 0 &&
+               seis::read_words(f_.get(), h.data(), h.size()) == h.size() &&
+               seis::read_words(f_.get(), x.data(), x.size()) == x.size();
+    }
+
+private:
+    File f_;
+};
+
+// One drawing of the screen: the common scale and whether a key cut it short.
+struct Drawing {
+    TraceScale scale;
+    bool aborted = false;
+
+    // Draws one trace; false once the drawing is abandoned.
+    bool show(const std::vector<int16_t>& x, int x0) {
+        if (aborted) return false;
+        const TraceScale s = common_scale == 0 ? scale_for(x, display_gain) : scale;
+        if (const uint8_t k = draw_trace(x, start_offset, x0, s)) {
+            pending_key = k;
+            aborted = true;
+        }
+        return !aborted;
+    }
+};
+
+TraceScale first_trace_scale(const char* name, long index) {
+    seis::Header h{};
+    std::vector<int16_t> x;
+    TraceReader(name).read(index, h, x);
+    return scale_for(x, display_gain);
+}
+
+// Field records: one record of `name` in a half of the screen.
+void draw_field_record(Drawing& d, const char* name, long first, int zero, int label_column) {
+    TraceReader reader(name);
+    seis::Header h{};
+    std::vector<int16_t> x;
+    const int traces = std::min<int>(ranges.traces_per_record, kHalfTraces);
+    for (int k = 0; k < traces; ++k) {
+        if (!reader.read(first + k, h, x)) return;
+        if (k == 0) {
+            set_cursor(0, label_column);
+            screen_printf("SSN %d (file# %d)", seis::word(h, seis::kSourceSequence), seis::word(h, seis::kFieldFile));
+            if (seis::word(h, seis::kQlookFiltered) == 1) {
+                set_cursor(1, label_column + 3);
+                screen_printf("LC=%d, HC=%d,", seis::word(h, seis::kLowCut), seis::word(h, seis::kHighCut));
+                write_text(seis::word(h, seis::kNotchFrequency) != 0 ? " Notch(in)," : " Notch(out),");
+            }
+        }
+        if (!d.show(x, zero + kTraceSpacing * k)) return;
+    }
+}
+
+void draw_field_records(Drawing& d, int mode) {
+    const long first = first_selected_trace(params, ranges, record_map, 1);
+    d.scale = first_trace_scale(output_name, first);
+    if (mode == kCompareDisplay) {
+        draw_field_record(d, input_name, first, kLeftZero, 5);
+        draw_field_record(d, output_name, first, kRightZero, 45);
+    } else {
+        draw_field_record(d, output_name, first, kLeftZero, 5);
+        draw_field_record(d, output_name, first + ranges.traces_per_record, kRightZero, 45);
+    }
+}
+
+// Gathers and stacks: the first `count` of the screen's traces, read from
+// `name` and drawn at the places from `first_column` on.
+void draw_gather_part(Drawing& d, const char* name, const std::vector<MapTrace>& traces, int count,
+                      int first_column) {
+    TraceReader reader(name);
+    seis::Header h{};
+    std::vector<int16_t> x;
+    for (int p = 0; p < count && p < static_cast<int>(traces.size()); ++p) {
+        const MapTrace& t = traces[static_cast<size_t>(p)];
+        const RecordMapEntry& e = record_map.entries[static_cast<size_t>(t.entry)];
+        if (!reader.read(e.first_trace + t.index, h, x)) return;
+        const int c = first_column + p;
+        if (t.index == 0 && (params.data_type != 2 || p % kStackLabelStep == 0)) {
+            set_cursor(1, trace_column(c) / 8);
+            screen_printf("%d", h[static_cast<size_t>(ranges.record_word)]);
+            trace_vline(trace_column(c), 28, 30, kTickColour);
+        }
+        if (!d.show(x, trace_column(c))) return;
+    }
+}
+
+void draw_gathers(Drawing& d, int mode) {
+    const int entry = find_record(record_map, params.start_record);
+    if (entry < 0) return;
+    const std::vector<MapTrace> traces = map_traces(entry, kScreenTraces);
+    d.scale = first_trace_scale(output_name, record_map.entries[static_cast<size_t>(entry)].first_trace);
+    if (mode == kCompareDisplay) {
+        print_at(1, 0, std::string("FILE : ") + input_name);
+        set_cursor(0, trace_column(26) / 8);
+        screen_printf("FILE  : %s", output_name);
+        draw_gather_part(d, input_name, traces, 25, 0);
+        draw_gather_part(d, output_name, traces, 24, 26);
+    } else {
+        print_at(1, 0, std::string("FILE : ") + output_name);
+        draw_gather_part(d, output_name, traces, kScreenTraces, 0);
+    }
+}
+
+// The acquisition file: its data block, and for the output its trailer.
+struct Acquisition {
+    std::vector<int16_t> block;
+    std::array<int16_t, kAcquisitionTrailerBytes / 2> trailer{};
+    bool read(const char* name, bool with_trailer) {
+        File f(dos_fopen(name, "rb"));
+        std::array<uint8_t, kAcquisitionHeaderBytes> head{};
+        block.assign(static_cast<size_t>(kAcquisitionChannels * kAcquisitionSamples), 0);
+        return f && std::fread(head.data(), 1, head.size(), f.get()) == head.size() &&
+               seis::read_words(f.get(), block.data(), block.size()) == block.size() &&
+               (!with_trailer || seis::read_words(f.get(), trailer.data(), trailer.size()) == trailer.size());
+    }
+    std::vector<int16_t> channel(int c) const {
+        const size_t n = static_cast<size_t>(std::clamp<int>(params.sample_count, 0, kAcquisitionSamples));
+        const auto from = block.begin() + static_cast<long>(c) * kAcquisitionSamples;
+        return std::vector<int16_t>(from, from + static_cast<long>(n));
+    }
+};
+
+void draw_acquisition(Drawing& d) {
+    Acquisition in, out;
+    const bool in_ok = in.read("sample.dat", false);
+    const bool out_ok = out.read("output.dat", true);
+    print_at(0, 5, "Sample.dat");
+    set_cursor(1, 2);
+    screen_printf("Sample rate=%5.2f(ms) Sample size=%d", params.sample_rate > 0 ? 1000.0 / params.sample_rate : 0.0,
+                  params.sample_count);
+    print_at(0, 45, "Output.dat");
+    if (out_ok) {
+        set_cursor(1, 45);
+        screen_printf("LC=%d, HC=%d,", out.trailer[63], out.trailer[64]);
+        write_text(out.trailer[62] == 0 ? " Notch(out)" : " Notch(in)");
+        d.scale = scale_for(out.channel(0), display_gain);
+    }
+    for (int c = 0; in_ok && c < kAcquisitionChannels; ++c)
+        if (!d.show(in.channel(c), kLeftZero + kTraceSpacing * c)) break;
+    for (int c = 0; out_ok && c < kAcquisitionChannels; ++c)
+        if (!d.show(out.channel(c), kRightZero + kTraceSpacing * c)) break;
+}
+
+void key_help() {
+    text_mode();
+    static const char* const kLines[] = {
+        "Arrow left : Previous file (or CDP)",
+        "Arrow right: Next file (or CDP)",
+        "Arrow up   : Decrease starting offset by 50 data points",
+        "Arrow down: Increase starting offset by 50 data points",
+        "Home      : Normal on/off",
+        "Ins       : Increase display resolution",
+        "Del       : Decrease display resolution",
+        "P         : Print",
+    };
+    for (int i = 0; i < 8; ++i) print_at(4 + 2 * i, 10, kLines[i]);
+    print_at(20, 10, "Hit any key to go back.....");
+    if (get_key() == 'M') display_setup();
+}
+
+// Steps `value` by `step` within [low, high]; the bell at the limit.
+void step_record(int16_t& value, int step, int low, int high) {
+    if ((step < 0 && value > low) || (step > 0 && value < high)) value = static_cast<int16_t>(value + step);
+    else bell();
+}
+
+void previous_record() {
+    switch (params.data_type) {
+        case 0: step_record(params.start_ssn, -1, ranges.file_first_ssn, ranges.file_last_ssn); break;
+        case 1:
+        case 3: step_record(params.start_record, -1, ranges.file_first_record, ranges.file_last_record); break;
+        case 2:
+            step_record(params.start_record, -kStackLabelStep, ranges.file_first_record, ranges.file_last_record);
+            params.start_record = std::max(params.start_record, ranges.file_first_record);
+            break;
+        default: bell();
+    }
+}
+
+void next_record() {
+    switch (params.data_type) {
+        case 0: step_record(params.start_ssn, 1, ranges.file_first_ssn, ranges.file_last_ssn); break;
+        case 1:
+        case 3: step_record(params.start_record, 1, ranges.file_first_record, ranges.file_last_record); break;
+        case 2:
+            step_record(params.start_record, kStackLabelStep, ranges.file_first_record, ranges.file_last_record);
+            // Past the end the screen shows the last 50 CDPs, within the file.
+            if (params.start_record > ranges.file_last_record)
+                params.start_record = static_cast<int16_t>(
+                    std::max<int>(ranges.file_last_record - kScreenTraces, ranges.file_first_record));
+            break;
+        default: bell();
+    }
+}
+
+}  // namespace
+
+std::vector<MapTrace> map_traces(int entry, int count) {
+    std::vector<MapTrace> out;
+    const auto& entries = record_map.entries;
+    while (entry >= 0 && static_cast<size_t>(entry) < entries.size() && static_cast<int>(out.size()) < count) {
+        const RecordMapEntry& e = entries[static_cast<size_t>(entry)];
+        for (int i = 0; i < e.count && static_cast<int>(out.size()) < count; ++i) out.push_back({entry, i});
+        if (!e.has_next) break;
+        entry = e.next;
+    }
+    return out;
+}
+
+void draw_display(int mode) {
+    graphics_mode();
+    Drawing d;
+    time_axis(params.sample_rate, start_offset);
+    if (params.data_type == kAcquisitionType) draw_acquisition(d);
+    else if (params.data_type == 0) draw_field_records(d, mode);
+    else draw_gathers(d, mode);
+    if (common_scale == 0) print_at(0, 70, "Norm on");
+}
+
+uint8_t next_key() { return pending_key != 0 ? std::exchange(pending_key, 0) : get_key(); }
+
+void trace_display(int mode) {
+    pending_key = 0;
+    for (;;) {
+        draw_display(mode == kCompareDisplay ? kCompareDisplay : kGraphicDisplay);
+        print_at(24, 0, "ESC:Exit  Alt-H:Help   P:Print");
+        if (mode == kStaticEditDisplay) write_text("  F5:Edit");
+        print_at(24, 70, "?");
+        uint8_t k = next_key();
+        if (k == 'p') k = 'P';
+        switch (k) {
+            case key::kEsc: text_mode(); return;
+            case key::kF1 + 4:
+                if (mode != kStaticEditDisplay) break;
+                if (params.data_type >= 1 && params.data_type <= 3) static_edit();
+                else bell();
+                break;
+            case key::kHome: common_scale = static_cast<uint8_t>(1 - common_scale); break;
+            case key::kIns: display_gain = display_gain * 1.5f; break;
+            case key::kDel: display_gain = display_gain / 1.5f; break;
+            case key::kLeft: previous_record(); break;
+            case key::kRight: next_record(); break;
+            case key::kUp:
+                start_offset -= kOffsetStep;
+                if (start_offset < 0) {
+                    start_offset = 0;
+                    bell();
+                }
+                break;
+            case key::kDown:
+                start_offset += kOffsetStep;
+                if (start_offset > params.sample_count - kShownSamples) {
+                    start_offset -= kOffsetStep;
+                    bell();
+                }
+                break;
+            case 'P':
+                print_at(24, 0, std::string(60, ' '));
+                print_screen(1);
+                break;
+            case key::kHelp: key_help(); break;
+            default: break;
+        }
+    }
+}
+
+}  // namespace qlook

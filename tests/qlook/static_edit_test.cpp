@@ -1,0 +1,168 @@
+// The manual static edit through the program: the cursor and its limits,
+// the marks, the move of the marked traces in the output file, and the
+// refusals.
+#include <gtest/gtest.h>
+
+#include "trace_display_support.h"
+
+using namespace frametest;
+using namespace tracetest;
+using testsupport::TempDir;
+
+namespace {
+
+constexpr int kSamples = 400;
+
+int16_t wave(int k, int i) { return static_cast<int16_t>((i * 37 + k * 101) % 201 - 100); }
+
+std::string repeat(const std::string& key, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += key + " ";
+    return s;
+}
+
+}  // namespace
+
+TEST(StaticEdit, MarkedTracesMoveByTheMarksDistance) {
+    TempDir dir;
+    write_gathers(dir.file("in.dat"), 1, 10, 4, kSamples, wave);
+    // Trace 3 marked at row 140 (11 steps of 10 rows down), then trace 9 at
+    // row 120: traces 3 to 9 move by 90 - 110 = -20 samples.
+    const std::string keys = "F5 snap Left Up snap Right snap Right Right " + repeat("Down", 11) + "snap F1 " +
+                             repeat("Right", 6) + "Up Up F1 F3 snap Esc Esc";
+    const QlookRun run = frametest::qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 5u);
+
+    const Screen& start = run.snaps[0];
+    // The key line's 70 blanks leave the display's "?" at column 70.
+    std::string keys_row = "Esc:Exit F1:Mark  F2:Redraw  F3:Move";
+    overlay(keys_row, 70, "?");
+    EXPECT_EQ(start.rows[24], keys_row) << text(start);
+    // The cross at the first trace and row 30: 25 pixels each way.
+    EXPECT_TRUE(lit(start, column(0), 5));
+    EXPECT_TRUE(lit(start, column(0), 55));
+    EXPECT_FALSE(lit(start, column(0), 4));
+    // Left at the first trace and Up at row 30 ring the bell.
+    EXPECT_EQ(run.snaps[1].bells, start.bells + 2);
+    // One trace on, the old cross is gone.
+    EXPECT_FALSE(lit(run.snaps[2], column(0), 5));
+    EXPECT_TRUE(lit(run.snaps[2], column(1), 5));
+    const Screen& marked = run.snaps[3];
+    for (int d = -25; d <= 25; ++d) {
+        EXPECT_TRUE(lit(marked, column(3) + d, 140)) << d;
+        EXPECT_TRUE(lit(marked, column(3), 140 + d)) << d;
+    }
+    EXPECT_EQ(run.snaps[4].rows[24], "Esc:Exit F1:Mark  F2:Redraw  F3:Move");
+
+    const auto in = testsupport::read_traces(dir.file("in.dat"));
+    const auto out = testsupport::read_traces(dir.file("out.dat"));
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t k = 0; k < in.size(); ++k) {
+        EXPECT_EQ(out[k].header, in[k].header) << k;
+        std::vector<int16_t> want = in[k].samples;
+        if (k >= 3 && k <= 9)
+            for (int i = 0; i < kSamples; ++i) want[static_cast<size_t>(i)] = i + 20 < kSamples ? wave(static_cast<int>(k), i + 20) : 0;
+        EXPECT_EQ(out[k].samples, want) << k;
+    }
+}
+
+TEST(StaticEdit, MarksInReverseOrderAndAcrossTheScreenEnd) {
+    TempDir dir;
+    write_gathers(dir.file("in.dat"), 1, 3, 4, kSamples, wave);
+    // 12 traces only: Right stops at the last (bell). Mark trace 11 at row
+    // 30, then trace 10 at row 40 (PgDn is a step down and a trace on; End a
+    // step down and a trace back): s = 10 - 0, traces 10 and 11 move later.
+    const std::string keys = "F5 " + repeat("Right", 12) + "F1 End F1 F3 snap Esc Esc";
+    const QlookRun run = frametest::qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 1u);
+    EXPECT_EQ(run.snaps[0].bells, 1);
+    const auto in = testsupport::read_traces(dir.file("in.dat"));
+    const auto out = testsupport::read_traces(dir.file("out.dat"));
+    ASSERT_EQ(out.size(), 12u);
+    for (size_t k = 0; k < 12; ++k) {
+        std::vector<int16_t> want = in[k].samples;
+        if (k >= 10)
+            for (int i = 0; i < kSamples; ++i) want[static_cast<size_t>(i)] = i >= 10 ? wave(static_cast<int>(k), i - 10) : 0;
+        EXPECT_EQ(out[k].samples, want) << k;
+    }
+}
+
+TEST(StaticEdit, StepAndRowLimits) {
+    TempDir dir;
+    write_gathers(dir.file("in.dat"), 1, 3, 4, kSamples, wave);
+    // Step 10 doubled to 20, 40, 80, 160 -> 128: 30 + 2 * 128 = 286, then
+    // 414 passes 350 and stops at 349 with the bell. Halved back to 1: 348.
+    const std::string keys = "F5 + + + + Down Down snap Down snap " + repeat("-", 8) + "Up snap Esc Esc";
+    const QlookRun run = frametest::qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 3u);
+    EXPECT_TRUE(lit(run.snaps[0], column(0) - 25, 286));
+    EXPECT_TRUE(lit(run.snaps[1], column(0) - 25, 349));
+    EXPECT_EQ(run.snaps[1].bells, run.snaps[0].bells + 1);
+    EXPECT_TRUE(lit(run.snaps[2], column(0) - 25, 348));
+    EXPECT_FALSE(lit(run.snaps[2], column(0) - 25, 349));
+    EXPECT_EQ(testsupport::read_traces(dir.file("out.dat")).at(0).samples,
+              testsupport::read_traces(dir.file("in.dat")).at(0).samples);
+}
+
+TEST(StaticEdit, CgaCursorKeepsToItsDrawingArea) {
+    TempDir dir;
+    write_gathers(dir.file("in.dat"), 1, 3, 4, kSamples, wave);
+    // The cursor row is drawn 13 rows higher, like the traces, and stops at
+    // the row of the 170th sample (30 + 169). The move is the same as on EGA:
+    // trace 2 marked at row 150, trace 4 at row 180: +30 samples.
+    const std::string keys = "F5 Right Right " + repeat("Down", 12) + "snap F1 Right Right Down Down Down F1 F3 " +
+                             "+ + + + Down snap Esc Esc";
+    const QlookRun run = qlook(dir.path(), keys, {"e", "in.dat", "out.dat"}, QLOOK_CGA_BIN);
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 2u);
+    const Screen& s = run.snaps[0];
+    ASSERT_EQ(s.pixels.size(), 200u);
+    for (int d = -25; d <= 24; ++d) {
+        EXPECT_TRUE(lit(s, column(2) + d, 150 - 13)) << d;
+        EXPECT_TRUE(lit(s, column(2), 150 - 13 + d)) << d;
+    }
+    // Row 180 + 128 passes 199: 198, drawn at 185.
+    EXPECT_EQ(run.snaps[1].bells, s.bells + 1);
+    EXPECT_TRUE(lit(run.snaps[1], column(4) - 25, 185));
+    EXPECT_FALSE(lit(run.snaps[1], column(4) - 25, 186));
+
+    const auto in = testsupport::read_traces(dir.file("in.dat"));
+    const auto out = testsupport::read_traces(dir.file("out.dat"));
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t k = 0; k < in.size(); ++k) {
+        std::vector<int16_t> want = in[k].samples;
+        if (k >= 2 && k <= 4)
+            for (int i = 0; i < kSamples; ++i) want[static_cast<size_t>(i)] = i >= 30 ? wave(static_cast<int>(k), i - 30) : 0;
+        EXPECT_EQ(out[k].samples, want) << k;
+    }
+}
+
+TEST(StaticEdit, MainMenuEntryAndRefusals) {
+    TempDir dir;
+    write_gathers(dir.file("in.dat"), 1, 3, 4, kSamples, wave);
+    const QlookRun menu = frametest::qlook(dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap Esc Esc");
+    EXPECT_EQ(menu.status, 0) << menu.out;
+    ASSERT_EQ(menu.snaps.size(), 1u);
+    std::string keys = "ESC:Exit  Alt-H:Help   P:Print  F5:Edit";
+    overlay(keys, 70, "?");
+    EXPECT_EQ(menu.snaps[0].rows[24], keys) << text(menu.snaps[0]);
+
+    // Field records have no static edit: F5 rings the bell.
+    auto in = testsupport::raw_records({1, 2}, 4, kSamples, 1000, [](int, int, int i) { return static_cast<int16_t>(i); });
+    testsupport::write_traces(dir.file("raw.dat"), in);
+    const QlookRun raw = frametest::qlook(dir.path(), "snap F5 snap Esc", {"e", "raw.dat", "out.dat"});
+    EXPECT_EQ(raw.status, 0) << raw.out;
+    ASSERT_EQ(raw.snaps.size(), 2u);
+    EXPECT_EQ(raw.snaps[1].bells, raw.snaps[0].bells + 1);
+    EXPECT_EQ(raw.snaps[1].rows[24].substr(0, 30), "ESC:Exit  Alt-H:Help   P:Print");
+
+    // The compare form shows a record of the file only.
+    const QlookRun bad = frametest::qlook(dir.path(), "Esc", {"c", "in.dat", "in.dat", "4"});
+    EXPECT_NE(bad.status, 0);
+    EXPECT_NE(bad.out.find("\nError: Bad CDP#.\nTry again.\n"), std::string::npos) << bad.out;
+    const QlookRun no_output = frametest::qlook(dir.path(), "Esc", {"c", "in.dat", "none.dat", "2"});
+    EXPECT_NE(no_output.out.find("Such an output file is not found."), std::string::npos) << no_output.out;
+}
