@@ -47,13 +47,6 @@ void decode_words(const unsigned char* bytes, int16_t* words, size_t n) {
     for (size_t i = 0; i < n; ++i) words[i] = get_le16(bytes + 2 * i);
 }
 
-void words_from_le(int16_t* words, size_t n) {
-    if constexpr (std::endian::native != std::endian::little) {
-        auto* bytes = reinterpret_cast<unsigned char*>(words);
-        for (size_t i = 0; i < n; ++i) words[i] = get_le16(bytes + 2 * i);
-    }
-}
-
 void encode_words(const int16_t* words, unsigned char* bytes, size_t n) {
     for (size_t i = 0; i < n; ++i) put_le16(bytes + 2 * i, words[i]);
 }

@@ -118,11 +118,6 @@ inline void put_le16(unsigned char* p, int16_t v) {
     p[1] = static_cast<unsigned char>(u >> 8);
 }
 void decode_words(const unsigned char* bytes, int16_t* words, size_t n);
-// Words read into place as raw bytes, brought to the host's order (nothing
-// to do on a little-endian host).
-void words_from_le(int16_t* words, size_t n);
-// Host words brought to the file's byte order in place (the same exchange).
-inline void words_to_le(int16_t* words, size_t n) { words_from_le(words, n); }
 void encode_words(const int16_t* words, unsigned char* bytes, size_t n);
 
 // Reads n words; returns the number of whole words read.

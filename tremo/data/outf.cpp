@@ -6,7 +6,6 @@
 
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
-#include "tremo/control/proc.h"
 #include "tremo/control/tempname.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
@@ -64,9 +63,6 @@ void Outf::preproc() {
     const std::string* name = current_name();
     if (!name) fatal(CODE_ERROR, "Outf::preproc(): cur_seismic_filename = 0");
     outf_file = std::make_unique<OutputFile>(*name, last_outf);
-    const Phase& phase = phase_at(cur_phase);
-    outf_file->take_samples(phase.end_index > phase.start_index &&
-                            process_at(phase.end_index - 1) == this);
     outf_file->openfile();
 }
 

@@ -6,7 +6,6 @@
 
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include "common/trace_format.h"
@@ -19,10 +18,6 @@ using seis::word;
 namespace {
 // Large stream buffers: the whole run is sequential I/O.
 constexpr size_t kStreamBuffer = 1 << 20;
-// Reading ahead: about this many bytes of traces per system call, in at most
-// kMaxAhead traces (two pieces each, within the system's limit of 1024).
-constexpr size_t kAheadBytes = 1 << 20;
-constexpr size_t kMaxAhead = 512;
 }  // namespace
 
 void TremoFile::buffer_stream() {
@@ -47,14 +42,12 @@ void TremoFile::closefile() {
 }
 
 void TremoFile::rewindfile() {
-    settle();
     if (stream) std::rewind(stream);
 }
 
 int TremoFile::seekfile(int64_t offset, int whence) {
     if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END)
         fatal(CODE_ERROR, "TremoFile::seekfile: Wrong argument");
-    settle();
     return seis::seek64(stream, offset, whence);
 }
 
@@ -64,7 +57,6 @@ void TremoFile::setfile(int access) {
     if (access == previous_access)
         fatal(CODE_ERROR, "TremoFile::set_tremofile_position: Repeated accesstype argument");
     previous_access = access;
-    settle();
     if (access == GET)
         fileposition = seis::tell64(stream);
     else
@@ -143,22 +135,10 @@ void InputFile::openfile() {
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
     next_position = -1;
-    reading_ahead = false;
-    ahead_disabled = false;
-    ahead_next = ahead_count = 0;
     unmap();
 }
 
-void InputFile::settle() {
-    if (!reading_ahead) return;
-    reading_ahead = false;
-    ahead_next = ahead_count = 0;
-    if (seis::seek64(stream, ahead_position, SEEK_SET) != 0)
-        fatal(ERROR, "Cannot position input file %s", filename.c_str());
-}
-
 size_t InputFile::readfile(int16_t* buffer, size_t count) {
-    settle();
     return seis::read_words(stream, buffer, count);
 }
 
@@ -168,72 +148,7 @@ bool InputFile::gettrace() {
         next_position = -1;
         return gettrace_at(at);
     }
-    if (gettrace_ahead()) return true;
-    // The end of the file, a trace cut short or a trace of another length:
-    // the one-trace read finds out which and says so.
-    settle();
     return read_trace_into(stream, filename, *trace, trace->sample_size);
-}
-
-bool InputFile::gettrace_ahead() {
-    const int s = file_samples;
-    if (s <= 0 || s > trace->sample_size) return false;
-    if (!reading_ahead) {
-        ahead_position = seis::tell64(stream);
-        if (ahead_position < 0) return false;
-        reading_ahead = true;
-        ahead_next = ahead_count = 0;
-    }
-    if (ahead_next == ahead_count) {
-        if (ahead_disabled) return false;
-        fill_ahead();
-        if (ahead_count == 0) return false;
-    }
-    Slot& slot = ahead[ahead_next++];
-    trace->header = slot.header;
-    std::swap(trace->data, slot.data);
-    // A shorter trace leaves nothing of the trace before it behind.
-    std::fill(trace->data.get() + s, trace->data.get() + trace->sample_size, int16_t{0});
-    ahead_position += seis::trace_bytes(s);
-    return true;
-}
-
-void InputFile::fill_ahead() {
-    const int s = file_samples;
-    const size_t bytes = static_cast<size_t>(seis::trace_bytes(s));
-    const size_t k = std::clamp<size_t>(kAheadBytes / bytes, 1, kMaxAhead);
-    if (ahead.size() != k || ahead_capacity != trace->capacity) {
-        // Every slot holds as many samples as the current trace's array, so
-        // arrays can be exchanged freely.
-        ahead.resize(k);
-        ahead_capacity = trace->capacity;
-        for (Slot& slot : ahead)
-            slot.data = std::make_unique<int16_t[]>(static_cast<size_t>(std::max<int>(ahead_capacity, 1)));
-    }
-    std::vector<iovec> pieces(2 * k);
-    for (size_t i = 0; i < k; ++i) {
-        pieces[2 * i] = {ahead[i].header.data(), static_cast<size_t>(seis::kHeaderBytes)};
-        pieces[2 * i + 1] = {ahead[i].data.get(), 2 * static_cast<size_t>(s)};
-    }
-    ssize_t n = 0;
-    do {
-        n = ::preadv(fileno(stream), pieces.data(), static_cast<int>(pieces.size()),
-                     static_cast<off_t>(ahead_position));
-    } while (n < 0 && errno == EINTR);
-    if (n < 0) fatal(ERROR, "Cannot read input file %s", filename.c_str());
-    size_t complete = static_cast<size_t>(n) / bytes;
-    for (size_t i = 0; i < complete; ++i) {
-        seis::words_from_le(ahead[i].header.data(), seis::kHeaderWords);
-        if (seis::word(ahead[i].header, seis::kSampleCount) != s) {
-            // From here on the file is read one trace at a time.
-            ahead_disabled = true;
-            complete = i;
-            break;
-        }
-        seis::words_from_le(ahead[i].data.get(), static_cast<size_t>(s));
-    }
-    ahead_next = 0;
-    ahead_count = complete;
 }
 
 bool InputFile::gettrace_at(int64_t position) {
@@ -335,7 +250,6 @@ OutputFile::~OutputFile() { print(DEBUG, "~Outputfile(%s) ", filename.c_str()); 
 
 void OutputFile::close_output() {
     if (!stream) return;
-    settle();
     int flushed = std::fflush(stream);
     int closed = std::fclose(stream);
     stream = nullptr;
@@ -349,107 +263,27 @@ void OutputFile::openfile() {
     if (!stream) fatal(ERROR, "Cannot open output file %s", filename.c_str());
     buffer_stream();
     traces_written = 0;
-    waiting_count = 0;
 }
 
 size_t OutputFile::writefile(const int16_t* buffer, size_t count) {
-    settle();
     return seis::write_words(stream, buffer, count);
 }
 
 void OutputFile::writetrace() {
     trace->word(seis::kSampleCount) = proc_samp;
     int16_t record = trace->record_number();
-    if (proc_samp < 0 || proc_samp > trace->capacity)
-        fatal(CODE_ERROR, "OutputFile::writetrace: %d samples to write from an array of %d", proc_samp,
-              trace->capacity);
-    if (gathered) {
-        gather_trace(record);
-    } else {
-        bool ok = seis::write_words(stream, trace->header.data(), seis::kHeaderWords) ==
-                  static_cast<size_t>(seis::kHeaderWords);
-        ok = ok && seis::write_words(stream, trace->data.get(), static_cast<size_t>(proc_samp)) ==
-                       static_cast<size_t>(proc_samp);
-        if (!ok)
-            fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
-                  filename.c_str(), record, trace->word(seis::kTraceNumber));
-    }
+    bool ok = writefile(trace->header.data(), seis::kHeaderWords) ==
+              static_cast<size_t>(seis::kHeaderWords);
+    ok = ok && writefile(trace->data.get(), static_cast<size_t>(proc_samp)) ==
+                   static_cast<size_t>(proc_samp);
+    if (!ok)
+        fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
+              filename.c_str(), record, trace->word(seis::kTraceNumber));
     ++traces_written;
     if (lastoutf && record != recordnumber) {
         recordnumber = record;
         print(ALL, "%-4d", record);
     }
-}
-
-void OutputFile::gather_trace(int16_t record) {
-    const size_t words = static_cast<size_t>(proc_samp);
-    if (waiting.empty() || waiting_capacity != trace->capacity) {
-        settle();
-        const size_t k =
-            std::clamp<size_t>(kAheadBytes / static_cast<size_t>(seis::trace_bytes(proc_samp)), 1, kMaxAhead);
-        waiting.resize(k);
-        waiting_capacity = trace->capacity;
-        for (Waiting& w : waiting)
-            w.data = std::make_unique<int16_t[]>(static_cast<size_t>(std::max<int>(waiting_capacity, 1)));
-    }
-    Waiting& w = waiting[waiting_count++];
-    w.header = trace->header;
-    if (take_trace_samples)
-        std::swap(w.data, trace->data);
-    else
-        std::copy_n(trace->data.get(), words, w.data.get());
-    w.words = words;
-    w.record = record;
-    w.trace_number = trace->word(seis::kTraceNumber);
-    seis::words_to_le(w.header.data(), seis::kHeaderWords);
-    seis::words_to_le(w.data.get(), words);
-    if (waiting_count == waiting.size()) write_gathered();
-}
-
-void OutputFile::settle() { write_gathered(); }
-
-void OutputFile::write_gathered() {
-    if (waiting_count == 0 || !stream) return;
-    const size_t count = waiting_count;
-    waiting_count = 0;
-    // Whatever the stream holds goes first; the stream is then told where
-    // the file now ends.
-    if (std::fflush(stream) != 0)
-        fatal(ERROR, "While output to file %s\nRan out of disk space", filename.c_str());
-    std::vector<iovec> pieces(2 * count);
-    for (size_t i = 0; i < count; ++i) {
-        pieces[2 * i] = {waiting[i].header.data(), static_cast<size_t>(seis::kHeaderBytes)};
-        pieces[2 * i + 1] = {waiting[i].data.get(), 2 * waiting[i].words};
-    }
-    const int fd = fileno(stream);
-    size_t first = 0;  // first piece not yet written whole
-    size_t done = 0;   // bytes written
-    while (first < pieces.size()) {
-        const int n_pieces = static_cast<int>(std::min<size_t>(pieces.size() - first, 1024));
-        ssize_t n = ::writev(fd, pieces.data() + first, n_pieces);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            // Name the first trace not written whole.
-            size_t at = 0;
-            for (size_t i = 0; i < count; ++i) {
-                at += static_cast<size_t>(seis::trace_bytes(static_cast<int>(waiting[i].words)));
-                if (done < at)
-                    fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
-                          filename.c_str(), waiting[i].record, waiting[i].trace_number);
-            }
-            fatal(ERROR, "While output to file %s\nRan out of disk space", filename.c_str());
-        }
-        done += static_cast<size_t>(n);
-        size_t left = static_cast<size_t>(n);
-        while (first < pieces.size() && left >= pieces[first].iov_len) left -= pieces[first++].iov_len;
-        if (left > 0) {
-            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
-            pieces[first].iov_len -= left;
-        }
-    }
-    const off_t end = ::lseek(fd, 0, SEEK_CUR);
-    if (end < 0 || seis::seek64(stream, end, SEEK_SET) != 0)
-        fatal(ERROR, "While output to file %s\nCannot position the file", filename.c_str());
 }
 
 void OutputFile::mark_previous_end_of_record() {
@@ -463,8 +297,6 @@ void OutputFile::mark_previous_end_of_record() {
 // ---------------------------------------------------------------- OutInpFile
 
 OutInpFile::OutInpFile(const std::string& name, bool last) : OutputFile(name, last) {
-    // Read back through the same stream: written trace by trace.
-    gathered = false;
     print(DEBUG, "OutInpfile(%s) ", filename.c_str());
 }
 

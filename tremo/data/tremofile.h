@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "common/trace_format.h"
 #include "tremo/control/card.h"
 
 class Trace;
@@ -31,9 +30,6 @@ public:
 protected:
     // Gives the open stream a large buffer of its own.
     void buffer_stream();
-    // Brings the stream to the file's logical position before it is used
-    // (an input reading ahead keeps its own position).
-    virtual void settle() {}
 
     int64_t fileposition = 0;
     int previous_access = SET;
@@ -62,13 +58,8 @@ public:
         return p;
     }
 
-protected:
-    void settle() override;
-
 private:
     bool gettrace_at(int64_t position);
-    bool gettrace_ahead();
-    void fill_ahead();
     void unmap();
     int16_t file_samples = 0;  // word# 58 of the file's first trace
     int64_t next_position = -1;
@@ -77,21 +68,6 @@ private:
     bool map_tried = false;
     long mapped_reads = 0;
     std::vector<unsigned char> raw;  // one trace, where the file cannot be mapped
-
-    // Sequential reading ahead: a batch of traces of the file's own length
-    // read by one system call straight into trace arrays, which are then
-    // handed to the current trace by exchanging arrays, never copied.
-    struct Slot {
-        seis::Header header{};
-        std::unique_ptr<int16_t[]> data;
-    };
-    std::vector<Slot> ahead;
-    size_t ahead_next = 0;       // next slot to hand out
-    size_t ahead_count = 0;      // slots filled
-    int64_t ahead_position = 0;  // byte position of the next trace not handed out
-    bool reading_ahead = false;  // the file's position is ahead_position, not the stream's
-    bool ahead_disabled = false; // a trace of another length was met: one trace at a time
-    int16_t ahead_capacity = -1; // samples allocated in each slot
 };
 
 class OutputFile : public TremoFile {
@@ -105,35 +81,11 @@ public:
     void mark_previous_end_of_record();
     // Flushes and closes; a write that fails at the end is an error.
     void close_output();
-    // The output is the last operation of its phase: nothing uses the trace
-    // after it is written, so its sample array can be taken, not copied.
-    void take_samples(bool on) { take_trace_samples = on; }
 
 protected:
-    // Writes out the traces waiting, so the stream can be used.
-    void settle() override;
-
     int16_t recordnumber = -32768;
     bool lastoutf;
     int64_t traces_written = 0;
-    // Traces are gathered and written many at a time by one system call.
-    bool gathered = true;
-    bool take_trace_samples = false;
-
-private:
-    void gather_trace(int16_t record);
-    void write_gathered();
-
-    struct Waiting {
-        seis::Header header{};
-        std::unique_ptr<int16_t[]> data;
-        size_t words = 0;
-        int16_t record = 0;
-        int16_t trace_number = 0;
-    };
-    std::vector<Waiting> waiting;
-    size_t waiting_count = 0;
-    int16_t waiting_capacity = -1;  // samples allocated in each waiting trace
 };
 
 class OutInpFile : public OutputFile {
