@@ -383,10 +383,12 @@ void compare_files() {
 
 }  // namespace
 
-void draw_filter_screen() {
+namespace {
+// The upper part shared by the parameter screens: title, files, rate and size.
+void draw_parameter_head(const char* title) {
     text_mode();
     cls();
-    print_at(2, 18, "F I L T E R   P A R A M E T E R S");
+    print_at(2, 18, title);
     print_at(4, 10, "Input Data File");
     print_at(4, 45, input_name);
     write_text(data_type_name(params.data_type, ranges.record_word));
@@ -396,6 +398,11 @@ void draw_filter_screen() {
     print_field(8, 45, "%4d samples/sec", params.sample_rate);
     print_at(10, 10, "Sample size");
     print_field(10, 45, "%4d samples", params.sample_count);
+}
+}  // namespace
+
+void draw_filter_screen() {
+    draw_parameter_head("F I L T E R   P A R A M E T E R S");
     print_at(12, 10, "Low-cut frequency");
     print_field(12, 45, "%4d Hz", params.low_cut);
     print_at(14, 10, "High-cut frequency");
@@ -420,18 +427,7 @@ void draw_filter_screen() {
 }
 
 void draw_decon_screen() {
-    text_mode();
-    cls();
-    print_at(2, 18, "D E C O N    P A R A M E T E R S");
-    print_at(4, 10, "Input Data File");
-    print_at(4, 45, input_name);
-    write_text(data_type_name(params.data_type, ranges.record_word));
-    print_at(6, 10, "Output Data File");
-    print_at(6, 45, output_name);
-    print_at(8, 10, "Sample rate");
-    print_field(8, 45, "%4d samples/sec", params.sample_rate);
-    print_at(10, 10, "Sample size");
-    print_field(10, 45, "%4d samples", params.sample_count);
+    draw_parameter_head("D E C O N    P A R A M E T E R S");
     print_at(12, 10, "Whitening(%)");
     print_field(12, 45, "%4d %%", params.whitening);
     print_at(14, 10, "Prediction length(\xE0)");
