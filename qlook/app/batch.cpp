@@ -77,13 +77,6 @@ const char* check_shown_record(int number) {
     return params.data_type == 3 ? "\nError: Bad RECORD#.\nTry again.\n" : "\nError: Bad CDP#.\nTry again.\n";
 }
 
-int not_built(const char* what) {
-    const std::string message = std::string("\n") + what + " is not available in this version of QLOOK.\n";
-    write_text(message);
-    batch_log += message;
-    return kFailed;
-}
-
 }  // namespace
 
 char batch_letter(const std::string& word) {
@@ -223,7 +216,6 @@ int run_batch(const std::vector<std::string>& args) {
             store_range(n[3], n[4]);
             cls();
             draw_filter_screen();
-            if (!filter_built()) return not_built("Filtering");
             run_filter();
             return 0;
         }

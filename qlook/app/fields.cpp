@@ -65,13 +65,4 @@ void rule_line(int row) {
 
 void cls() { run_command("\\command.com", "/ccls"); }
 
-void not_available(const char* what) {
-    text_mode();
-    cls();
-    print_at(10, 10, what);
-    print_at(12, 10, "is not available in this version of QLOOK.");
-    print_at(24, 10, "Hit any key to go back.");
-    get_key();
-}
-
 }  // namespace qlook

@@ -29,8 +29,4 @@ void rule_line(int row);
 // Clears the screen through the command processor.
 void cls();
 
-// Text mode, then a notice that the operation is not part of this build;
-// waits for a key.
-void not_available(const char* what);
-
 }  // namespace qlook

@@ -35,8 +35,6 @@ void print_clock(int row, const char* label) {
     screen_printf("%s%2d:%2d:%2d", label, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-bool filter_built() { return true; }
-
 void filter_trace_file() {
     const int low = params.low_cut, high = params.high_cut, notch = params.notch;
     const std::vector<float> coef =

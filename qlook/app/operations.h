@@ -6,9 +6,6 @@ namespace qlook {
 // The label at `row`, column 60, followed by the clock as "%2d:%2d:%2d".
 void print_clock(int row, const char* label);
 
-// Whether this build carries the filtering run.
-bool filter_built();
-
 // Band-pass filtering of the selected records of the output, a copy of the
 // input: every selected trace is read, filtered and written back in place.
 void filter_trace_file();
