@@ -71,8 +71,8 @@ void Auts::assign_auts_parameter() {
     if (num_cardword < 4) fatal(CARD_ERROR, "*AUTS: Need more parameters");
     iteration = 1;
     auts_file = string_cardword(1);
-    limit = limit_ms = int_cardword(2);
-    gatesize = gatesize_ms = int_cardword(3);
+    limit = int_cardword(2);
+    gatesize = int_cardword(3);
     // Shifts, gates and passes that cannot be used are refused here rather
     // than met as empty gates or empty tables later.
     if (limit < 0) fatal(CARD_ERROR, "Field# 2: Static limit must not be negative");
@@ -158,14 +158,13 @@ void Auts::assign_gcen_parameter() {
             gatetime.push_back(int_cardword(f + 1));
         }
     }
-    gatetime_ms = gatetime;
 }
 
 void Auts::auts_info() const {
     print(OUTLIST, "  Generating Automatic Static Table:\n");
     print(OUTLIST, "    Output AUTS-table file        = %s\n", auts_file.c_str());
-    print(OUTLIST, "    Static limit                  = %d ms\n", limit_ms);
-    print(OUTLIST, "    Gate size                     = %d ms\n", gatesize_ms);
+    print(OUTLIST, "    Static limit                  = %d ms\n", limit);
+    print(OUTLIST, "    Gate size                     = %d ms\n", gatesize);
     print(OUTLIST, "    #iterations                   = %d\n", iteration);
     print(OUTLIST, "    X-correlation coeff. threshold = %4.2lf\n", static_cast<double>(xcor_threshold));
     print(OUTLIST, "    Pilot Trace : #CDPs           = %d\n", cdppilot);
@@ -177,7 +176,7 @@ void Auts::auts_info() const {
         print(OUTLIST, "                  CDP-Weight is equalized\n");
     print(OUTLIST, "    Gate Center Time :     CDP    Time (ms)\n");
     for (size_t i = 0; i < gatecdp.size(); ++i)
-        print(OUTLIST, "                         %5d     %7d\n", gatecdp[i], gatetime_ms[i]);
+        print(OUTLIST, "                         %5d     %7d\n", gatecdp[i], gatetime[i]);
 }
 
 // ---------------------------------------------------------------- processing

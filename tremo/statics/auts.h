@@ -65,8 +65,6 @@ private:
     int16_t nstart = 0;
     float p_autocor = 0.0f;
 
-    int16_t limit_ms = 0, gatesize_ms = 0;  // as on the card, for the listing
-    std::vector<int16_t> gatetime_ms;
     int deck_lines = 0;                     // lines of the data cards, comments included
     int num_outside = 0;                    // measurements outside the survey ranges
     int16_t ranges[4] = {};                 // words 84, 85, 82, 83 for the table file
