@@ -77,26 +77,12 @@ void Auts::assign_auts_parameter() {
     // than met as empty gates or empty tables later.
     if (limit < 0) fatal(CARD_ERROR, "Field# 2: Static limit must not be negative");
     if (gatesize <= 0) fatal(CARD_ERROR, "Field# 3: Gate size must be positive");
-    if (num_cardword > 4) {
-        cdppilot = int_cardword(4);
-        if (cdppilot < 1) fatal(CARD_ERROR, "Field# 4: CDPpilot must be at least 1");
-        if (cdppilot % 2 == 0) {
-            if (cdppilot == MAX_INT) fatal(CARD_ERROR, "Field# 4: CDPpilot must be at most %d", MAX_INT - 1);
-            ++cdppilot;
-            print(CARD_WARNING, "Field# 4: Change CDPpilot to %d", cdppilot);
-        }
-    }
+    if (num_cardword > 4) assign_cdppilot(4);
     if (num_cardword > 5) {
         iteration = int_cardword(5);
         if (iteration < 1) fatal(CARD_ERROR, "Field# 5: #iterations must be at least 1");
     }
-    if (num_cardword > 6) {
-        xcor_threshold = float_cardword(6);
-        if (!(xcor_threshold >= 0.0f && xcor_threshold <= 1.0f)) {
-            xcor_threshold = 0.5f;
-            print(CARD_WARNING, "Field# 6: Change threshold to 0.5");
-        }
-    }
+    if (num_cardword > 6) assign_threshold(6);
     if (num_cardword > 7) minoffset = float_cardword(7);
     if (num_cardword > 8) maxoffset = float_cardword(8);
 }
@@ -231,14 +217,6 @@ void Auts::auts_deallocate() {
     rece_index.clear();
 }
 
-void Auts::start_listing_line() const {
-    print(DEBUG, "\n");
-    print(OUTLIST, "\n");
-    print(ALL, "%-4d", pilotcdp);
-    print(DEBUG, ":");
-    print(OUTLIST, ":");
-}
-
 bool Auts::auts_get_pilot() {
     for (;;) {
         if (!pilot || !pilot->gettrace(*pilottrace)) {
@@ -266,8 +244,7 @@ void Auts::proc() {
                                               trace->data.get(), fail);
         cross_correlated = true;
         if (fail) {
-            print(DEBUG, "  F");
-            print(OUTLIST, "  F");
+            both("  F");
             ++numbad_xcor;
         } else {
             print(DEBUG, "%3d", shift);

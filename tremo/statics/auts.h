@@ -48,7 +48,6 @@ private:
     void auts_iterative();
     void list_auts(std::FILE* f) const;
     void output_auts_table();
-    void start_listing_line() const;
 
     std::vector<int16_t> gatecdp;
     std::vector<int16_t> gatetime;

@@ -93,6 +93,34 @@ void AutsRese::assign_perc_parameter() {
         fatal(CARD_ERROR, "PERC: Normalized weight is zero");
 }
 
+void AutsRese::assign_cdppilot(int field) {
+    cdppilot = int_cardword(field);
+    if (cdppilot < 1) fatal(CARD_ERROR, "Field# %d: CDPpilot must be at least 1", field);
+    if (cdppilot % 2 == 0) {
+        ++cdppilot;
+        print(CARD_WARNING, "Field# %d: Change CDPpilot to %d", field, cdppilot);
+    }
+}
+
+void AutsRese::assign_threshold(int field) {
+    xcor_threshold = float_cardword(field);
+    if (!(xcor_threshold >= 0.0f && xcor_threshold <= 1.0f)) {
+        xcor_threshold = 0.5f;
+        print(CARD_WARNING, "Field# %d: Change threshold to 0.5", field);
+    }
+}
+
+void AutsRese::both(const char* text) {
+    print(DEBUG, "%s", text);
+    print(OUTLIST, "%s", text);
+}
+
+void AutsRese::start_listing_line() const {
+    both("\n");
+    print(ALL, "%-4d", pilotcdp);
+    both(":");
+}
+
 void AutsRese::perc_info() const {
     print(OUTLIST, "                  CDP-Weight :");
     for (int i = 0; i < cdppilot; ++i) print(OUTLIST, " %4.2lf", static_cast<double>(perc[static_cast<size_t>(i)]));

@@ -38,6 +38,14 @@ public:
 protected:
     void assign_perc_parameter();
     void perc_info() const;
+    // cdppilot from the card's field, an even value made odd with a warning.
+    void assign_cdppilot(int field);
+    // xcor_threshold from the card's field, 0.5 with a warning outside 0..1.
+    void assign_threshold(int field);
+    // Opens the listing line of the current pilot CDP.
+    void start_listing_line() const;
+    // Text to the debug file and the list file.
+    static void both(const char* text);
     int16_t cross_correlate(int start, int size, float pilot_energy, const int16_t* pilot,
                             const int16_t* data, bool& fail);
 

@@ -47,26 +47,13 @@ void Rese::assign_rese_parameter() {
     // Values that cannot be used are refused here rather than met as empty
     // searches or empty pilots later.
     if (limit < 0) fatal(CARD_ERROR, "Field# 1: Static limit must not be negative");
-    if (num_cardword > 2) {
-        cdppilot = int_cardword(2);
-        if (cdppilot < 1) fatal(CARD_ERROR, "Field# 2: CDPpilot must be at least 1");
-        if (cdppilot % 2 == 0) {
-            ++cdppilot;
-            print(CARD_WARNING, "Field# 2: Change CDPpilot to %d", cdppilot);
-        }
-    }
+    if (num_cardword > 2) assign_cdppilot(2);
     // Without field 3 the first GATE card gives the number of gates.
     if (num_cardword > 3) {
         numgate = int_cardword(3);
         if (numgate < 1) fatal(CARD_ERROR, "Field# 3: #gates must be at least 1");
     }
-    if (num_cardword > 4) {
-        xcor_threshold = float_cardword(4);
-        if (!(xcor_threshold >= 0.0f && xcor_threshold <= 1.0f)) {
-            xcor_threshold = 0.5f;
-            print(CARD_WARNING, "Field# 4: Change threshold to 0.5");
-        }
-    }
+    if (num_cardword > 4) assign_threshold(4);
     if (num_cardword > 5) minoffset = float_cardword(5);
     if (num_cardword > 6) maxoffset = float_cardword(6);
     if (num_cardword > 5 && !(minoffset < maxoffset))
@@ -184,17 +171,6 @@ int16_t Rese::interp_gatesize(int16_t cdp, const std::vector<int16_t>& sizes) co
 }
 
 // ---------------------------------------------------------------- processing
-
-void Rese::both(const char* text) const {
-    print(DEBUG, "%s", text);
-    print(OUTLIST, "%s", text);
-}
-
-void Rese::start_listing_line() const {
-    both("\n");
-    print(ALL, "%-4d", pilotcdp);
-    both(":");
-}
 
 bool Rese::rese_get_pilot() {
     for (;;) {

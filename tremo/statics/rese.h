@@ -33,9 +33,7 @@ private:
     void rese_info() const;
     int16_t interp_gatesize(int16_t cdp, const std::vector<int16_t>& sizes) const;
     bool rese_get_pilot();
-    void start_listing_line() const;
     const char* name() const { return edit ? "EDWA" : "RESE"; }
-    void both(const char* text) const;  // to the debug file and the list file
 
     std::vector<int16_t> gatecdp;
     std::vector<std::vector<int16_t>> gatetime;  // [gate][GATE card]
