@@ -34,13 +34,18 @@ protected:
         return printed("\n        " + line + "\n         " + message + "\a\n");
     }
 
-    // A one-line operation card refused: status 1, the card echoed before the
-    // message, no output written.
+    // Cards (whole lines) followed by an output refused: status 1, the
+    // offending deck line echoed before the message, no output written.
+    void expect_card_error(const std::string& cards, const std::string& line,
+                           const std::string& message) {
+        run_cards(cards + "*OUTF out.dat\n");
+        EXPECT_EQ(last.status, 1) << cards;
+        EXPECT_TRUE(card_error(line, message)) << cards << last.out;
+        EXPECT_FALSE(file_exists(dir.file("out.dat"))) << cards;
+    }
+    // A one-line operation card refused.
     void expect_card_error(const std::string& card, const std::string& message) {
-        run_cards(card + "\n*OUTF out.dat\n");
-        EXPECT_EQ(last.status, 1) << card;
-        EXPECT_TRUE(card_error(card, message)) << card << last.out;
-        EXPECT_FALSE(file_exists(dir.file("out.dat"))) << card;
+        expect_card_error(card + "\n", card, message);
     }
 
     TempDir dir;

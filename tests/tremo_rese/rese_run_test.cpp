@@ -301,12 +301,7 @@ TEST_F(ReseRun, CardErrors) {
          "PERC: # of defined percentages (2) not match # of pilot CDPs (3)"},
         {"*RESE 10\nPERC 1 -1 0\nGATE 101 160 80\n", "PERC 1 -1 0", "PERC: Normalized weight is zero"},
     };
-    for (const auto& c : cases) {
-        run_cards(std::string(c.cards) + "*OUTF out.dat\n");
-        EXPECT_EQ(last.status, 1) << c.cards;
-        EXPECT_TRUE(card_error(c.line, c.message)) << c.cards << last.out;
-        EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat"))) << c.cards;
-    }
+    for (const auto& c : cases) expect_card_error(c.cards, c.line, c.message);
 }
 
 }  // namespace
