@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run.h"
-#include "tests/support/traces.h"
+#include "tests/support/tremo_run.h"
 
 namespace {
 
@@ -28,12 +27,11 @@ V shifted(int c) {
     return v;
 }
 
-class StatRun : public ::testing::Test {
+class StatRun : public testsupport::TremoRun {
   protected:
+    // The cards between input and output.
     testsupport::RunResult run_cards(const std::string& cards) {
-        testsupport::write_file(dir.file("run.dck"), ">>START\n*INPF in.dat\n" + cards + "*OUTF out.dat\n>>END\n");
-        last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string());
-        return last;
+        return TremoRun::run_cards(cards + "*OUTF out.dat\n");
     }
     // Two records (SSN 1 and 2) of three channels; set(trace index, header) fills words.
     void input(int interval, const std::function<void(size_t, seis::Header&)>& set) {
@@ -41,13 +39,7 @@ class StatRun : public ::testing::Test {
         for (size_t i = 0; i < t.size(); ++i) set(i, t[i].header);
         testsupport::write_traces(dir.file("in.dat"), t);
     }
-    std::vector<TraceData> output() const { return testsupport::read_traces(dir.file("out.dat")); }
-    std::string list() const { return testsupport::read_file(dir.file("run.lst")); }
-    bool printed(const std::string& text) const { return last.out.find(text) != std::string::npos; }
     bool listed(const std::string& text) const { return list().find(text) != std::string::npos; }
-    bool card_error(const std::string& line, const std::string& message) const {
-        return printed("\n        " + line + "\n         " + message + "\a\n");
-    }
     // Each output trace shifted by its expected static, word# 52 holding it;
     // dead traces untouched.
     void expect_shifts(const std::vector<int>& c, size_t dead = SIZE_MAX) {
@@ -63,9 +55,6 @@ class StatRun : public ::testing::Test {
             EXPECT_EQ(word(out[i].header, seis::kAppliedStatic), c[i]) << i;
         }
     }
-
-    testsupport::TempDir dir;
-    testsupport::RunResult last;
 };
 
 TEST_F(StatRun, BulkShiftInSamplesAndDeadTraceLeftAlone) {
@@ -223,12 +212,7 @@ TEST_F(StatRun, CardErrors) {
         {"*STAT 4\nSHOT 5 1\nSSEQ 6 1\n", "SSEQ 6 1", "Cannot mix SHOT/SSEQ/RECE-lines"},
         {"*STAT 1\nRECE 1 1\n", "RECE 1 1", "Invalid card found @card:read_next_defcard"},
     };
-    for (const auto& c : cases) {
-        run_cards(c.cards);
-        EXPECT_EQ(last.status, 1) << c.cards;
-        EXPECT_TRUE(card_error(c.line, c.message)) << c.cards << last.out;
-        EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat"))) << c.cards;
-    }
+    for (const auto& c : cases) expect_card_error(c.cards, c.line, c.message);
 }
 
 TEST_F(StatRun, GroupsInAnyOrderWithLowKeysAfterHighOnes) {

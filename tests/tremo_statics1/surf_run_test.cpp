@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run.h"
-#include "tests/support/traces.h"
+#include "tests/support/tremo_run.h"
 
 namespace {
 
@@ -17,12 +16,11 @@ using V = std::vector<int>;
 
 int16_t ramp(int, int, int i) { return static_cast<int16_t>(i + 1); }
 
-class SurfRun : public ::testing::Test {
+class SurfRun : public testsupport::TremoRun {
   protected:
+    // The cards between input and output.
     testsupport::RunResult run_cards(const std::string& cards) {
-        testsupport::write_file(dir.file("run.dck"), ">>START\n*INPF in.dat\n" + cards + "*OUTF out.dat\n>>END\n");
-        last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string());
-        return last;
+        return TremoRun::run_cards(cards + "*OUTF out.dat\n");
     }
     // Six traces with these receiver and shot stations; words 23 and 50 preset to 77.
     void input(const V& rece, const V& shot) {
@@ -35,13 +33,6 @@ class SurfRun : public ::testing::Test {
         }
         testsupport::write_traces(dir.file("in.dat"), t);
     }
-    std::vector<testsupport::TraceData> output() const { return testsupport::read_traces(dir.file("out.dat")); }
-    std::string list() const { return testsupport::read_file(dir.file("run.lst")); }
-    bool card_error(const std::string& line, const std::string& message) const {
-        return last.out.find("\n        " + line + "\n         " + message + "\a\n") != std::string::npos;
-    }
-    testsupport::TempDir dir;
-    testsupport::RunResult last;
 };
 
 // Static of elevation x to datum 50 through surface 100, bottoms 90 and 50,
@@ -163,12 +154,7 @@ TEST_F(SurfRun, CardErrors) {
         {"*SURF 50\nALVF 100 1000 90\nSE 1 2 3 4\n", "SE 1 2 3 4", "SE: Too many parameters"},
         {"*SURF 50\nALVF 100 1000 90\nSE 10 100\nSE 10 100\n", "SE 10 100", "Station # must be successively increasing"},
     };
-    for (const auto& c : cases) {
-        run_cards(c.cards);
-        EXPECT_EQ(last.status, 1) << c.cards;
-        EXPECT_TRUE(card_error(c.line, c.message)) << c.cards << last.out;
-        EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat"))) << c.cards;
-    }
+    for (const auto& c : cases) expect_card_error(c.cards, c.line, c.message);
 }
 
 }  // namespace

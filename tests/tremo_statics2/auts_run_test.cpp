@@ -10,26 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/run.h"
-#include "tests/support/traces.h"
+#include "tests/support/tremo_run.h"
 
 namespace {
 
-using testsupport::RunResult;
-
-class AutsRun : public ::testing::Test {
-protected:
-    RunResult run(const std::string& deck) {
-        testsupport::write_file(dir.file("run.dck"), deck);
-        last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string());
-        return last;
-    }
-    bool printed(const std::string& text) const { return last.out.find(text) != std::string::npos; }
-    std::string list() const { return testsupport::read_file(dir.file("run.lst")); }
-
-    testsupport::TempDir dir;
-    RunResult last;
-};
+class AutsRun : public testsupport::TremoRun {};
 
 int16_t flat(int, int, int i) { return static_cast<int16_t>(i % 7); }
 
@@ -63,7 +48,8 @@ TEST_F(AutsRun, CardErrors) {
          "PERC: # of defined percentages (2) not match # of pilot CDPs (3)"},
         {"*AUTS a.tab 20 100\nPERC 1 -1 0\nGCEN 1 500\n", "PERC 1 -1 0",
          "PERC: Normalized weight is zero"},
-        {"*AUTS a.tab 20 100\nGCEN 1 500\nPERC 1 2 1\n", "PERC 1 2 1", "Invalid card found"},
+        {"*AUTS a.tab 20 100\nGCEN 1 500\nPERC 1 2 1\n", "PERC 1 2 1",
+         "Invalid card found @card:read_next_defcard"},
         {"*AUTS a.tab -1 100\nGCEN 1 500\n", "*AUTS a.tab -1 100",
          "Field# 2: Static limit must not be negative"},
         {"*AUTS a.tab 20 0\nGCEN 1 500\n", "*AUTS a.tab 20 0", "Field# 3: Gate size must be positive"},
@@ -73,10 +59,8 @@ TEST_F(AutsRun, CardErrors) {
          "Field# 5: #iterations must be at least 1"},
     };
     for (const auto& c : cases) {
-        run(std::string(">>START\n*INPF in.dat\n") + c.cards + ">>END\n");
+        expect_card_error(c.cards, c.line, c.message);
         EXPECT_TRUE(printed("Error:   In cardfile")) << c.cards << last.out;
-        EXPECT_TRUE(printed(std::string("\n        ") + c.line + "\n         " + c.message))
-            << c.cards << last.out;
     }
 }
 
