@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
 #include "tremo/data/params.h"
@@ -31,7 +32,7 @@ int16_t interp_gatetime(int16_t cdp, int16_t n, const int16_t* cdps, const int16
                         static_cast<float>(cdps[i] - cdps[i - 1]);
     const float t = static_cast<float>(times[i]) - static_cast<float>(cdps[i] - cdp) * slope -
                     static_cast<float>(h);
-    return static_cast<int16_t>(std::trunc(t));
+    return seis::trunc16(t);
 }
 
 int16_t xcor_shift(int16_t limit, float threshold, int start, int size, float pilot_energy,
