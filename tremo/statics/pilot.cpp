@@ -1,11 +1,9 @@
 #include "tremo/statics/pilot.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "common/convert.h"
 #include "tremo/control/print.h"
-#include "tremo/control/proc.h"
 #include "tremo/control/tempname.h"
 #include "tremo/data/inpf.h"
 #include "tremo/data/params.h"
