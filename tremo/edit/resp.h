@@ -1,4 +1,4 @@
-// *RESP: resamples every live trace to an interval r times coarser, keeping
+// *RESP: resamples every trace to an interval r times coarser, keeping
 // every r-th sample or averaging each group of r samples.  Sets word# 58 and
 // word# 59 of the trace and the run's sample parameters, so that the
 // operations after it in the chain work at the new rate.

@@ -170,7 +170,8 @@ void Shot::build_sort_table(int pn_index, int rn_index) {
             if (omit_trace[static_cast<size_t>(c)]) continue;
             const long r = static_cast<long>(cur_shot) + rece_ptrn[pi][static_cast<size_t>(c - 1)] -
                            shot_ptrn[pi];
-            const long cdp = (r + cur_shot) / record_divider * record_divider;
+            const long u = (r + cur_shot) / record_divider;  // the record key of a CDP sort
+            const long cdp = u * record_divider;
             if (!fits16(r))
                 fatal(CARD_ERROR, "Receiver station (%ld) of SSN %d channel %d is out of the 16-bit range",
                       r, cur_ssn, c);
@@ -179,7 +180,6 @@ void Shot::build_sort_table(int pn_index, int rn_index) {
                       cdp, cur_ssn, c);
             minrece = std::min<int16_t>(minrece, static_cast<int16_t>(r));
             maxrece = std::max<int16_t>(maxrece, static_cast<int16_t>(r));
-            const long u = (r + cur_shot) / record_divider;
             const int v = find_offset(static_cast<int>(r));
             if (v > 32767)
                 fatal(CARD_ERROR, "Offset (%d) of SSN %d channel %d > MAX_INT (%d)", v, cur_ssn, c,

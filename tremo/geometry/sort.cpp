@@ -64,24 +64,27 @@ Sort::Sort() : Shot(SORT) {
 
 Sort::~Sort() { print(DEBUG, "~Sort "); }
 
-void Sort::correct_sorttable(SortTable& tbl, size_t ri, InpfScan& scan) {
-    const SortTable& s = scan.table();
+void Sort::correct_sorttable(const InpfScan& scan) {
+    const SortTable& s = *scan.tbl;
     const std::vector<ScanRecord> records = scan_records(s);
-    int prev = SortTable::HEAD;
-    for (int e = tbl.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;) {
-        const size_t i = static_cast<size_t>(e);
-        const int next = tbl.nexttrace_index[i];
-        const int found = find_seismictrace(s, records, word92[ri][i], word8[ri][i]);
-        if (found) {
-            tbl.trace_offset[i] = s.trace_offset[static_cast<size_t>(found)];
-            prev = e;
-        } else {
-            tbl.unlink_after(prev);
+    for (size_t ri = 0; ri < sort_tbl.size(); ++ri) {
+        SortTable& tbl = *sort_tbl[ri];
+        int prev = SortTable::HEAD;
+        for (int e = tbl.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;) {
+            const size_t i = static_cast<size_t>(e);
+            const int next = tbl.nexttrace_index[i];
+            const int found = find_seismictrace(s, records, word92[ri][i], word8[ri][i]);
+            if (found) {
+                tbl.trace_offset[i] = s.trace_offset[static_cast<size_t>(found)];
+                prev = e;
+            } else {
+                tbl.unlink_after(prev);
+            }
+            e = next;
         }
-        e = next;
+        tbl.clear_rec_index();
+        tbl.correct_recordindex();
     }
-    tbl.clear_rec_index();
-    tbl.correct_recordindex();
 }
 
 void Sort::preproc() {
@@ -90,8 +93,8 @@ void Sort::preproc() {
         fatal(ERROR, "Total_channels in PTRN-card (%d) not the same as input data (%d)", total_channel,
               chan);
     if (cur_repeatshot == 0) {
-        InpfScan scan(seis::idx(seis::kSourceSequence), seis::idx(seis::kChannel), 0, 1, 1);
-        for (size_t i = 0; i < sort_tbl.size(); ++i) correct_sorttable(*sort_tbl[i], i, scan);
+        const InpfScan scan(seis::idx(seis::kSourceSequence), seis::idx(seis::kChannel), 0, 1, 1);
+        correct_sorttable(scan);
     }
     tracesort = std::make_unique<TraceSort>(sort_tbl[static_cast<size_t>(cur_repeatshot)].get(),
                                             record_code, trace_code, trace_direction);

@@ -24,7 +24,7 @@ private:
     void print_table();
     void geophone_diagram() const;
     void record_table() const;
-    // Gives every entry of a repeat shot's table the input position of its
-    // trace, and drops the entries whose trace is not in the input.
-    void correct_sorttable(SortTable& tbl, size_t rn_index, InpfScan& scan);
+    // Gives every entry of every repeat shot's table the input position of
+    // its trace, and drops the entries whose trace is not in the input.
+    void correct_sorttable(const InpfScan& scan);
 };

@@ -37,7 +37,6 @@ std::pair<int, int> find_cdpindex_pair(const std::vector<VelocityFunction>& func
 void VelocityModel::prepare(std::vector<VelocityFunction> functions, int p) {
     fn = std::move(functions);
     velf = define_velftype(fn);
-    samples = p;
     have_cdp = false;
     switch (velf) {
         case VEL_FIX:

@@ -53,7 +53,6 @@ private:
 
     std::vector<VelocityFunction> fn;
     velftype velf = VEL_FIX;
-    int samples = 0;
     float cur_vel = 0.0f;
     std::vector<float> cur_vel2, v0, v1;
     float vmin = 0.0f;
