@@ -232,12 +232,7 @@ TEST_F(EditRun, CardErrors) {
          "Invalid card found @card:read_next_defcard"},
         {"*EDRV\nKILL 1 1 1 1\n", "KILL 1 1 1 1", "Invalid card found @card:read_next_defcard"},
     };
-    for (const auto& c : cases) {
-        run_cards(std::string(c.cards) + "*OUTF out.dat\n");
-        EXPECT_EQ(last.status, 1) << c.cards;
-        EXPECT_TRUE(card_error(c.line, c.message)) << c.cards << last.out;
-        EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat"))) << c.cards;
-    }
+    for (const auto& c : cases) expect_card_error(c.cards, c.line, c.message);
 }
 
 }  // namespace
