@@ -1,8 +1,6 @@
 #include "tools/synth/cards.h"
 
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "common/convert.h"
 

@@ -2,7 +2,6 @@
 // it.  Header words written: word# 1 = 0, 2 channels, 6 field file number,
 // 8 channel, 15 trace identification (1 live, 2 dead), 55 delay, 58 samples,
 // 59 sample interval, 92 SSN; every other word is 0.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -37,27 +36,19 @@ void write_text(const std::string& path, const std::string& text) {
     if (std::fclose(f) != 0 || !ok) fail("cannot write " + path, 1);
 }
 
-// Streams the traces through one buffer; memory does not grow with the file.
+// Streams the traces through a large stream buffer; memory does not grow with
+// the file.
 void write_traces(const Survey& s, const std::string& path, std::FILE* truth) {
     const SurveyParams& p = s.params();
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) fail("cannot create " + path, 1);
     g_written.push_back(path);
+    std::vector<char> iobuffer(4u << 20);
+    std::setvbuf(f, iobuffer.data(), _IOFBF, iobuffer.size());
 
-    const size_t trace_size = static_cast<size_t>(trace_bytes(p.samples));
-    const size_t per_chunk = std::max<size_t>(1, (4u << 20) / trace_size);
-    std::vector<unsigned char> chunk(per_chunk * trace_size);
     std::vector<int16_t> samples(static_cast<size_t>(p.samples));
     TraceSynth synth(s);
-    size_t filled = 0;
     uint64_t index = 0;
-    auto flush = [&] {
-        if (filled && std::fwrite(chunk.data(), 1, filled, f) != filled) {
-            std::fclose(f);
-            fail("cannot write " + path, 1);
-        }
-        filled = 0;
-    };
     for (int shot = 0; shot < p.shots; ++shot) {
         for (int ch = 1; ch <= p.channels; ++ch, ++index) {
             TraceTruth t = s.trace(shot, ch);
@@ -72,18 +63,16 @@ void write_traces(const Survey& s, const std::string& path, std::FILE* truth) {
             word(h, kSampleInterval) = static_cast<int16_t>(p.interval_us);
             word(h, kSourceSequence) = static_cast<int16_t>(t.ssn);
             synth.build(t, index, samples);
-            unsigned char* at = chunk.data() + filled;
-            encode_words(h.data(), at, kHeaderWords);
-            encode_words(samples.data(), at + kHeaderBytes, samples.size());
-            filled += trace_size;
-            if (filled == chunk.size()) flush();
+            if (!write_trace(f, h, samples)) {
+                std::fclose(f);
+                fail("cannot write " + path, 1);
+            }
             if (truth) {
                 std::string line = truth_line(t, s.hormult());
                 if (std::fputs(line.c_str(), truth) < 0) fail("cannot write the truth table", 1);
             }
         }
     }
-    flush();
     if (std::fclose(f) != 0) fail("cannot write " + path, 1);
 }
 

@@ -1,10 +1,10 @@
 #include "tremo/control/card.h"
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
+#include "common/convert.h"
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
 
@@ -62,7 +62,6 @@ void check_num(const char* who, int num) {
 // standard conversion works: leading blanks, sign, digits up to the first
 // other character; no digits give 0.
 long long to_long32(const char* s) {
-    errno = 0;
     long long v = std::strtoll(s, nullptr, 10);
     if (v > 2147483647LL) v = 2147483647LL;
     if (v < -2147483648LL) v = -2147483648LL;
@@ -234,7 +233,7 @@ std::string string_cardword(int num) {
 
 int16_t int_cardword(int num) {
     check_num("int_cardword", num);
-    return static_cast<int16_t>(static_cast<uint16_t>(to_long32(cword[num]) & 0xFFFF));
+    return seis::low16(to_long32(cword[num]));
 }
 
 bool boolean_cardword(int num) {

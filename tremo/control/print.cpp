@@ -2,7 +2,6 @@
 
 #include <cstdarg>
 #include <cstdlib>
-#include <vector>
 
 #include "tremo/control/card.h"
 #include "tremo/control/history.h"

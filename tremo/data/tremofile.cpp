@@ -92,24 +92,27 @@ bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16
 InputFile::InputFile(const std::string& name) : TremoFile(name) {
     print(DEBUG, "Inputfile(%s) ", filename.c_str());
     openfile();
-    if (seis::read_words(stream, reelheader.data(), seis::kHeaderWords) <
-        static_cast<size_t>(seis::kHeaderWords))
-        fatal(ERROR, "Input file %s exhausted", filename.c_str());
-    int code = word(reelheader, seis::kRecordIndexCode);
-    auto words = seis::record_words(code, word(reelheader, seis::kRecordKeyWord));
-    if (!words)
-        fatal(ERROR, "Input file %s has invalid record-index (header word#1 = %d)", filename.c_str(),
-              code);
-    record_index = static_cast<int16_t>(words->record_index);
-    trace_index = static_cast<int16_t>(words->trace_index);
-    inp_first_rec = proc_first_rec = reelheader[static_cast<size_t>(record_index)];
+    const seis::RecordRange range = seis::find_record_range(stream);
+    switch (range.status) {
+        case seis::RecordRange::kEmpty:
+            fatal(ERROR, "Input file %s exhausted", filename.c_str());
+            break;
+        case seis::RecordRange::kInvalidCode:
+            fatal(ERROR, "Input file %s has invalid record-index (header word#1 = %d)",
+                  filename.c_str(), word(range.first, seis::kRecordIndexCode));
+            break;
+        case seis::RecordRange::kNoLastRecord:
+            fatal(ERROR, "Cannot find last record in input file %s", filename.c_str());
+            break;
+        case seis::RecordRange::kOk:
+            break;
+    }
+    reelheader = range.first;
+    record_index = static_cast<int16_t>(range.words.record_index);
+    trace_index = static_cast<int16_t>(range.words.trace_index);
+    inp_first_rec = proc_first_rec = range.first_record;
+    inp_last_rec = proc_last_rec = range.last_record;
     file_samples = word(reelheader, seis::kSampleCount);
-    int64_t back = 2 * (static_cast<int64_t>(word(reelheader, seis::kSampleCount)) - record_index +
-                        seis::kHeaderWords);
-    int16_t last = 0;
-    if (seekfile(-back, SEEK_END) != 0 || readfile(&last, 1) != 1)
-        fatal(ERROR, "Cannot find last record in input file %s", filename.c_str());
-    inp_last_rec = proc_last_rec = last;
     if (inp_first_rec > inp_last_rec)
         fatal(ERROR, "Input file %s has First Record# (%d) > Last Record# (%d)", filename.c_str(),
               inp_first_rec, inp_last_rec);
