@@ -121,6 +121,11 @@ Process::~Process() { print(DEBUG, "~Process\n"); }
 
 void append_process(Process* p) { g_proc.emplace_back(p); }
 int total_process() { return static_cast<int>(g_proc.size()); }
+bool card_in_chain(def_cardtype card) {
+    for (const auto& p : g_proc)
+        if (p->card() == card) return true;
+    return false;
+}
 Process* last_process() { return g_proc.empty() ? nullptr : g_proc.back().get(); }
 int total_phases() { return static_cast<int>(g_phase.size()); }
 const Phase& phase_at(int i) { return g_phase[static_cast<size_t>(i)]; }

@@ -44,6 +44,8 @@ void tremo_delete();
 void append_process(Process* p);
 // Number of operations created so far, and the last one (nullptr: none).
 int total_process();
+// Whether an operation of this card is already in the chain.
+bool card_in_chain(def_cardtype card);
 Process* last_process();
 
 void assign_cur_repeatshot(int16_t n);

@@ -8,19 +8,9 @@
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
-namespace {
-
-bool already_in_deck(def_cardtype card) {
-    for (int i = 0; i < total_process(); ++i)
-        if (process_at(i)->card() == card) return true;
-    return false;
-}
-
-}  // namespace
-
 Nmot::Nmot() : Process(NMOT, true) {
     print(DEBUG, "Nmot ");
-    if (already_in_deck(NMOT)) fatal(CARD_ERROR, "Allow only one *NMOT per pass");
+    if (card_in_chain(NMOT)) fatal(CARD_ERROR, "Allow only one *NMOT per pass");
     if (num_cardword > 3) fatal(CARD_ERROR, "*NMOT: Too many parameters");
     if (num_cardword > 1) ratio = float_cardword(1);
     if (num_cardword == 3) nmot_delay_time = int_cardword(2) == 1;

@@ -10,17 +10,11 @@ namespace {
 // 1: divide the stack by the fold; 2: by the square root of the fold.
 int16_t stak_option = 1;
 
-bool already_in_deck(def_cardtype card) {
-    for (int i = 0; i < total_process(); ++i)
-        if (process_at(i)->card() == card) return true;
-    return false;
-}
-
 }  // namespace
 
 Stak::Stak() : Process(STAK, false) {
     print(DEBUG, "Stak ");
-    if (already_in_deck(STAK)) fatal(CARD_ERROR, "Allow only one *STAK per pass");
+    if (card_in_chain(STAK)) fatal(CARD_ERROR, "Allow only one *STAK per pass");
     if (num_cardword > 2) fatal(CARD_ERROR, "Too many parameters");
     stak_option = num_cardword == 2 ? int_cardword(1) : int16_t{1};
     if (stak_option != 1 && stak_option != 2)
