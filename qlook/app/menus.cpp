@@ -125,6 +125,23 @@ void print_field(int row, int col, const char* format, int value) {
     screen_printf(format, value);
 }
 
+// The upper part shared by the parameter screens: title, files, rate and
+// size, the values at column `col`.
+void draw_parameter_head(const char* title, int col) {
+    text_mode();
+    cls();
+    print_at(2, 18, title);
+    print_at(4, 10, "Input Data File");
+    print_at(4, col, input_name);
+    write_text(data_type_name(params.data_type, ranges.record_word));
+    print_at(6, 10, "Output Data File");
+    print_at(6, col, output_name);
+    print_at(8, 10, "Sample rate");
+    print_field(8, col, "%4d samples/sec", params.sample_rate);
+    print_at(10, 10, "Sample size");
+    print_field(10, col, "%4d samples", params.sample_count);
+}
+
 void print_range(int row, int first, int last) {
     set_cursor(row, 45);
     screen_printf("%4d  -   %4d", first, last);
@@ -205,18 +222,7 @@ void print_window() {
 }
 
 void draw_spectrum_screen() {
-    text_mode();
-    cls();
-    print_at(2, 18, "SPECTRUM ANALYSIS PARAMETERS");
-    print_at(4, 10, "Input Data File");
-    print_at(4, 50, input_name);
-    write_text(data_type_name(params.data_type, ranges.record_word));
-    print_at(6, 10, "Output Data File");
-    print_at(6, 50, output_name);
-    print_at(8, 10, "Sample rate");
-    print_field(8, 50, "%4d samples/sec", params.sample_rate);
-    print_at(10, 10, "Sample size");
-    print_field(10, 50, "%4d samples", params.sample_count);
+    draw_parameter_head("SPECTRUM ANALYSIS PARAMETERS", 50);
     print_at(12, 10, params.data_type == kAcquisitionType ? "Trace number"
                      : params.data_type == 0               ? "SSN#, Trace#"
                      : params.data_type == 3               ? "REC#, Trace#"
@@ -383,26 +389,8 @@ void compare_files() {
 
 }  // namespace
 
-namespace {
-// The upper part shared by the parameter screens: title, files, rate and size.
-void draw_parameter_head(const char* title) {
-    text_mode();
-    cls();
-    print_at(2, 18, title);
-    print_at(4, 10, "Input Data File");
-    print_at(4, 45, input_name);
-    write_text(data_type_name(params.data_type, ranges.record_word));
-    print_at(6, 10, "Output Data File");
-    print_at(6, 45, output_name);
-    print_at(8, 10, "Sample rate");
-    print_field(8, 45, "%4d samples/sec", params.sample_rate);
-    print_at(10, 10, "Sample size");
-    print_field(10, 45, "%4d samples", params.sample_count);
-}
-}  // namespace
-
 void draw_filter_screen() {
-    draw_parameter_head("F I L T E R   P A R A M E T E R S");
+    draw_parameter_head("F I L T E R   P A R A M E T E R S", 45);
     print_at(12, 10, "Low-cut frequency");
     print_field(12, 45, "%4d Hz", params.low_cut);
     print_at(14, 10, "High-cut frequency");
@@ -427,7 +415,7 @@ void draw_filter_screen() {
 }
 
 void draw_decon_screen() {
-    draw_parameter_head("D E C O N    P A R A M E T E R S");
+    draw_parameter_head("D E C O N    P A R A M E T E R S", 45);
     print_at(12, 10, "Whitening(%)");
     print_field(12, 45, "%4d %%", params.whitening);
     print_at(14, 10, "Prediction length(\xE0)");
