@@ -165,6 +165,20 @@ bool edit_field(int row, int col, const char* format, int16_t& value, Ok ok) {
     }
 }
 
+// The start and end of the selection at (row, 45) and (row, 55): SSNs of a
+// field-order file, records otherwise, each within the file's range.
+void edit_range(int row) {
+    const bool field = params.data_type == 0;
+    int16_t& start = field ? params.start_ssn : params.start_record;
+    int16_t& end = field ? params.end_ssn : params.end_record;
+    const int first = field ? ranges.file_first_ssn : ranges.file_first_record;
+    const int last = field ? ranges.file_last_ssn : ranges.file_last_record;
+    edit_field(row, 45, nullptr, start, [&](long v) { return v >= first && v <= last; });
+    print_range(row, start, end);
+    edit_field(row, 55, nullptr, end, [&](long v) { return v >= start && v <= last; });
+    print_range(row, start, end);
+}
+
 void change_filter_parameters() {
     const long half = params.sample_rate / 2;
     edit_field(12, 45, "%4d Hz", params.low_cut, [&](long v) { return v < half; });
@@ -174,21 +188,7 @@ void change_filter_parameters() {
         edit_field(18, 45, "%4d", params.trace_select, [](long v) { return v < 25; });
         return;
     }
-    if (params.data_type == 0) {
-        edit_field(18, 45, nullptr, params.start_ssn,
-                   [](long v) { return v >= ranges.file_first_ssn && v <= ranges.file_last_ssn; });
-        print_range(18, params.start_ssn, params.end_ssn);
-        edit_field(18, 55, nullptr, params.end_ssn,
-                   [](long v) { return v >= params.start_ssn && v <= ranges.file_last_ssn; });
-        print_range(18, params.start_ssn, params.end_ssn);
-    } else {
-        edit_field(18, 45, nullptr, params.start_record,
-                   [](long v) { return v >= ranges.file_first_record && v <= ranges.file_last_record; });
-        print_range(18, params.start_record, params.end_record);
-        edit_field(18, 55, nullptr, params.end_record,
-                   [](long v) { return v >= params.start_record && v <= ranges.file_last_record; });
-        print_range(18, params.start_record, params.end_record);
-    }
+    edit_range(18);
 }
 
 void filter_menu() {
@@ -344,16 +344,7 @@ void change_decon_parameters() {
     print_decon_window();
     edit_field(18, 53, nullptr, params.window_end, [&](long v) { return v <= length && v >= params.window_start; });
     print_decon_window();
-    if (params.data_type == kAcquisitionType) return;
-    const bool field = params.data_type == 0;
-    int16_t& start = field ? params.start_ssn : params.start_record;
-    int16_t& end = field ? params.end_ssn : params.end_record;
-    const int first = field ? ranges.file_first_ssn : ranges.file_first_record;
-    const int last = field ? ranges.file_last_ssn : ranges.file_last_record;
-    edit_field(20, 45, nullptr, start, [&](long v) { return v >= first && v <= last; });
-    print_decon_range();
-    edit_field(20, 55, nullptr, end, [&](long v) { return v >= start && v <= last; });
-    print_decon_range();
+    if (params.data_type != kAcquisitionType) edit_range(20);
 }
 
 void run_decon(int steps) {
