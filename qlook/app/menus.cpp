@@ -297,7 +297,7 @@ void change_record_trace() {
 
 void change_spectrum_parameters() {
     change_record_trace();
-    const long length = params.sample_rate > 0 ? static_cast<long>(params.sample_count) * 1000 / params.sample_rate : 0;
+    const long length = record_length_ms(params);
     edit_field(14, 50, nullptr, params.window_start, [&](long v) { return v <= length; });
     print_window();
     edit_field(14, 58, nullptr, params.window_end, [&](long v) { return v <= length && v >= params.window_start; });
@@ -339,7 +339,7 @@ void change_decon_parameters() {
     edit_field(12, 45, "%4d %%", params.whitening, [](long v) { return v >= 0 && v <= 19; });
     edit_field(14, 45, "%4d", params.prediction_mode, [](long v) { return v >= 0 && v <= 49; });
     edit_field(16, 45, "%4d", params.decon_length, [](long v) { return v >= 0 && v <= 63; });
-    const long length = params.sample_rate > 0 ? static_cast<long>(params.sample_count) * 1000 / params.sample_rate : 0;
+    const long length = record_length_ms(params);
     edit_field(18, 45, nullptr, params.window_start, [&](long v) { return v <= length; });
     print_decon_window();
     edit_field(18, 53, nullptr, params.window_end, [&](long v) { return v <= length && v >= params.window_start; });
