@@ -1,7 +1,6 @@
 #include "qlook/app/decon_run.h"
 
 #include <cstdio>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,11 +14,6 @@
 
 namespace qlook {
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 constexpr int kWhite = 15;
 constexpr int kRows = 350;

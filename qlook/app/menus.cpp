@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,7 +90,7 @@ void main_help() {
 // First 60 header words of the first trace of a file; empty when unreadable.
 std::vector<uint8_t> first_words(const char* name) {
     std::vector<uint8_t> bytes(120);
-    std::unique_ptr<FILE, int (*)(FILE*)> f(dos_fopen(name, "rb"), std::fclose);
+    File f(dos_fopen(name, "rb"));
     if (!f || std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) bytes.clear();
     return bytes;
 }

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,6 @@ namespace {
 
 constexpr int kFilterTransform = 128;
 constexpr int kAcquisitionOperator = 31;
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 void clear_progress() { print_at(22, 15, std::string(50, ' ')); }
 

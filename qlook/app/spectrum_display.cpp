@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,11 +22,6 @@ constexpr bool kEga = true;
 #endif
 
 constexpr int kLabelColumn = 55;
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 // The trace to show: its samples (a whole data block for the acquisition
 // file), its header and the trace number shown.

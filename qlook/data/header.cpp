@@ -1,17 +1,11 @@
 #include "qlook/data/header.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "qlook/platform/dos_files.h"
 
 namespace qlook {
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 bool read_header(FILE* f, seis::Header& h) {
     return seis::read_words(f, h.data(), h.size()) == h.size();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +24,6 @@ constexpr int kOffsetStep = 50;
 constexpr int kShownSamples = 300;
 
 uint8_t pending_key = 0;
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 // Reads traces by index from one file.
 class TraceReader {
