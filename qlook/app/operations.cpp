@@ -41,10 +41,7 @@ void filter_trace_file() {
     if (!out || first < 0) return;
     const int samples = params.sample_count;
     const int64_t length = seis::trace_bytes(samples);
-    const bool field = params.data_type == 0;
-    const int lowest = field ? params.start_ssn : params.start_record;
-    const int highest = field ? params.end_ssn : params.end_record;
-    const auto record_index = static_cast<size_t>(field ? seis::idx(seis::kSourceSequence) : ranges.record_word);
+    const SelectionBounds selection = selection_bounds(params, ranges);
 
     std::vector<int16_t> data(static_cast<size_t>(samples));
     for (int64_t at = first * length;; at += length) {
@@ -53,8 +50,7 @@ void filter_trace_file() {
             seis::read_words(out.get(), h.data(), h.size()) != h.size() ||
             seis::read_words(out.get(), data.data(), data.size()) != data.size())
             break;
-        const int record = h[record_index];
-        if (record < lowest || record > highest) break;
+        if (!selection.holds(h)) break;
         seis::word(h, seis::kQlookFiltered) = 1;
         seis::word(h, seis::kNotchFrequency) = static_cast<int16_t>(notch == 1 ? 60 : 0);
         seis::word(h, seis::kLowCut) = static_cast<int16_t>(low);

@@ -63,4 +63,10 @@ long first_selected_trace(const AnalysisParams& params, const FileRanges& ranges
     return params.data_type == 2 ? first : first + (trace_number - 1);
 }
 
+SelectionBounds selection_bounds(const AnalysisParams& params, const FileRanges& ranges) {
+    if (params.data_type == 0)
+        return {static_cast<size_t>(seis::idx(seis::kSourceSequence)), params.start_ssn, params.end_ssn};
+    return {static_cast<size_t>(ranges.record_word), params.start_record, params.end_record};
+}
+
 }  // namespace qlook
