@@ -94,6 +94,13 @@ bool set_up_acquisition(const std::array<uint8_t, kAcquisitionHeaderBytes>& acq_
     return true;
 }
 
+bool read_acquisition_file(std::string_view name, AcquisitionFile& a, bool with_trailer) {
+    File f(dos_fopen(name, "rb"));
+    return f && std::fread(a.header.data(), 1, a.header.size(), f.get()) == a.header.size() &&
+           seis::read_words(f.get(), a.block.data(), a.block.size()) == a.block.size() &&
+           (!with_trailer || seis::read_words(f.get(), a.trailer.data(), a.trailer.size()) == a.trailer.size());
+}
+
 const char* data_type_name(int data_type, int record_word) {
     switch (data_type) {
         case kAcquisitionType: return " :Acquisition Data";
