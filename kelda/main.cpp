@@ -122,7 +122,7 @@ void open_input() {
     inpf = ask("\n\nInput CDP-gather data file = ");
     if (inpf.empty()) quit();
     inp_file = std::fopen(inpf.c_str(), "rb");
-    if (inp_file == nullptr) fail("\nERROR: File does not exist!");
+    if (inp_file == nullptr) fail("ERROR: File does not exist!");
     switch (read_first_header(inp_file, data)) {
         case FirstHeader::kNoTrace:
             fail("\nERROR: Input data %s holds no complete trace!", inpf.c_str());

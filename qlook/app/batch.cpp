@@ -125,7 +125,7 @@ const char* check_filter(const std::vector<int16_t>& p, const AnalysisParams& pa
 
 const char* check_spectrum(const std::vector<int16_t>& p, const AnalysisParams& params, const FileRanges& ranges) {
     const int type = params.data_type;
-    const long length = static_cast<long>(params.sample_count) * 1000 / params.sample_rate;
+    const long length = record_length_ms(params);
     if (type == 0 && (p[0] < ranges.file_first_ssn || p[0] > ranges.file_last_ssn))
         return "\nError: Bad SSN#.\nTry again.\n";
     if (type != 0 && (p[0] < ranges.file_first_record || p[0] > ranges.file_last_record))
@@ -141,7 +141,7 @@ const char* check_decon(const std::vector<int16_t>& p, const AnalysisParams& par
     if (p[1] < 0 || p[1] > 31) return "\nError: Too big or invalid prediction length\n Tray again.\n";
     if (p[2] < 10 || p[2] > 100) return "\nError: Too big or small filter length.\nTry again.\n";
     // The window must lie in the trace.
-    const long length = params.sample_rate > 0 ? static_cast<long>(params.sample_count) * 1000 / params.sample_rate : 0;
+    const long length = record_length_ms(params);
     if (p[3] < 0 || p[3] >= length) return "\nError: Bad starting time.\nTry again.\n";
     if (p[4] < p[3] || p[4] > length) return "\nError: Bad ending time.\nTry again.\n";
     return check_range(p[5], p[6], params, ranges);

@@ -1,7 +1,6 @@
 #include "qlook/app/decon_run.h"
 
 #include <cstdio>
-#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,11 +14,6 @@
 
 namespace qlook {
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 constexpr int kWhite = 15;
 constexpr int kRows = 350;
@@ -121,10 +115,7 @@ const char* decon_run(int length, double white, int alpha, int steps) {
     print_clock(0, "Start time=");
     print_at(1, 60, "End time  =");
 
-    const bool field = params.data_type == 0;
-    const int lowest = field ? params.start_ssn : params.start_record;
-    const int highest = field ? params.end_ssn : params.end_record;
-    const auto record_index = static_cast<size_t>(field ? seis::idx(seis::kSourceSequence) : ranges.record_word);
+    const SelectionBounds selection = selection_bounds(params, ranges);
     const int64_t trace_length = seis::trace_bytes(params.sample_count);
     std::vector<int16_t> x(static_cast<size_t>(params.sample_count));
     seis::Header& h = header_buffer;
@@ -136,8 +127,7 @@ const char* decon_run(int length, double white, int alpha, int steps) {
         if (seis::seek64(in.get(), at, SEEK_SET) != 0 || seis::read_words(in.get(), h.data(), h.size()) != h.size() ||
             seis::read_words(in.get(), x.data(), x.size()) != x.size())
             break;
-        const int record = h[record_index];
-        if (record < lowest || record > highest) break;
+        if (!selection.holds(h)) break;
         print_trace_line(h);
         if (steps == 1) {
             show_steps_before(x);

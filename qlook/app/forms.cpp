@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <strings.h>
 
@@ -14,13 +13,9 @@
 namespace qlook {
 namespace {
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 // Word# 1 of the first trace of a file; false when it cannot be opened.
 bool first_word(const std::string& name, int16_t& word) {
-    std::unique_ptr<FILE, FileCloser> f(dos_fopen(name, "rb"));
+    File f(dos_fopen(name, "rb"));
     if (!f) return false;
     word = 0;
     seis::read_words(f.get(), &word, 1);
@@ -68,12 +63,12 @@ void draw_file_fields(const char* label1, const char* label2) {
 }  // namespace
 
 bool file_exists(const char* name) {
-    std::unique_ptr<FILE, FileCloser> f(dos_fopen(name, "rb"));
+    File f(dos_fopen(name, "rb"));
     return f != nullptr;
 }
 
 bool load_acquisition() {
-    std::unique_ptr<FILE, FileCloser> f(dos_fopen("SAMPLE.DAT", "rb"));
+    File f(dos_fopen("SAMPLE.DAT", "rb"));
     if (!f || std::fread(acquisition_header.data(), 1, acquisition_header.size(), f.get()) !=
                   acquisition_header.size())
         return false;

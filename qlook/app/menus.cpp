@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,7 +90,7 @@ void main_help() {
 // First 60 header words of the first trace of a file; empty when unreadable.
 std::vector<uint8_t> first_words(const char* name) {
     std::vector<uint8_t> bytes(120);
-    std::unique_ptr<FILE, int (*)(FILE*)> f(dos_fopen(name, "rb"), std::fclose);
+    File f(dos_fopen(name, "rb"));
     if (!f || std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) bytes.clear();
     return bytes;
 }
@@ -125,6 +124,23 @@ void print_field(int row, int col, const char* format, int value) {
     screen_printf(format, value);
 }
 
+// The upper part shared by the parameter screens: title, files, rate and
+// size, the values at column `col`.
+void draw_parameter_head(const char* title, int col) {
+    text_mode();
+    cls();
+    print_at(2, 18, title);
+    print_at(4, 10, "Input Data File");
+    print_at(4, col, input_name);
+    write_text(data_type_name(params.data_type, ranges.record_word));
+    print_at(6, 10, "Output Data File");
+    print_at(6, col, output_name);
+    print_at(8, 10, "Sample rate");
+    print_field(8, col, "%4d samples/sec", params.sample_rate);
+    print_at(10, 10, "Sample size");
+    print_field(10, col, "%4d samples", params.sample_count);
+}
+
 void print_range(int row, int first, int last) {
     set_cursor(row, 45);
     screen_printf("%4d  -   %4d", first, last);
@@ -148,6 +164,20 @@ bool edit_field(int row, int col, const char* format, int16_t& value, Ok ok) {
     }
 }
 
+// The start and end of the selection at (row, 45) and (row, 55): SSNs of a
+// field-order file, records otherwise, each within the file's range.
+void edit_range(int row) {
+    const bool field = params.data_type == 0;
+    int16_t& start = field ? params.start_ssn : params.start_record;
+    int16_t& end = field ? params.end_ssn : params.end_record;
+    const int first = field ? ranges.file_first_ssn : ranges.file_first_record;
+    const int last = field ? ranges.file_last_ssn : ranges.file_last_record;
+    edit_field(row, 45, nullptr, start, [&](long v) { return v >= first && v <= last; });
+    print_range(row, start, end);
+    edit_field(row, 55, nullptr, end, [&](long v) { return v >= start && v <= last; });
+    print_range(row, start, end);
+}
+
 void change_filter_parameters() {
     const long half = params.sample_rate / 2;
     edit_field(12, 45, "%4d Hz", params.low_cut, [&](long v) { return v < half; });
@@ -157,21 +187,7 @@ void change_filter_parameters() {
         edit_field(18, 45, "%4d", params.trace_select, [](long v) { return v < 25; });
         return;
     }
-    if (params.data_type == 0) {
-        edit_field(18, 45, nullptr, params.start_ssn,
-                   [](long v) { return v >= ranges.file_first_ssn && v <= ranges.file_last_ssn; });
-        print_range(18, params.start_ssn, params.end_ssn);
-        edit_field(18, 55, nullptr, params.end_ssn,
-                   [](long v) { return v >= params.start_ssn && v <= ranges.file_last_ssn; });
-        print_range(18, params.start_ssn, params.end_ssn);
-    } else {
-        edit_field(18, 45, nullptr, params.start_record,
-                   [](long v) { return v >= ranges.file_first_record && v <= ranges.file_last_record; });
-        print_range(18, params.start_record, params.end_record);
-        edit_field(18, 55, nullptr, params.end_record,
-                   [](long v) { return v >= params.start_record && v <= ranges.file_last_record; });
-        print_range(18, params.start_record, params.end_record);
-    }
+    edit_range(18);
 }
 
 void filter_menu() {
@@ -205,18 +221,7 @@ void print_window() {
 }
 
 void draw_spectrum_screen() {
-    text_mode();
-    cls();
-    print_at(2, 18, "SPECTRUM ANALYSIS PARAMETERS");
-    print_at(4, 10, "Input Data File");
-    print_at(4, 50, input_name);
-    write_text(data_type_name(params.data_type, ranges.record_word));
-    print_at(6, 10, "Output Data File");
-    print_at(6, 50, output_name);
-    print_at(8, 10, "Sample rate");
-    print_field(8, 50, "%4d samples/sec", params.sample_rate);
-    print_at(10, 10, "Sample size");
-    print_field(10, 50, "%4d samples", params.sample_count);
+    draw_parameter_head("SPECTRUM ANALYSIS PARAMETERS", 50);
     print_at(12, 10, params.data_type == kAcquisitionType ? "Trace number"
                      : params.data_type == 0               ? "SSN#, Trace#"
                      : params.data_type == 3               ? "REC#, Trace#"
@@ -291,7 +296,7 @@ void change_record_trace() {
 
 void change_spectrum_parameters() {
     change_record_trace();
-    const long length = params.sample_rate > 0 ? static_cast<long>(params.sample_count) * 1000 / params.sample_rate : 0;
+    const long length = record_length_ms(params);
     edit_field(14, 50, nullptr, params.window_start, [&](long v) { return v <= length; });
     print_window();
     edit_field(14, 58, nullptr, params.window_end, [&](long v) { return v <= length && v >= params.window_start; });
@@ -333,21 +338,12 @@ void change_decon_parameters() {
     edit_field(12, 45, "%4d %%", params.whitening, [](long v) { return v >= 0 && v <= 19; });
     edit_field(14, 45, "%4d", params.prediction_mode, [](long v) { return v >= 0 && v <= 49; });
     edit_field(16, 45, "%4d", params.decon_length, [](long v) { return v >= 0 && v <= 63; });
-    const long length = params.sample_rate > 0 ? static_cast<long>(params.sample_count) * 1000 / params.sample_rate : 0;
+    const long length = record_length_ms(params);
     edit_field(18, 45, nullptr, params.window_start, [&](long v) { return v <= length; });
     print_decon_window();
     edit_field(18, 53, nullptr, params.window_end, [&](long v) { return v <= length && v >= params.window_start; });
     print_decon_window();
-    if (params.data_type == kAcquisitionType) return;
-    const bool field = params.data_type == 0;
-    int16_t& start = field ? params.start_ssn : params.start_record;
-    int16_t& end = field ? params.end_ssn : params.end_record;
-    const int first = field ? ranges.file_first_ssn : ranges.file_first_record;
-    const int last = field ? ranges.file_last_ssn : ranges.file_last_record;
-    edit_field(20, 45, nullptr, start, [&](long v) { return v >= first && v <= last; });
-    print_decon_range();
-    edit_field(20, 55, nullptr, end, [&](long v) { return v >= start && v <= last; });
-    print_decon_range();
+    if (params.data_type != kAcquisitionType) edit_range(20);
 }
 
 void run_decon(int steps) {
@@ -383,26 +379,8 @@ void compare_files() {
 
 }  // namespace
 
-namespace {
-// The upper part shared by the parameter screens: title, files, rate and size.
-void draw_parameter_head(const char* title) {
-    text_mode();
-    cls();
-    print_at(2, 18, title);
-    print_at(4, 10, "Input Data File");
-    print_at(4, 45, input_name);
-    write_text(data_type_name(params.data_type, ranges.record_word));
-    print_at(6, 10, "Output Data File");
-    print_at(6, 45, output_name);
-    print_at(8, 10, "Sample rate");
-    print_field(8, 45, "%4d samples/sec", params.sample_rate);
-    print_at(10, 10, "Sample size");
-    print_field(10, 45, "%4d samples", params.sample_count);
-}
-}  // namespace
-
 void draw_filter_screen() {
-    draw_parameter_head("F I L T E R   P A R A M E T E R S");
+    draw_parameter_head("F I L T E R   P A R A M E T E R S", 45);
     print_at(12, 10, "Low-cut frequency");
     print_field(12, 45, "%4d Hz", params.low_cut);
     print_at(14, 10, "High-cut frequency");
@@ -427,7 +405,7 @@ void draw_filter_screen() {
 }
 
 void draw_decon_screen() {
-    draw_parameter_head("D E C O N    P A R A M E T E R S");
+    draw_parameter_head("D E C O N    P A R A M E T E R S", 45);
     print_at(12, 10, "Whitening(%)");
     print_field(12, 45, "%4d %%", params.whitening);
     print_at(14, 10, "Prediction length(\xE0)");

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,11 +16,6 @@ namespace {
 
 constexpr int kFilterTransform = 128;
 constexpr int kAcquisitionOperator = 31;
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 void clear_progress() { print_at(22, 15, std::string(50, ' ')); }
 
@@ -47,10 +41,7 @@ void filter_trace_file() {
     if (!out || first < 0) return;
     const int samples = params.sample_count;
     const int64_t length = seis::trace_bytes(samples);
-    const bool field = params.data_type == 0;
-    const int lowest = field ? params.start_ssn : params.start_record;
-    const int highest = field ? params.end_ssn : params.end_record;
-    const auto record_index = static_cast<size_t>(field ? seis::idx(seis::kSourceSequence) : ranges.record_word);
+    const SelectionBounds selection = selection_bounds(params, ranges);
 
     std::vector<int16_t> data(static_cast<size_t>(samples));
     for (int64_t at = first * length;; at += length) {
@@ -59,8 +50,7 @@ void filter_trace_file() {
             seis::read_words(out.get(), h.data(), h.size()) != h.size() ||
             seis::read_words(out.get(), data.data(), data.size()) != data.size())
             break;
-        const int record = h[record_index];
-        if (record < lowest || record > highest) break;
+        if (!selection.holds(h)) break;
         seis::word(h, seis::kQlookFiltered) = 1;
         seis::word(h, seis::kNotchFrequency) = static_cast<int16_t>(notch == 1 ? 60 : 0);
         seis::word(h, seis::kLowCut) = static_cast<int16_t>(low);
@@ -84,13 +74,8 @@ void filter_acquisition() {
     print_clock(0, "Start time=");
 
     // The acquisition file and its copy: the names the program gives them.
-    File in(dos_fopen("SAMPLE.DAT", "rb"));
-    std::array<uint8_t, kAcquisitionHeaderBytes> header{};
-    std::vector<int16_t> block(static_cast<size_t>(kAcquisitionChannels * kAcquisitionSamples));
-    std::array<int16_t, kAcquisitionTrailerBytes / 2> trailer{};
-    if (!in || std::fread(header.data(), 1, header.size(), in.get()) != header.size() ||
-        seis::read_words(in.get(), block.data(), block.size()) != block.size() ||
-        seis::read_words(in.get(), trailer.data(), trailer.size()) != trailer.size()) {
+    AcquisitionFile a;
+    if (!read_acquisition_file("SAMPLE.DAT", a)) {
         print_at(22, 0, "Error: SAMPLE.DAT is not a whole acquisition file.");
         put_char('\a');
         return;
@@ -101,19 +86,19 @@ void filter_acquisition() {
         if (params.trace_select != 0 && params.trace_select != c) continue;
         set_cursor(22, 15);
         screen_printf("PROCESSING ON TRACE ..... %d", c);
-        apply_operator(std::span(block).subspan(static_cast<size_t>(c - 1) * kAcquisitionSamples, samples), coef,
+        apply_operator(std::span(a.block).subspan(static_cast<size_t>(c - 1) * kAcquisitionSamples, samples), coef,
                        kAcquisitionOperator);
         put_char('\a');
         print_clock(1, "End time  =");
     }
-    header[201] = kAcquisitionType;
-    trailer[62] = static_cast<int16_t>(notch);
-    trailer[63] = static_cast<int16_t>(low);
-    trailer[64] = static_cast<int16_t>(high);
+    a.header[201] = kAcquisitionType;
+    a.trailer[62] = static_cast<int16_t>(notch);
+    a.trailer[63] = static_cast<int16_t>(low);
+    a.trailer[64] = static_cast<int16_t>(high);
     File out(dos_fopen("OUTPUT.DAT", "wb"));
-    if (!out || std::fwrite(header.data(), 1, header.size(), out.get()) != header.size() ||
-        seis::write_words(out.get(), block.data(), block.size()) != block.size() ||
-        seis::write_words(out.get(), trailer.data(), trailer.size()) != trailer.size() ||
+    if (!out || std::fwrite(a.header.data(), 1, a.header.size(), out.get()) != a.header.size() ||
+        seis::write_words(out.get(), a.block.data(), a.block.size()) != a.block.size() ||
+        seis::write_words(out.get(), a.trailer.data(), a.trailer.size()) != a.trailer.size() ||
         std::fflush(out.get()) != 0) {
         print_at(22, 0, "Error: OUTPUT.DAT cannot be written.");
         put_char('\a');

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,11 +23,6 @@ constexpr bool kEga = true;
 
 constexpr int kLabelColumn = 55;
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
-
 // The trace to show: its samples (a whole data block for the acquisition
 // file), its header and the trace number shown.
 struct Trace {
@@ -38,16 +32,11 @@ struct Trace {
 };
 
 bool read_acquisition(const char* name, Trace& t) {
-    File f(dos_fopen(name, "rb"));
-    std::array<uint8_t, kAcquisitionHeaderBytes> head{};
-    std::array<int16_t, kAcquisitionTrailerBytes / 2> trailer{};
-    t.samples.assign(static_cast<size_t>(kAcquisitionChannels * kAcquisitionSamples), 0);
-    if (!f || std::fread(head.data(), 1, head.size(), f.get()) != head.size() ||
-        seis::read_words(f.get(), t.samples.data(), t.samples.size()) != t.samples.size() ||
-        seis::read_words(f.get(), trailer.data(), trailer.size()) != trailer.size())
-        return false;
-    if (trailer[63] != 0) params.low_cut = trailer[63];
-    if (trailer[64] != 0) params.high_cut = trailer[64];
+    AcquisitionFile a;
+    if (!read_acquisition_file(name, a)) return false;
+    t.samples = std::move(a.block);
+    if (a.trailer[63] != 0) params.low_cut = a.trailer[63];
+    if (a.trailer[64] != 0) params.high_cut = a.trailer[64];
     t.shown_number = params.trace_number;
     return true;
 }

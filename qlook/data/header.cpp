@@ -1,17 +1,11 @@
 #include "qlook/data/header.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "qlook/platform/dos_files.h"
 
 namespace qlook {
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 bool read_header(FILE* f, seis::Header& h) {
     return seis::read_words(f, h.data(), h.size()) == h.size();
@@ -98,6 +92,13 @@ bool set_up_acquisition(const std::array<uint8_t, kAcquisitionHeaderBytes>& acq_
     params.data_type = kAcquisitionType;
     ranges.traces_per_record = kAcquisitionChannels;
     return true;
+}
+
+bool read_acquisition_file(std::string_view name, AcquisitionFile& a, bool with_trailer) {
+    File f(dos_fopen(name, "rb"));
+    return f && std::fread(a.header.data(), 1, a.header.size(), f.get()) == a.header.size() &&
+           seis::read_words(f.get(), a.block.data(), a.block.size()) == a.block.size() &&
+           (!with_trailer || seis::read_words(f.get(), a.trailer.data(), a.trailer.size()) == a.trailer.size());
 }
 
 const char* data_type_name(int data_type, int record_word) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/trace_format.h"
 #include "qlook/data/params.h"
@@ -16,6 +17,17 @@ inline constexpr int kAcquisitionHeaderBytes = 240;
 inline constexpr int kAcquisitionChannels = 24;
 inline constexpr int kAcquisitionSamples = 1000;  // per channel in the data block
 inline constexpr int kAcquisitionTrailerBytes = 190;
+
+// The acquisition file's blocks: header, 24 channels of samples, trailer.
+struct AcquisitionFile {
+    std::array<uint8_t, kAcquisitionHeaderBytes> header{};
+    std::vector<int16_t> block = std::vector<int16_t>(kAcquisitionChannels * kAcquisitionSamples);
+    std::array<int16_t, kAcquisitionTrailerBytes / 2> trailer{};
+};
+
+// Reads the header, the data block and (when `with_trailer`) the trailer of
+// `name`; false when the file cannot be opened or is too short.
+bool read_acquisition_file(std::string_view name, AcquisitionFile& a, bool with_trailer = true);
 
 enum class HeaderStatus {
     kOk,

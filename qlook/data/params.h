@@ -34,6 +34,11 @@ struct AnalysisParams {
 };
 static_assert(sizeof(AnalysisParams) == 80, "forty 16-bit words");
 
+// Record length in ms (integer division); 0 before a file gives the rate.
+inline long record_length_ms(const AnalysisParams& p) {
+    return p.sample_rate > 0 ? static_cast<long>(p.sample_count) * 1000 / p.sample_rate : 0;
+}
+
 struct FileRanges {
     int16_t traces_per_record = 0;
     int16_t record_word = 0;  // 0-based header word index of the record number

@@ -1,7 +1,6 @@
 #include "qlook/data/record_map.h"
 
 #include <cstdio>
-#include <memory>
 
 #include "common/trace_format.h"
 #include "qlook/platform/dos_files.h"
@@ -10,7 +9,7 @@ namespace qlook {
 
 bool build_record_map(std::string_view name, int sample_count, int record_word, RecordMap& map,
                       FileRanges& ranges) {
-    std::unique_ptr<FILE, int (*)(FILE*)> f(dos_fopen(name, "rb"), std::fclose);
+    File f(dos_fopen(name, "rb"));
     if (!f || record_word < 0 || record_word >= seis::kHeaderWords || sample_count < 0) return false;
     const int64_t trace = seis::trace_bytes(sample_count);
     int64_t position = 2 * static_cast<int64_t>(record_word);
@@ -62,6 +61,12 @@ long first_selected_trace(const AnalysisParams& params, const FileRanges& ranges
     if (k < 0) return -1;
     const long first = map.entries[static_cast<size_t>(k)].first_trace;
     return params.data_type == 2 ? first : first + (trace_number - 1);
+}
+
+SelectionBounds selection_bounds(const AnalysisParams& params, const FileRanges& ranges) {
+    if (params.data_type == 0)
+        return {static_cast<size_t>(seis::idx(seis::kSourceSequence)), params.start_ssn, params.end_ssn};
+    return {static_cast<size_t>(ranges.record_word), params.start_record, params.end_record};
 }
 
 }  // namespace qlook

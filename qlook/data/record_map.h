@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/trace_format.h"
 #include "qlook/data/params.h"
 
 namespace qlook {
@@ -44,5 +45,18 @@ int find_record(const RecordMap& map, int start_record);
 // selection's start record is not in the map.
 long first_selected_trace(const AnalysisParams& params, const FileRanges& ranges,
                           const RecordMap& map, int trace_number);
+
+// What the processing walk tests on every trace: the record number (word# 92
+// for field order, the record word otherwise) within the selection.
+struct SelectionBounds {
+    size_t record_index = 0;  // 0-based header word of the record number
+    int lowest = 0;
+    int highest = 0;
+    bool holds(const seis::Header& h) const {
+        const int record = h[record_index];
+        return record >= lowest && record <= highest;
+    }
+};
+SelectionBounds selection_bounds(const AnalysisParams& params, const FileRanges& ranges);
 
 }  // namespace qlook

@@ -3,7 +3,6 @@
 // rewritten in place in the output file.
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -64,10 +63,6 @@ struct Mark {
     int offset = 0;  // cursor row - 30
 };
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 // Samples moved by s: new[i] = old[i - s] inside the trace, else 0.
 void shift_samples(std::vector<int16_t>& x, int s) {
     std::vector<int16_t> moved(x.size(), 0);
@@ -88,7 +83,7 @@ void move_marked(const Mark& a, const Mark& b) {
     const MapTrace first = std::min(a.trace, b.trace);
     const MapTrace last = std::max(a.trace, b.trace);
     const int s = b.offset - a.offset;
-    std::unique_ptr<FILE, FileCloser> f(dos_fopen(output_name, "r+b"));
+    File f(dos_fopen(output_name, "r+b"));
     if (!f) return cannot_write();
     const int n = std::max<int>(params.sample_count, 0);
     const int64_t length = seis::trace_bytes(n);

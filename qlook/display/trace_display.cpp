@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,11 +24,6 @@ constexpr int kOffsetStep = 50;
 constexpr int kShownSamples = 300;
 
 uint8_t pending_key = 0;
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<FILE, FileCloser>;
 
 // Reads traces by index from one file.
 class TraceReader {
@@ -143,28 +137,16 @@ void draw_gathers(Drawing& d, int mode) {
 }
 
 // The acquisition file: its data block, and for the output its trailer.
-struct Acquisition {
-    std::vector<int16_t> block;
-    std::array<int16_t, kAcquisitionTrailerBytes / 2> trailer{};
-    bool read(const char* name, bool with_trailer) {
-        File f(dos_fopen(name, "rb"));
-        std::array<uint8_t, kAcquisitionHeaderBytes> head{};
-        block.assign(static_cast<size_t>(kAcquisitionChannels * kAcquisitionSamples), 0);
-        return f && std::fread(head.data(), 1, head.size(), f.get()) == head.size() &&
-               seis::read_words(f.get(), block.data(), block.size()) == block.size() &&
-               (!with_trailer || seis::read_words(f.get(), trailer.data(), trailer.size()) == trailer.size());
-    }
-    std::vector<int16_t> channel(int c) const {
-        const size_t n = static_cast<size_t>(std::clamp<int>(params.sample_count, 0, kAcquisitionSamples));
-        const auto from = block.begin() + static_cast<long>(c) * kAcquisitionSamples;
-        return std::vector<int16_t>(from, from + static_cast<long>(n));
-    }
-};
+std::vector<int16_t> channel(const AcquisitionFile& a, int c) {
+    const size_t n = static_cast<size_t>(std::clamp<int>(params.sample_count, 0, kAcquisitionSamples));
+    const auto from = a.block.begin() + static_cast<long>(c) * kAcquisitionSamples;
+    return std::vector<int16_t>(from, from + static_cast<long>(n));
+}
 
 void draw_acquisition(Drawing& d) {
-    Acquisition in, out;
-    const bool in_ok = in.read("sample.dat", false);
-    const bool out_ok = out.read("output.dat", true);
+    AcquisitionFile in, out;
+    const bool in_ok = read_acquisition_file("sample.dat", in, false);
+    const bool out_ok = read_acquisition_file("output.dat", out);
     print_at(0, 5, "Sample.dat");
     set_cursor(1, 2);
     screen_printf("Sample rate=%5.2f(ms) Sample size=%d", params.sample_rate > 0 ? 1000.0 / params.sample_rate : 0.0,
@@ -174,12 +156,12 @@ void draw_acquisition(Drawing& d) {
         set_cursor(1, 45);
         screen_printf("LC=%d, HC=%d,", out.trailer[63], out.trailer[64]);
         write_text(out.trailer[62] == 0 ? " Notch(out)" : " Notch(in)");
-        d.scale = scale_for(out.channel(0), display_gain);
+        d.scale = scale_for(channel(out, 0), display_gain);
     }
     for (int c = 0; in_ok && c < kAcquisitionChannels; ++c)
-        if (!d.show(in.channel(c), kLeftZero + kTraceSpacing * c)) break;
+        if (!d.show(channel(in, c), kLeftZero + kTraceSpacing * c)) break;
     for (int c = 0; out_ok && c < kAcquisitionChannels; ++c)
-        if (!d.show(out.channel(c), kRightZero + kTraceSpacing * c)) break;
+        if (!d.show(channel(out, c), kRightZero + kTraceSpacing * c)) break;
 }
 
 void key_help() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,5 +17,11 @@ std::string resolve_dos_name(std::string_view name);
 
 // fopen of a DOS name; nullptr when it cannot be opened.
 FILE* dos_fopen(std::string_view name, const char* mode);
+
+// An open file, closed when it goes out of scope.
+struct FileCloser {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<FILE, FileCloser>;
 
 }  // namespace qlook

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyInputName", Input::kGood, "\n", "", 0},
         Case{"EmptyOutputName", Input::kGood, "in.dat\n\n", "", 0},
         Case{"NoVelocity", Input::kGood, DEFAULTS "\n", "", 0},
-        Case{"MissingInput", Input::kNone, "in.dat\nout.dat\n", "\nERROR: File does not exist!", 1},
+        Case{"MissingInput", Input::kNone, "in.dat\nout.dat\n", "ERROR: File does not exist!", 1},
         Case{"EmptyInput", Input::kEmpty, "in.dat\nout.dat\n", "holds no complete trace", 1},
         Case{"FloatData", Input::kFloatMark, "in.dat\nout.dat\n",
              "\a\nERROR! Input data in.dat is NOT integer data!", 1},
