@@ -1,6 +1,8 @@
 #include "qlook/app/fields.h"
 
 #include <cctype>
+#include <charconv>
+#include <limits>
 
 #include "qlook/platform/keys.h"
 #include "qlook/platform/pc.h"
@@ -38,8 +40,13 @@ std::optional<long> numeric_field() {
     const bool entered = read_field(text, [](uint8_t k) { return k >= '0' && k <= '9'; });
     clear_message_row();
     if (!entered || text.empty()) return std::nullopt;
-    // At most 19 digits: the value fits a long whatever was typed.
-    return std::stol(text);
+    // Up to 19 digits: a number past the largest long is held there, where
+    // every field's range check refuses it.
+    long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    (void)end;
+    if (error == std::errc::result_out_of_range) return std::numeric_limits<long>::max();
+    return value;
 }
 
 NameEntry name_field() {

@@ -169,6 +169,19 @@ TEST(Frame, ChangingFilterParameters) {
     EXPECT_EQ(s.bells, 3);
 }
 
+TEST(Frame, NumberPastTheLargestLongIsRefused) {
+    TempDir dir;
+    write_cdp_file(dir.file("in.dat"), {101, 102});
+    // 19 digits fit the field but not a long: refused like any value out of range.
+    const QlookRun run = qlook(dir.path(), "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"9999999999999999999\" "
+                                           "Enter snap \"10\" Enter Esc Esc Esc Esc snap Esc Esc");
+    ASSERT_EQ(run.snaps.size(), 2u);
+    EXPECT_EQ(run.snaps[0].rows[22], "Invalid Value");
+    EXPECT_EQ(run.snaps[0].bells, 1);
+    const std::string& low = run.snaps[1].rows[12];
+    EXPECT_TRUE(low.starts_with(pad(10, "Low-cut frequency                    10 Hz"))) << low;
+}
+
 TEST(Frame, FormRefusalsAndKeptNames) {
     TempDir dir;
     write_cdp_file(dir.file("in.dat"), {5, 6});
