@@ -18,7 +18,7 @@ namespace {
 constexpr int kWhite = 15;
 constexpr int kRows = 350;
 
-int window_sample(int ms) { return static_cast<int>(static_cast<long>(ms) * params.sample_rate / 1000); }
+int window_sample(int ms) { return ms_to_sample(ms, params.sample_rate); }
 
 // One step curve at base column x: the axis, ticks every 50 rows, and per
 // sample a bar to value/16 (a single pixel for negative values).

@@ -75,9 +75,10 @@ void show_one(const char* name, int panel, int a, bool output) {
         return;
     }
     print_at(a, 20, " Please, wait ......");
-    const int per_ms = params.sample_rate / 500;
-    const int first = per_ms * params.window_start / 2;
-    const int last = per_ms * params.window_end / 2;
+    // The window in samples at any rate (whole samples per ms would make it
+    // sample 0 alone for data sampled at 4 ms).
+    const int first = ms_to_sample(params.window_start, params.sample_rate);
+    const int last = ms_to_sample(params.window_end, params.sample_rate);
     const size_t channel = acquisition ? static_cast<size_t>(std::clamp<int>(params.trace_number, 1, 24) - 1) : 0;
     const auto block = std::span<const int16_t>(t.samples).subspan(
         channel * kAcquisitionSamples > t.samples.size() ? 0 : channel * kAcquisitionSamples);

@@ -39,6 +39,12 @@ inline long record_length_ms(const AnalysisParams& p) {
     return p.sample_rate > 0 ? static_cast<long>(p.sample_count) * 1000 / p.sample_rate : 0;
 }
 
+// The sample at `ms` milliseconds of a trace sampled at `sample_rate`
+// samples per second (truncated).
+inline int ms_to_sample(int ms, int sample_rate) {
+    return static_cast<int>(static_cast<long>(ms) * sample_rate / 1000);
+}
+
 struct FileRanges {
     int16_t traces_per_record = 0;
     int16_t record_word = 0;  // 0-based header word index of the record number

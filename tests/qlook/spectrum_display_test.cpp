@@ -11,9 +11,10 @@ using testsupport::TempDir;
 
 namespace {
 
-// CDPs 5, 6 and 7 of two traces each, 500 samples at 1000 us; trace k is a
-// sine of 100 Hz; `cuts` puts a low and a high cut into the headers of CDP 6.
-void write_sines(const std::string& path, bool cuts) {
+// CDPs 5, 6 and 7 of two traces each, 500 samples at `interval` us; trace k
+// is a sine of a tenth of the sampling rate (100 Hz at 1000 us); `cuts` puts a
+// low and a high cut into the headers of CDP 6.
+void write_sines(const std::string& path, bool cuts, int interval = 1000) {
     std::vector<testsupport::TraceData> traces;
     for (int k = 0; k < 6; ++k) {
         testsupport::TraceData t;
@@ -22,14 +23,14 @@ void write_sines(const std::string& path, bool cuts) {
         seis::word(t.header, seis::kCdp) = static_cast<int16_t>(5 + k / 2);
         seis::word(t.header, seis::kTraceNumber) = static_cast<int16_t>(1 + k % 2);
         seis::word(t.header, seis::kSampleCount) = 500;
-        seis::word(t.header, seis::kSampleInterval) = 1000;
+        seis::word(t.header, seis::kSampleInterval) = static_cast<int16_t>(interval);
         seis::word(t.header, seis::kSourceSequence) = 1;
         if (cuts && k / 2 == 1) {
             seis::word(t.header, seis::kLowCut) = 10;
             seis::word(t.header, seis::kHighCut) = 60;
         }
         for (int i = 0; i < 500; ++i)
-            t.samples.push_back(static_cast<int16_t>(std::lround(3000 * std::sin(2 * M_PI * 100 * i / 1000.0))));
+            t.samples.push_back(static_cast<int16_t>(std::lround(3000 * std::sin(2 * M_PI * i / 10.0))));
         traces.push_back(t);
     }
     testsupport::write_traces(path, traces);
@@ -182,4 +183,19 @@ TEST(SpectrumDisplay, AcquisitionChannelWithTheCutsOfTheTrailer) {
     EXPECT_EQ(at55(15), "TRACE NUMBER= 3");
     EXPECT_EQ(at55(20), "LOW  CUT    = 12(Hz)");
     EXPECT_EQ(at55(21), "HIGH CUT    = 34(Hz)");
+}
+
+TEST(SpectrumDisplay, WindowAtFourMillisecondSampling) {
+    // 250 samples per second: the window 0-1000 ms is samples 0-250, and the
+    // sine's peak reaches the top of the panel.
+    TempDir dir;
+    write_sines(dir.file("in.dat"), false, 4000);
+    const QlookRun run = qlook(dir.path(), "snap Esc", {"s", "in.dat", "6", "1", "0", "1000"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 1u);
+    const Screen& s = run.snaps[0];
+    const auto [bin, height] = peak(s, 210);
+    EXPECT_TRUE(bin == 102 || bin == 103) << bin;
+    EXPECT_EQ(height, 160);
+    EXPECT_EQ(s.rows[5 + 1].substr(std::min<size_t>(s.rows[6].size(), 55)), "SAMPLE RATE = 250(Hz)");
 }
