@@ -173,8 +173,11 @@ int run_batch(const std::vector<std::string>& args) {
         if (args.size() > 2 && (letter == 'F' || letter == 'D' || letter == 'E')) {
             write_text("\nWait for copying a data file\n");
             // Processing rewrites the output: without a good copy it would
-            // rewrite some other file, the input itself among them.
-            if (run_command("\\command.com", "/ccopy " + args[1] + "  " + args[2]) != 0)
+            // rewrite some other file, the input itself among them.  The copy
+            // is a plain file, never a folder (which would take a copy inside)
+            // or a device.
+            if (names_other_than_file(args[2].c_str()) ||
+                run_command("\\command.com", "/ccopy " + args[1] + "  " + args[2]) != 0)
                 return fail("\nError: The input file cannot be copied to " + args[2] + ".\nTry again.\n", true);
         }
         if (args.size() > 2 && file_exists(args[2].c_str())) {
@@ -216,7 +219,7 @@ int run_batch(const std::vector<std::string>& args) {
             store_range(n[3], n[4]);
             cls();
             draw_filter_screen();
-            run_filter();
+            if (const char* m = run_filter()) return fail(std::string("\n") + m + "\nTry again.\n", true);
             return 0;
         }
         case 'S': {
@@ -228,8 +231,10 @@ int run_batch(const std::vector<std::string>& args) {
             params.window_end = n[3];
             params.vertical_scale = 0;
             params.display_file = has_output ? 2 : 0;
-            spectrum_display();
+            bool read = true;
+            spectrum_display(&read);
             text_mode();
+            if (!read) return fail("\nError: the trace cannot be read.\nTry again.\n");
             return 0;
         }
         case 'D': {

@@ -120,6 +120,7 @@ const char* decon_run(int length, double white, int alpha, int steps) {
     std::vector<int16_t> x(static_cast<size_t>(params.sample_count));
     seis::Header& h = header_buffer;
     int kept = 0;
+    long processed = 0;
     bool shown = false;
     const char* failure = nullptr;
     for (int64_t at = first * trace_length;; at += trace_length) {
@@ -141,11 +142,15 @@ const char* decon_run(int length, double white, int alpha, int steps) {
             failure = "Error: The output file cannot be written.";
             break;
         }
+        ++processed;
     }
     // The last trace's steps stay until a key is pressed.
     if (shown) get_key();
     print_at(22, 0, std::string(70, ' '));
     if (failure) return failure;
+    // The first trace read is not of the selection: the file's records do
+    // not follow one another as its first header says.
+    if (processed == 0) return "Error: No trace of the selection is in the file.";
     if (kept > 0) {
         set_cursor(22, 0);
         screen_printf("%d trace(s) kept as read: dead window, no zero crossing or no solution.", kept);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <strings.h>
+#include <unistd.h>
 
 #include "qlook/app/fields.h"
 #include "qlook/app/state.h"
@@ -63,8 +65,17 @@ void draw_file_fields(const char* label1, const char* label2) {
 }  // namespace
 
 bool file_exists(const char* name) {
-    File f(dos_fopen(name, "rb"));
-    return f != nullptr;
+    // Looked up, not opened: a named pipe would wait for a writer.
+    const std::string path = resolve_dos_name(name);
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
+}
+
+bool names_other_than_file(const char* name) {
+    const std::string path = resolve_dos_name(name);
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    return !path.empty() && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
 bool load_acquisition() {

@@ -198,7 +198,12 @@ void filter_menu() {
             case key::kF1: trace_display(kGraphicDisplay); draw_filter_screen(); break;
             case key::kF1 + 1: trace_display(kCompareDisplay); draw_filter_screen(); break;
             case key::kF1 + 2: change_filter_parameters(); break;
-            case key::kF1 + 3: run_filter(); break;
+            case key::kF1 + 3:
+                if (const char* message = run_filter()) {
+                    print_at(22, 0, message);
+                    put_char('\a');
+                }
+                break;
             case key::kF1 + 4: single_file_form(); draw_filter_screen(); break;
             case key::kEsc: return;
             case key::kHelp: help_pager(); draw_filter_screen(); break;

@@ -29,7 +29,7 @@ void print_clock(int row, const char* label) {
     screen_printf("%s%2d:%2d:%2d", label, t.tm_hour, t.tm_min, t.tm_sec);
 }
 
-void filter_trace_file() {
+const char* filter_trace_file() {
     const int low = params.low_cut, high = params.high_cut, notch = params.notch;
     const std::vector<float> coef =
         design_band_pass(low, high, params.sample_rate, kFilterTransform, notch, filter_length);
@@ -38,12 +38,14 @@ void filter_trace_file() {
 
     File out(dos_fopen(output_name, "r+b"));
     const long first = first_selected_trace(params, ranges, record_map, 1);
-    if (!out || first < 0) return;
+    if (!out) return "Error: The output file cannot be written.";
+    if (first < 0) return "Error: The first record chosen is not in the file.";
     const int samples = params.sample_count;
     const int64_t length = seis::trace_bytes(samples);
     const SelectionBounds selection = selection_bounds(params, ranges);
 
     std::vector<int16_t> data(static_cast<size_t>(samples));
+    long filtered = 0;
     for (int64_t at = first * length;; at += length) {
         seis::Header& h = header_buffer;
         if (seis::seek64(out.get(), at, SEEK_SET) != 0 ||
@@ -59,15 +61,20 @@ void filter_trace_file() {
         apply_operator(data, coef, filter_length);
         print_clock(1, "End time  =");
         if (seis::seek64(out.get(), at, SEEK_SET) != 0 || !seis::write_trace(out.get(), h, data)) {
-            print_at(22, 0, "Error: the output file cannot be written.");
-            put_char('\a');
-            return;
+            clear_progress();
+            return "Error: The output file cannot be written.";
         }
+        ++filtered;
     }
     clear_progress();
+    // The first trace read is not of the selection: the file's records do
+    // not follow one another as its first header says.
+    if (filtered == 0) return "Error: No trace of the selection is in the file.";
+    if (std::fflush(out.get()) != 0) return "Error: The output file cannot be written.";
+    return nullptr;
 }
 
-void filter_acquisition() {
+const char* filter_acquisition() {
     const int low = params.low_cut, high = params.high_cut, notch = params.notch != 0 ? 1 : 0;
     const std::vector<float> coef =
         design_band_pass(low, high, params.sample_rate, kFilterTransform, notch, filter_length);
@@ -75,11 +82,7 @@ void filter_acquisition() {
 
     // The acquisition file and its copy: the names the program gives them.
     AcquisitionFile a;
-    if (!read_acquisition_file("SAMPLE.DAT", a)) {
-        print_at(22, 0, "Error: SAMPLE.DAT is not a whole acquisition file.");
-        put_char('\a');
-        return;
-    }
+    if (!read_acquisition_file("SAMPLE.DAT", a)) return "Error: SAMPLE.DAT is not a whole acquisition file.";
     const size_t samples = std::min<size_t>(static_cast<size_t>(std::max<int>(params.sample_count, 0)),
                                             kAcquisitionSamples);
     for (int c = 1; c <= kAcquisitionChannels; ++c) {
@@ -99,17 +102,14 @@ void filter_acquisition() {
     if (!out || std::fwrite(a.header.data(), 1, a.header.size(), out.get()) != a.header.size() ||
         seis::write_words(out.get(), a.block.data(), a.block.size()) != a.block.size() ||
         seis::write_words(out.get(), a.trailer.data(), a.trailer.size()) != a.trailer.size() ||
-        std::fflush(out.get()) != 0) {
-        print_at(22, 0, "Error: OUTPUT.DAT cannot be written.");
-        put_char('\a');
-        return;
-    }
+        std::fflush(out.get()) != 0)
+        return "Error: OUTPUT.DAT cannot be written.";
     write_text("\n");
+    return nullptr;
 }
 
-void run_filter() {
-    if (params.data_type == kAcquisitionType) filter_acquisition();
-    else filter_trace_file();
+const char* run_filter() {
+    return params.data_type == kAcquisitionType ? filter_acquisition() : filter_trace_file();
 }
 
 }  // namespace qlook

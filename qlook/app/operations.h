@@ -8,12 +8,13 @@ void print_clock(int row, const char* label);
 
 // Band-pass filtering of the selected records of the output, a copy of the
 // input: every selected trace is read, filtered and written back in place.
-void filter_trace_file();
+// Each returns null when done, or the message of what stopped it.
+const char* filter_trace_file();
 
 // Band-pass filtering of the channels of the acquisition file into its copy.
-void filter_acquisition();
+const char* filter_acquisition();
 
 // The run for the current data type (filter menu F4, batch f).
-void run_filter();
+const char* run_filter();
 
 }  // namespace qlook

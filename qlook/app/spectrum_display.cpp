@@ -66,13 +66,14 @@ void label(int row, const char* format, int value) {
     screen_printf(format, value);
 }
 
-void show_one(const char* name, int panel, int a, bool output) {
+// False when the trace cannot be read (the panel then says so).
+bool show_one(const char* name, int panel, int a, bool output) {
     const bool acquisition = params.data_type == kAcquisitionType;
     Trace t;
     if (!(acquisition ? read_acquisition(name, t) : read_trace_file(name, t))) {
         print_at(a, 20, "Error: the trace cannot be read.");
         put_char('\a');
-        return;
+        return false;
     }
     print_at(a, 20, " Please, wait ......");
     // The window in samples at any rate (whole samples per ms would make it
@@ -106,23 +107,26 @@ void show_one(const char* name, int panel, int a, bool output) {
         label(a + 5, "LOW  CUT    = %d(Hz)", params.low_cut);
         label(a + 6, "HIGH CUT    = %d(Hz)", params.high_cut);
     }
+    return true;
 }
 
 }  // namespace
 
-uint8_t spectrum_display() {
+uint8_t spectrum_display(bool* all_read) {
     graphics_mode();
+    bool read = true;
     if (!kEga) {
-        if (params.display_file == 0) show_one(input_name, 3, 5, false);
-        else show_one(output_name, 3, 5, true);
+        if (params.display_file == 0) read = show_one(input_name, 3, 5, false);
+        else read = show_one(output_name, 3, 5, true);
     } else if (params.display_file == 2) {
-        show_one(input_name, 0, 5, false);
-        show_one(output_name, 1, 15, true);
+        read = show_one(input_name, 0, 5, false);
+        read = show_one(output_name, 1, 15, true) && read;
     } else if (params.display_file == 1) {
-        show_one(output_name, 2, 5, true);
+        read = show_one(output_name, 2, 5, true);
     } else {
-        show_one(input_name, 2, 5, false);
+        read = show_one(input_name, 2, 5, false);
     }
+    if (all_read) *all_read = read;
     for (;;) {
         const uint8_t k = get_key();
         if (k != 'p' && k != 'P') return k;

@@ -61,6 +61,8 @@ int copy_file(std::string_view from, std::string_view to) {
     if (dst.empty()) return 1;
     if (fs::is_directory(dst, ec)) dst /= src.filename();
     if (fs::exists(dst, ec)) {
+        // A device or a named pipe is not replaced by a file of the same name.
+        if (!fs::is_regular_file(dst, ec)) return 1;
         if (fs::equivalent(src, dst, ec) || ec) return 1;
         if (::access(dst.c_str(), W_OK) != 0) return 1;
     }

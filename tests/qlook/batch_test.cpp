@@ -2,6 +2,8 @@
 // each form, and whole batch runs on the headless display.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "frame_support.h"
 #include "qlook/app/batch.h"
 
@@ -147,6 +149,13 @@ TEST(BatchRun, MessagesAndStatus) {
     testsupport::write_traces(dir.file("in.dat"), raw);
     frametest::write_cdp_file(dir.file("cdp.dat"), {10, 10, 11, 12, 20});
     const std::string in = testsupport::read_file(dir.file("in.dat"));
+    // SSN 101 missing: SSN 102 is looked for where the first header says it
+    // lies (the fourth record), and SSN 103 is found there.
+    testsupport::write_traces(dir.file("gap.dat"), testsupport::raw_records({100, 102, 103}, 4, 500, 1000,
+                                                                             [](int, int c, int) {
+                                                                                 return static_cast<int16_t>(c);
+                                                                             }));
+    std::filesystem::create_directory(dir.file("sub"));
 
     struct Case {
         std::vector<std::string> args;
@@ -170,6 +179,13 @@ TEST(BatchRun, MessagesAndStatus) {
         {{"c", "in.dat", "missing.dat", "100"}, "\nSuch an output file is not found.\nTry again.\n", 1},
         {{"f", "in.dat", "IN.DAT", "10", "60", "0", "100", "101"},
          "\nError: The input file cannot be copied to IN.DAT.\nTry again.\n", 1},
+        {{"f", "in.dat", "sub", "10", "60", "0", "100", "101"},
+         "\nError: The input file cannot be copied to sub.\nTry again.\n", 1},
+        {{"f", "gap.dat", "gapout.dat", "10", "60", "0", "102", "102"},
+         "\nError: No trace of the selection is in the file.\nTry again.\n", 1},
+        {{"d", "gap.dat", "gapout.dat", "5", "1", "50", "0", "400", "102", "102"},
+         "\nError: No trace of the selection is in the file.\nTry again.\n", 1},
+        {{"s", "gap.dat", "103", "1", "0", "400"}, "\nError: the trace cannot be read.\nTry again.\n", 1},
     };
     for (const Case& c : cases) {
         const QlookRun run = frametest::qlook(dir.path(), "Esc", c.args);
@@ -188,6 +204,7 @@ TEST(BatchRun, MessagesAndStatus) {
         EXPECT_EQ(run.exit.rows[last], "END OF QLOOK") << line << "\n" << screen;
     }
     EXPECT_TRUE(testsupport::read_file(dir.file("in.dat")) == in);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("sub")));
     // A map full after 1000 records: the range must lie in it.
     std::vector<int> cdps;
     for (int i = 1; i <= 1002; ++i) cdps.push_back(i);

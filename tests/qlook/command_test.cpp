@@ -3,6 +3,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "qlook/platform/command.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/screen.h"
@@ -62,7 +64,11 @@ TEST(Command, FailedCopiesSayHowTheyFailedAndLoseNothing) {
     EXPECT_EQ(read_file("in.dat"), "data");
     EXPECT_NE(run_command(pc, "\\command.com", "/ccopy in.dat"), 0);
     EXPECT_NE(run_command(pc, "\\command.com", "/ccopy in.dat no/such/dir/x.dat"), 0);
-    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1) << "no scratch left behind";
+    // A named pipe (like a device) is not replaced by a file of its name.
+    ASSERT_EQ(::mkfifo("pipe", 0644), 0);
+    EXPECT_NE(run_command(pc, "\\command.com", "/ccopy in.dat pipe"), 0);
+    EXPECT_TRUE(fs::is_fifo("pipe"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2) << "no scratch left behind";
 }
 
 TEST(Command, NamesNeverReachAShell) {
