@@ -146,15 +146,20 @@ void print_range(int row, int first, int last) {
     screen_printf("%4d  -   %4d", first, last);
 }
 
-// Edits one numeric field at (row, col) until a value passes `ok` or none is
-// given; true when `value` was changed.
+// Edits one numeric field at (row, col) until a value passes `ok`, or none is
+// given and the value kept still passes (an end kept below a new start does
+// not); true when `value` was changed.
 template <typename Ok>
 bool edit_field(int row, int col, const char* format, int16_t& value, Ok ok) {
     for (;;) {
         set_cursor(row, col);
         cursor_on();
         const auto v = numeric_field();
-        if (!v) return false;
+        if (!v && ok(value)) return false;
+        if (!v) {
+            invalid_value();
+            continue;
+        }
         if (ok(*v)) {
             value = static_cast<int16_t>(*v);
             if (format) print_field(row, col, format, value);

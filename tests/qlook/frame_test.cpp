@@ -169,6 +169,21 @@ TEST(Frame, ChangingFilterParameters) {
     EXPECT_EQ(s.bells, 3);
 }
 
+TEST(Frame, KeptValueMustStillFit) {
+    TempDir dir;
+    write_cdp_file(dir.file("in.dat"), {101, 102});
+    // Low cut 10, high cut 60; then low cut 100 with the high cut 60 kept:
+    // refused until a high cut above 100 (200) is given.
+    const QlookRun run = qlook(dir.path(), "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"10\" Enter \"60\" Enter "
+                                           "Enter Enter Enter F3 \"100\" Enter Enter snap \"200\" Enter Enter Enter "
+                                           "Enter snap Esc Esc");
+    ASSERT_EQ(run.snaps.size(), 2u);
+    EXPECT_EQ(run.snaps[0].rows[22], "Invalid Value");
+    const Screen& s = run.snaps[1];
+    EXPECT_EQ(s.rows[12], pad(10, "Low-cut frequency                   100 Hz"));
+    EXPECT_EQ(s.rows[14], pad(10, "High-cut frequency                  200 Hz"));
+}
+
 TEST(Frame, NumberPastTheLargestLongIsRefused) {
     TempDir dir;
     write_cdp_file(dir.file("in.dat"), {101, 102});
