@@ -182,8 +182,11 @@ void key_help() {
 }
 
 // Steps `value` by `step` within [low, high]; the bell at the limit.
+// Moves value by step, held within low to high (a step never wraps past the
+// 16-bit range); a bell when it is already at that end.
 void step_record(int16_t& value, int step, int low, int high) {
-    if ((step < 0 && value > low) || (step > 0 && value < high)) value = static_cast<int16_t>(value + step);
+    if ((step < 0 && value > low) || (step > 0 && value < high))
+        value = static_cast<int16_t>(std::clamp(value + step, low, high));
     else bell();
 }
 
@@ -194,7 +197,6 @@ void previous_record() {
         case 3: step_record(params.start_record, -1, ranges.file_first_record, ranges.file_last_record); break;
         case 2:
             step_record(params.start_record, -kStackLabelStep, ranges.file_first_record, ranges.file_last_record);
-            params.start_record = std::max(params.start_record, ranges.file_first_record);
             break;
         default: bell();
     }
@@ -206,11 +208,15 @@ void next_record() {
         case 1:
         case 3: step_record(params.start_record, 1, ranges.file_first_record, ranges.file_last_record); break;
         case 2:
-            step_record(params.start_record, kStackLabelStep, ranges.file_first_record, ranges.file_last_record);
-            // Past the end the screen shows the last 50 CDPs, within the file.
-            if (params.start_record > ranges.file_last_record)
+            if (params.start_record >= ranges.file_last_record) {
+                bell();
+            } else if (params.start_record + kStackLabelStep > ranges.file_last_record) {
+                // Past the end the screen shows the last 50 CDPs, within the file.
                 params.start_record = static_cast<int16_t>(
                     std::max<int>(ranges.file_last_record - kScreenTraces, ranges.file_first_record));
+            } else {
+                params.start_record = static_cast<int16_t>(params.start_record + kStackLabelStep);
+            }
             break;
         default: bell();
     }

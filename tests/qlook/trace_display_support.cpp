@@ -3,13 +3,13 @@
 namespace tracetest {
 
 void write_gathers(const std::string& path, int type, int cdps, int per, int samples,
-                   const std::function<int16_t(int, int)>& sample) {
+                   const std::function<int16_t(int, int)>& sample, int first_cdp) {
     std::vector<testsupport::TraceData> traces;
     for (int k = 0; k < cdps * per; ++k) {
         testsupport::TraceData t;
         seis::word(t.header, seis::kRecordIndexCode) = static_cast<int16_t>(type);
         seis::word(t.header, seis::kChannels) = static_cast<int16_t>(per);
-        seis::word(t.header, seis::kCdp) = static_cast<int16_t>(1 + k / per);
+        seis::word(t.header, seis::kCdp) = static_cast<int16_t>(first_cdp + k / per);
         seis::word(t.header, seis::kTraceNumber) = static_cast<int16_t>(1 + k % per);
         seis::word(t.header, seis::kSampleCount) = static_cast<int16_t>(samples);
         seis::word(t.header, seis::kSampleInterval) = 1000;

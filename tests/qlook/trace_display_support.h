@@ -9,11 +9,11 @@
 
 namespace tracetest {
 
-// Gathers of data type `type` (1 CDP, 2 stack): CDPs 1 .. `cdps` of `per`
-// traces, `samples` samples at 1000 us; trace k (from 0) has the samples
-// sample(k, i).
+// Gathers of data type `type` (1 CDP, 2 stack): CDPs first_cdp onwards,
+// `cdps` of them, of `per` traces, `samples` samples at 1000 us; trace k
+// (from 0) has the samples sample(k, i).
 void write_gathers(const std::string& path, int type, int cdps, int per, int samples,
-                   const std::function<int16_t(int, int)>& sample);
+                   const std::function<int16_t(int, int)>& sample, int first_cdp = 1);
 
 // Pixel (x, y) of a graphics snapshot is drawn.
 bool lit(const frametest::Screen& s, int x, int y);

@@ -242,6 +242,22 @@ TEST(TraceDisplay, StackLabelsEveryFifthTraceAndRightPastTheEnd) {
     expect_bar(s, column(3), 30 + 12, 20);  // CDP 13 is trace 12
 }
 
+TEST(TraceDisplay, StackSteppingNeverWrapsPastTheLargestCdp) {
+    TempDir dir;
+    auto sample = [](int, int) { return int16_t{0}; };
+    write_gathers(dir.file("in.dat"), 2, 60, 1, kSamples, sample, 32708);  // CDPs 32708 .. 32767
+    write_gathers(dir.file("out.dat"), 2, 60, 1, kSamples, sample, 32708);
+    // From CDP 32765, Right passes the last CDP: the screen starts at 32767 - 50.
+    const QlookRun run = frametest::qlook(dir.path(), "Right snap Esc", {"c", "in.dat", "out.dat", "32765"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 1u);
+    std::string row1 = "FILE : in.dat";
+    for (int first : {0, 26})
+        for (int c = first; c < first + (first == 0 ? 25 : 24); c += 5)
+            overlay(row1, column(c) / 8, std::to_string(32717 + c - first));
+    EXPECT_EQ(run.snaps[0].rows[1], trimmed(row1)) << text(run.snaps[0]);
+}
+
 TEST(TraceDisplay, RecordGathersAreLabelledWithTheirRecordWord) {
     TempDir dir;
     write_gathers(dir.file("in.dat"), 1, 10, 4, kSamples, [](int, int) { return int16_t{0}; });
