@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,11 @@ bool edit_field(int row, int col, const char* format, int16_t& value, Ok ok) {
         const auto v = numeric_field();
         if (!v && ok(value)) return false;
         if (!v) {
+            invalid_value();
+            continue;
+        }
+        // Every field is a 16-bit word: a longer record's times still stop there.
+        if (*v > std::numeric_limits<int16_t>::max()) {
             invalid_value();
             continue;
         }

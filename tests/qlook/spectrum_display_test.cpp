@@ -14,7 +14,7 @@ namespace {
 // CDPs 5, 6 and 7 of two traces each, 500 samples at `interval` us; trace k
 // is a sine of a tenth of the sampling rate (100 Hz at 1000 us); `cuts` puts a
 // low and a high cut into the headers of CDP 6.
-void write_sines(const std::string& path, bool cuts, int interval = 1000) {
+void write_sines(const std::string& path, bool cuts, int interval = 1000, int samples = 500) {
     std::vector<testsupport::TraceData> traces;
     for (int k = 0; k < 6; ++k) {
         testsupport::TraceData t;
@@ -22,14 +22,14 @@ void write_sines(const std::string& path, bool cuts, int interval = 1000) {
         seis::word(t.header, seis::kChannels) = 2;
         seis::word(t.header, seis::kCdp) = static_cast<int16_t>(5 + k / 2);
         seis::word(t.header, seis::kTraceNumber) = static_cast<int16_t>(1 + k % 2);
-        seis::word(t.header, seis::kSampleCount) = 500;
+        seis::word(t.header, seis::kSampleCount) = static_cast<int16_t>(samples);
         seis::word(t.header, seis::kSampleInterval) = static_cast<int16_t>(interval);
         seis::word(t.header, seis::kSourceSequence) = 1;
         if (cuts && k / 2 == 1) {
             seis::word(t.header, seis::kLowCut) = 10;
             seis::word(t.header, seis::kHighCut) = 60;
         }
-        for (int i = 0; i < 500; ++i)
+        for (int i = 0; i < samples; ++i)
             t.samples.push_back(static_cast<int16_t>(std::lround(3000 * std::sin(2 * M_PI * i / 10.0))));
         traces.push_back(t);
     }
@@ -198,4 +198,18 @@ TEST(SpectrumDisplay, WindowAtFourMillisecondSampling) {
     EXPECT_TRUE(bin == 102 || bin == 103) << bin;
     EXPECT_EQ(height, 160);
     EXPECT_EQ(s.rows[5 + 1].substr(std::min<size_t>(s.rows[6].size(), 55)), "SAMPLE RATE = 250(Hz)");
+}
+
+TEST(SpectrumDisplay, WindowTimesStayWithinSixteenBits) {
+    // 1000 samples at 32767 us: 30 samples a second, a record of 33333 ms.
+    // An end time of 33000 ms is within the record but not a 16-bit word.
+    TempDir dir;
+    write_sines(dir.file("in.dat"), false, 32767, 1000);
+    const QlookRun run = qlook(dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F2 F3 Enter \"0\" Enter "
+                                           "\"33000\" Enter snap \"300\" Enter Enter Enter snap Esc Esc Esc");
+    ASSERT_EQ(run.snaps.size(), 2u);
+    EXPECT_EQ(run.snaps[0].rows[22], "Invalid Value");
+    std::string window = std::string(10, ' ') + "Window [start - end]";
+    window.resize(50, ' ');
+    EXPECT_EQ(run.snaps[1].rows[14], window + "   0 -  300  msec");
 }
