@@ -235,6 +235,16 @@ TEST_F(DataPath, RecordLengthField) {
     EXPECT_TRUE(printed("Specified record length (150 msec) > Input data (100 msec)\n"
                         "Reset specified record length to be 100 msec\a\n"));
     EXPECT_EQ(word(read_traces(dir.file("out.dat"))[0].header, seis::kSampleCount), 50);
+
+    // At 2 ms a sample: 1 ms, 0 ms and a negative length hold no sample.
+    for (const char* length : {" 1 2 1", " 1 2 0", " 1 2 -100"}) {
+        RunResult r = run(copy_deck(length));
+        EXPECT_EQ(r.status, 1) << length;
+        EXPECT_TRUE(printed("Specified record length (" + std::string(length + 5) + " msec) holds no sample"))
+            << length << r.out;
+    }
+    ASSERT_EQ(run(copy_deck(" 1 2 2")).status, 0);
+    EXPECT_EQ(word(read_traces(dir.file("out.dat"))[0].header, seis::kSampleCount), 1);
 }
 
 TEST_F(DataPath, BadInputFiles) {

@@ -172,7 +172,12 @@ void InpfCard::init_inpf_card() {
                   "Reset specified record length to be ", input_length, " msec");
             proc_samp = samp;
         } else {
-            proc_samp = static_cast<int16_t>(static_cast<float>(length) * spms);
+            const float samples = static_cast<float>(length) * spms;
+            // A record length of no whole sample (negative, zero, below one
+            // sample interval) would write traces of header alone.
+            if (samples < 1.0f)
+                fatal(CARD_ERROR, "Specified record length (%d msec) holds no sample", length);
+            proc_samp = static_cast<int16_t>(samples);
         }
     }
 }
