@@ -231,6 +231,25 @@ TEST_F(AutsSynth, TableLayout) {
     EXPECT_EQ(testsupport::read_file(dir.file("auts.tab")).back(), '\n');
 }
 
+TEST_F(AutsSynth, SurveyRangesWiderThanSixteenBitsAreRefused) {
+    ASSERT_EQ(run(">>START\n*INPF raw.dat\n*SORT 12 19\n" + testsupport::read_file(dir.file("sort.cards")) +
+                  "*OUTF g.dat\n>>END\n")
+                  .status,
+              0)
+        << last.out;
+    const auto gathers = output("g.dat");
+    for (const auto& [word_no, message] : {std::pair{seis::kMinSourceSequence, "Total shot > 32767"},
+                                           std::pair{seis::kMinReceiverStation, "Total rece > 32767"}}) {
+        auto bad = gathers;
+        for (auto& t : bad) seis::word(t.header, word_no) = -32768;
+        testsupport::write_traces(dir.file("bad.dat"), bad);
+        const auto r = run(">>START\n*INPF bad.dat\n*NMOT\n" + testsupport::read_file(dir.file("velf.cards")) +
+                                "*AUTS auts.tab 20 200\nGCEN 201 300\n>>END\n");
+        EXPECT_EQ(r.status, 1) << message;
+        EXPECT_TRUE(printed(message)) << r.out;
+    }
+}
+
 TEST_F(AutsSynth, NoTraceInTheOffsetRange) {
     run(deck("*AUTS auts.tab 20 200 3 1 0.5 30000 32767\nGCEN 201 300\n"));
     EXPECT_TRUE(printed("Error:   No good stacked trace has been found.\n"

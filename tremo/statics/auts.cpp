@@ -173,9 +173,12 @@ void Auts::preproc() {
     min_shotnum = trace->word(seis::kMinSourceSequence);
     const int shots = trace->word(seis::kMaxSourceSequence) - min_shotnum + 1;
     if (shots <= 0) fatal(ERROR, "Total shot <= 0");
+    // The counts are 16-bit: a range wider than that is no survey's.
+    if (shots > INT16_MAX) fatal(ERROR, "Total shot > %d", INT16_MAX);
     min_recenum = trace->word(seis::kMinReceiverStation);
     const int receivers = trace->word(seis::kMaxReceiverStation) - min_recenum + 1;
     if (receivers <= 0) fatal(ERROR, "Total rece <= 0");
+    if (receivers > INT16_MAX) fatal(ERROR, "Total rece > %d", INT16_MAX);
     if (cur_repeatshot == 0) {
         total_shot = static_cast<int16_t>(shots);
         total_rece = static_cast<int16_t>(receivers);
