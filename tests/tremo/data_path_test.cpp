@@ -208,6 +208,11 @@ TEST_F(DataPath, CardErrorsOfInputAndOutput) {
         {">>START\n*INPF in.dat\n*OUTF in.dat\n>>END\n", "Output file in.dat is the input file of the run"},
         {">>START\n*INPF in.dat\n*OUTF ./in.dat\n>>END\n", "Output file ./in.dat is the input file of the run"},
         {">>START\n*INPF in.dat\n*OUTF a.dat\n*OUTF a.dat\n>>END\n", "Output file a.dat is named twice in the run"},
+        {">>START\n*INPF in.dat\n*OUTF run.dck\n>>END\n", "Output file run.dck is the control deck of the run"},
+        {">>START\n*INPF in.dat\n*OUTF run.lst\n>>END\n", "Output file run.lst is the list file of the run"},
+        {">>START\n*INPF in.dat\n*OUTF h.dat\n*EDRV\n*OUTF h.H00\n>>END\n",
+         "Output file h.H00 is a history file of the run"},
+        {">>START\n*INPF run.lst\n>>END\n", "Input file run.lst is the list file of the run"},
         {">>START\n*OUTF a.dat\n*INPF in.dat\n>>END\n", "No *Inpf has been specified (at phase# 0)"},
         {">>START\n*INPF nothere.dat\n>>END\n", "\nError:   Input file nothere.dat does not exist\a\n"},
         // *DCON is known to the deck reader but no operation is built for it.
@@ -221,6 +226,28 @@ TEST_F(DataPath, CardErrorsOfInputAndOutput) {
     }
     // A refused output leaves the input as it was.
     EXPECT_EQ(read_traces(dir.file("in.dat")).size(), 1u);
+
+    // A listing is written neither over the deck nor over seismic data.
+    write_file(dir.file("run.dck"), ">>START\n*INPF in.dat\n*OUTF o.dat\n>>END\n");
+    const std::string deck = read_file(dir.file("run.dck")), data = read_file(dir.file("in.dat"));
+    struct Start {
+        std::vector<std::string> args;
+        const char* message;
+    } starts[] = {
+        {{"run.dck", "run.dck"}, "Output list-file \"run.dck\" is the control deck"},
+        {{"run.dck", "in.dat"}, "Output list-file \"in.dat\" is a trace file"},
+        {{"run.dck", "run.lst", "xxin.dat"}, "Debug file \"xxin.dat\" is a trace file"},
+        {{"run.dck", "xx.lst", "xx.lst"}, "Debug file \"xx.lst\" is the list file"},
+    };
+    std::filesystem::copy_file(dir.file("in.dat"), dir.file("xxin.dat"));
+    for (const auto& s : starts) {
+        const RunResult r = run_program(TREMO_BIN, s.args, dir.path().string());
+        EXPECT_EQ(r.status, 1) << s.message;
+        EXPECT_NE(r.out.find(s.message), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(read_file(dir.file("run.dck")), deck);
+    EXPECT_EQ(read_file(dir.file("in.dat")), data);
+    EXPECT_EQ(read_file(dir.file("xxin.dat")), data);
 }
 
 TEST_F(DataPath, RecordLengthField) {

@@ -57,6 +57,11 @@ TEST_F(AutsRun, CardErrors) {
          "Field# 4: CDPpilot must be at least 1"},
         {"*AUTS a.tab 20 100 3 0\nGCEN 1 500\n", "*AUTS a.tab 20 100 3 0",
          "Field# 5: #iterations must be at least 1"},
+        // The table is never written over a file of the run.
+        {"*AUTS in.dat 20 100\nGCEN 1 500\n", "*AUTS in.dat 20 100", "AUTS table in.dat is the input file of the run"},
+        {"*AUTS run.dck 20 100\nGCEN 1 500\n", "*AUTS run.dck 20 100",
+         "AUTS table run.dck is the control deck of the run"},
+        {"*AUTS a.tab 20 100\nGCEN 1 500\n*OUTF a.tab\n", "*OUTF a.tab", "Output file a.tab is the AUTS table of the run"},
     };
     for (const auto& c : cases) {
         expect_card_error(c.cards, c.line, c.message);

@@ -8,6 +8,7 @@
 
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/control/runfiles.h"
 
 namespace {
 
@@ -36,8 +37,24 @@ std::string prompt_word(const char* prompt) {
     return buf;
 }
 
+// A listing never replaces the deck, another file of the run or seismic data.
+void check_listing_name(const char* what, const std::string& name) {
+    if (const auto role = run_file_role(name)) {
+        std::printf("\n\a%s \"%s\" is %s\n", what, name.c_str(), run_file_role_name(*role));
+        std::fflush(stdout);
+        std::exit(1);
+    }
+    if (is_trace_file(name)) {
+        std::printf("\n\a%s \"%s\" is a trace file\n", what, name.c_str());
+        std::fflush(stdout);
+        std::exit(1);
+    }
+}
+
 void open_list(const std::string& name) {
     g_outlist = name;
+    check_listing_name("Output list-file", name);
+    note_run_file(RunFileRole::kList, name);
     std::FILE* f = std::fopen(name.c_str(), "w");
     if (!f) startup_error("\n\aCannot open output list-file \"%s\"\n", name.c_str());
     set_list_stream(f);
@@ -47,6 +64,7 @@ void open_deck_file(const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) startup_error("\n\aInput-Deck File \"%s\" does not exist", name.c_str());
     open_deck(f, name);
+    note_run_file(RunFileRole::kDeck, name);
 }
 
 }  // namespace
@@ -62,6 +80,8 @@ void init_cardfile(int argc, char** argv) {
         if (std::strncmp(argv[3], "xx", 2) != 0 && std::strncmp(argv[3], "XX", 2) != 0)
             startup_error("%s", "\a\nError: Too many command arguments\n");
         g_debugfile = argv[3];
+        check_listing_name("Debug file", g_debugfile);
+        note_run_file(RunFileRole::kDebug, g_debugfile);
         std::FILE* f = std::fopen(argv[3], "w");
         if (!f) startup_error("Cannot open file \"%s\"\a\n", argv[3]);
         set_debug_stream(f);

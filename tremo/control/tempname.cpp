@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "tremo/control/print.h"
+#include "tremo/control/runfiles.h"
 
 namespace {
 constexpr size_t kMaxPrimary = 27;  // characters before the "." of a base name
@@ -52,6 +53,7 @@ std::string getname(const std::string& primary, int i) {
 std::string get_filename(const std::string& primary) {
     for (int i = 0;; ++i) {
         std::string name = getname(primary, i);
+        if (run_file_role(name)) continue;  // a name the run gives a file of its own
         if (std::FILE* f = std::fopen(name.c_str(), "r")) {
             std::fclose(f);
             continue;

@@ -2,16 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
+#include "tremo/control/runfiles.h"
 #include "tremo/control/tempname.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
 namespace {
-NameList g_outputs;  // every *OUTF name of the run
 
 // Removes the history file that an existing output names, when it is one of
 // that output's own (a header naming any other file is not trusted).
@@ -29,27 +28,18 @@ void remove_old_history(const std::string& output) {
         std::remove(old->c_str());
     }
 }
-// True when a and b name the same file (the same name, or one file reached
-// by two names).
-bool same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
-}
-
-// An output must not overwrite the run's input or another output of the run:
-// either would be lost while the run reports success.
+// An output must not overwrite a file the run reads or writes otherwise: it
+// would be lost while the run reports success.
 void check_output_name(const std::string& name) {
-    if (!input_filename().empty() && same_file(name, input_filename()))
-        fatal(CARD_ERROR, "Output file %s is the input file of the run", name.c_str());
-    for (const auto& other : g_outputs)
-        if (same_file(name, other))
-            fatal(CARD_ERROR, "Output file %s is named twice in the run", name.c_str());
-    g_outputs.push_back(name);
+    if (const auto role = run_file_role(name)) {
+        if (*role == RunFileRole::kOutput) fatal(CARD_ERROR, "Output file %s is named twice in the run", name.c_str());
+        fatal(CARD_ERROR, "Output file %s is %s of the run", name.c_str(), run_file_role_name(*role));
+    }
+    note_run_file(RunFileRole::kOutput, name);
 }
 }  // namespace
 
-void init_outf() { g_outputs.clear(); }
+void init_outf() { forget_operation_files(); }
 
 // ---------------------------------------------------------------- Outf
 
@@ -98,6 +88,7 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
         if (history.size() > static_cast<size_t>(seis::kMaxHistoryName))
             fatal(CARD_ERROR, "Generated history filename %s is too long (> %d characters)",
                   history.c_str(), seis::kMaxHistoryName);
+        note_run_file(RunFileRole::kHistory, history);
         processing_history(name, history);
         seismic_filename->push_back(name);
         history_filename.push_back(history);

@@ -1,0 +1,57 @@
+#include "tremo/control/runfiles.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "common/trace_format.h"
+
+namespace {
+std::vector<std::pair<RunFileRole, std::string>> g_files;
+
+bool of_the_deck(RunFileRole role) {
+    return role == RunFileRole::kDeck || role == RunFileRole::kList || role == RunFileRole::kDebug;
+}
+}  // namespace
+
+const char* run_file_role_name(RunFileRole role) {
+    switch (role) {
+        case RunFileRole::kDeck: return "the control deck";
+        case RunFileRole::kList: return "the list file";
+        case RunFileRole::kDebug: return "the debug file";
+        case RunFileRole::kInput: return "the input file";
+        case RunFileRole::kOutput: return "an output file";
+        case RunFileRole::kHistory: return "a history file";
+        case RunFileRole::kTable: return "the AUTS table";
+    }
+    return "a file";
+}
+
+void note_run_file(RunFileRole role, const std::string& name) { g_files.emplace_back(role, name); }
+
+std::optional<RunFileRole> run_file_role(const std::string& name) {
+    for (const auto& [role, file] : g_files)
+        if (same_file(name, file)) return role;
+    return std::nullopt;
+}
+
+void forget_operation_files() {
+    std::erase_if(g_files, [](const auto& f) { return !of_the_deck(f.first); });
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    std::error_code ec;
+    return std::filesystem::equivalent(a, b, ec);
+}
+
+bool is_trace_file(const std::string& name) {
+    std::FILE* f = std::fopen(name.c_str(), "rb");
+    if (!f) return false;
+    seis::Header h{};
+    const bool whole = seis::read_words(f, h.data(), seis::kHeaderWords) == static_cast<size_t>(seis::kHeaderWords);
+    std::fclose(f);
+    return whole && seis::record_words(seis::word(h, seis::kRecordIndexCode), seis::word(h, seis::kRecordKeyWord)) &&
+           seis::word(h, seis::kSampleCount) > 0;
+}

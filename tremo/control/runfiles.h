@@ -1,0 +1,31 @@
+// The files of a run by the part each plays, so that nothing the run writes
+// is a file it reads, or one it writes in another part: an output named like
+// the deck, the list file or a history file would lose that file while the
+// run reports success.
+#pragma once
+
+#include <optional>
+#include <string>
+
+enum class RunFileRole { kDeck, kList, kDebug, kInput, kOutput, kHistory, kTable };
+
+// The part as messages name it: "the control deck", "the list file", ...
+const char* run_file_role_name(RunFileRole role);
+
+void note_run_file(RunFileRole role, const std::string& name);
+
+// The part of the noted file that `name` names (the same name, or one file
+// reached by two names); none when it names no file of the run.
+std::optional<RunFileRole> run_file_role(const std::string& name);
+
+// Forgets the files of the deck's operations; the deck, the list file and
+// the debug file stay noted.
+void forget_operation_files();
+
+// True when a and b name the same file.
+bool same_file(const std::string& a, const std::string& b);
+
+// True when `name` is an existing trace file (its first header has a valid
+// record-index code and samples): such a file is never overwritten by a
+// listing.
+bool is_trace_file(const std::string& name);
