@@ -119,6 +119,23 @@ TEST_F(DataPath, ReplacedOutputLosesItsOldHistoryFile) {
     EXPECT_TRUE(file_exists(dir.file("other.H00")));
 }
 
+TEST_F(DataPath, RunStoppedBeforeItsOutputsKeepsTheirHistories) {
+    input(raw_records({1}, 2, 10, 1000, tagged));
+    ASSERT_EQ(run(copy_deck("")).status, 0);
+    const std::string data = file("out.dat"), history = file("out.H00");
+    ASSERT_EQ(history, "Processing History of out.dat\n*INPF in.dat\n");
+    // The third *OUTF is refused while the deck is read: nothing is written.
+    RunResult r = run(">>START\n*INPF in.dat\n*EDRV\n*OUTF out.dat\n*OUTF new.dat\n*OUTF new.dat\n>>END\n");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(file("out.dat"), data);
+    EXPECT_EQ(file("out.H00"), history);
+    EXPECT_FALSE(file_exists(dir.file("new.H00")));
+    // The run that goes through rewrites the history under its old name.
+    ASSERT_EQ(run(">>START\n*INPF in.dat\n*EDRV\n*OUTF out.dat\n>>END\n").status, 0);
+    EXPECT_EQ(file("out.H00"), "Processing History of out.dat\n*INPF in.dat\n*EDRV\n");
+    EXPECT_FALSE(file_exists(dir.file("out.H01")));
+}
+
 TEST_F(DataPath, TwoOutputsOfOneBaseName) {
     input(raw_records({1}, 2, 10, 1000, tagged));
     ASSERT_EQ(run(">>START\n*INPF in.dat\n*OUTF RESULT.DAT\n*OUTF RESULT.SGY\n>>END\n").status, 0);

@@ -121,10 +121,12 @@ TEST_F(Planner, TemporaryNamesFollowTheInputName) {
     EXPECT_TRUE(testsupport::file_exists("in.T00"));
     EXPECT_TRUE(testsupport::file_exists("in.T01"));
     EXPECT_TRUE(testsupport::file_exists("o.H00"));
-    tremo_delete();  // the run's end removes the temporaries and keeps the history
+    // The run's end removes the temporaries; the history name reserved for
+    // o.dat is given back too, as planning alone wrote no output.
+    tremo_delete();
     EXPECT_FALSE(testsupport::file_exists("in.T00"));
     EXPECT_FALSE(testsupport::file_exists("in.T01"));
-    EXPECT_TRUE(testsupport::file_exists("o.H00"));
+    EXPECT_FALSE(testsupport::file_exists("o.H00"));
 }
 
 TEST(TempNames, PrimaryNamesAndSerials) {

@@ -50,17 +50,23 @@ void init_master_historyfile(const std::string& history_file) {
     std::fclose(old);
 }
 
-void processing_history(const std::string& seismic_file, const std::string& history_file) {
-    std::FILE* out = std::fopen(history_file.c_str(), "w");
-    if (!out) fatal(ERROR, "Cannot open output history-file %s", history_file.c_str());
-    std::fprintf(out, "Processing History of %s\n", seismic_file.c_str());
+std::string processing_history(const std::string& seismic_file) {
+    std::string text = "Processing History of " + seismic_file + "\n";
     if (g_scratch) {
         std::fflush(g_scratch);
         std::rewind(g_scratch);
-        copy_lines(g_scratch, out);
+        char block[4096];
+        for (size_t n; (n = std::fread(block, 1, sizeof block, g_scratch)) > 0;) text.append(block, n);
         std::fseek(g_scratch, 0, SEEK_END);
     }
-    if (std::fclose(out) != 0) fatal(ERROR, "Cannot open output history-file %s", history_file.c_str());
+    return text;
+}
+
+void write_history_file(const std::string& history_file, const std::string& text) {
+    std::FILE* out = std::fopen(history_file.c_str(), "w");
+    if (!out) fatal(ERROR, "Cannot open output history-file %s", history_file.c_str());
+    const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+    if (std::fclose(out) != 0 || !written) fatal(ERROR, "Cannot open output history-file %s", history_file.c_str());
 }
 
 void close_master_historyfile() {

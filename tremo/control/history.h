@@ -15,8 +15,11 @@ void append_master_historyfile(const char* line);
 // Replaces the scratch file's contents with the lines of history_file after
 // its title line; a file that cannot be opened is only a warning.
 void init_master_historyfile(const std::string& history_file);
-// Writes the history file of one output.
-void processing_history(const std::string& seismic_file, const std::string& history_file);
+// The history of one output as it stands now: its title line and the
+// history accumulated so far.
+std::string processing_history(const std::string& seismic_file);
+// Writes a history file (the output's own, once the output is written).
+void write_history_file(const std::string& history_file, const std::string& text);
 void close_master_historyfile();
 
 bool historyfile_condition(const seis::Header& header);

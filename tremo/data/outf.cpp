@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
@@ -12,21 +13,21 @@
 
 namespace {
 
-// Removes the history file that an existing output names, when it is one of
-// that output's own (a header naming any other file is not trusted).
-void remove_old_history(const std::string& output) {
+// The history file that an existing output names, when it is one of that
+// output's own (a header naming any other file is not trusted) and exists.
+std::optional<std::string> old_history(const std::string& output) {
     std::FILE* f = std::fopen(output.c_str(), "rb");
-    if (!f) return;
+    if (!f) return std::nullopt;
     seis::Header scratch{};
     size_t got = seis::read_words(f, scratch.data(), seis::kHeaderWords);
     std::fclose(f);
-    if (got < static_cast<size_t>(seis::kHeaderWords)) return;
+    if (got < static_cast<size_t>(seis::kHeaderWords)) return std::nullopt;
     auto old = trusted_historyfile(scratch, output);
-    if (!old) return;
-    if (std::FILE* h = std::fopen(old->c_str(), "r")) {
-        std::fclose(h);
-        std::remove(old->c_str());
-    }
+    if (!old) return std::nullopt;
+    std::FILE* h = std::fopen(old->c_str(), "r");
+    if (!h) return std::nullopt;
+    std::fclose(h);
+    return old;
 }
 // An output must not overwrite a file the run reads or writes otherwise: it
 // would be lost while the run reports success.
@@ -83,15 +84,28 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
     for (int i = 1; i <= n; ++i) names.push_back(string_cardword(i));
     for (const auto& name : names) check_output_name(name);
     for (const auto& name : names) {
-        remove_old_history(name);
-        std::string history = history_list().unique_filename(name);
-        if (history.size() > static_cast<size_t>(seis::kMaxHistoryName))
+        // The history is written when the output is: a run that stops before
+        // leaves an existing output and its history as they were.  An
+        // existing output's own history file is rewritten under its name.
+        const std::string primary = history_list().get_primary_name(name);
+        if (primary.size() + 2 > static_cast<size_t>(seis::kMaxHistoryName))
             fatal(CARD_ERROR, "Generated history filename %s is too long (> %d characters)",
-                  history.c_str(), seis::kMaxHistoryName);
-        note_run_file(RunFileRole::kHistory, history);
-        processing_history(name, history);
+                  (primary + "00").c_str(), seis::kMaxHistoryName);
+        std::optional<std::string> history = old_history(name);
+        const bool reused = history && history->size() <= static_cast<size_t>(seis::kMaxHistoryName) &&
+                            !run_file_role(*history);
+        if (!reused) history = history_list().unique_filename(name);
+        if (history->size() > static_cast<size_t>(seis::kMaxHistoryName)) {
+            std::remove(history->c_str());
+            fatal(CARD_ERROR, "Generated history filename %s is too long (> %d characters)",
+                  history->c_str(), seis::kMaxHistoryName);
+        }
+        note_run_file(RunFileRole::kHistory, *history);
         seismic_filename->push_back(name);
-        history_filename.push_back(history);
+        history_filename.push_back(*history);
+        history_text.push_back(processing_history(name));
+        history_reserved.push_back(!reused);
+        history_written.push_back(false);
     }
     cur_seismic_filename = 0;
     lastphase_outf_filename = seismic_filename;
@@ -99,7 +113,12 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
     read_next_defcard();
 }
 
-OutfCard::~OutfCard() { print(DEBUG, "~OutfCard "); }
+OutfCard::~OutfCard() {
+    // A name reserved for an output that was never written is given back.
+    for (size_t i = 0; i < history_filename.size(); ++i)
+        if (history_reserved[i] && !history_written[i]) std::remove(history_filename[i].c_str());
+    print(DEBUG, "~OutfCard ");
+}
 
 void OutfCard::preproc() {
     const std::string* name = current_name();
@@ -110,6 +129,8 @@ void OutfCard::preproc() {
     first_outf_rec = last_outf_rec = 0;
     if (cur_history_filename >= history_filename.size())
         fatal(CODE_ERROR, "OutfCard::preproc(): cur_history_filename = 0");
+    write_history_file(history_filename[cur_history_filename], history_text[cur_history_filename]);
+    history_written[cur_history_filename] = true;
     Outf::preproc();
 }
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tremo/data/inpf.h"
 
@@ -37,6 +38,11 @@ public:
 private:
     size_t cur_history_filename = 0;
     NameList history_filename;
+    // Per output: its history, written with the output; whether its name was
+    // reserved by this run (and is given back if the output is never written).
+    std::vector<std::string> history_text;
+    std::vector<bool> history_reserved;
+    std::vector<bool> history_written;
     // First and last record written, for the summary of the phase's closing output.
     bool first_outf_trace = true;
     int16_t first_outf_rec = 0;
