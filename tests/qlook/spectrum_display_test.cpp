@@ -48,6 +48,13 @@ std::pair<int, int> peak(const Screen& s, int bottom) {
     return best;
 }
 
+// The sine's peak: at bin 102 or 103, reaching the top of the panel.
+void expect_peak(const Screen& s, int bottom) {
+    const auto [bin, height] = peak(s, bottom);
+    EXPECT_TRUE(bin == 102 || bin == 103) << bin;
+    EXPECT_EQ(height, 160) << bottom;
+}
+
 void check_labels(const Screen& s, int a, const std::string& name, bool output) {
     // In the lower panel the name shares row 13 with the frequency labels.
     EXPECT_EQ(s.rows[a - 2].substr(std::min<size_t>(s.rows[a - 2].size(), 55), name.size()), name) << text(s);
@@ -76,11 +83,7 @@ TEST(SpectrumDisplay, InputAndOutputFromTheBatchForm) {
     ASSERT_EQ(ega.snaps.size(), 1u);
     const Screen& s = ega.snaps[0];
     ASSERT_EQ(s.pixels.size(), 350u);
-    for (int bottom : {170, 340}) {
-        const auto [bin, height] = peak(s, bottom);
-        EXPECT_TRUE(bin == 102 || bin == 103) << bin;
-        EXPECT_EQ(height, 160) << bottom;
-    }
+    for (int bottom : {170, 340}) expect_peak(s, bottom);
     check_labels(s, 5, "in.dat", false);
     check_labels(s, 15, "out.dat", true);
     // Row 13 carries the shared frequency labels, the lower panel's top
@@ -100,9 +103,7 @@ TEST(SpectrumDisplay, InputAndOutputFromTheBatchForm) {
     EXPECT_EQ(cga.status, 0) << cga.out;
     ASSERT_EQ(cga.snaps.size(), 1u);
     ASSERT_EQ(cga.snaps[0].pixels.size(), 200u);
-    const auto [bin, height] = peak(cga.snaps[0], 180);
-    EXPECT_TRUE(bin == 102 || bin == 103) << bin;
-    EXPECT_EQ(height, 160);
+    expect_peak(cga.snaps[0], 180);
     check_labels(cga.snaps[0], 5, "out.dat", true);
 }
 
@@ -113,9 +114,7 @@ TEST(SpectrumDisplay, InputAlone) {
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 1u);
     const Screen& s = run.snaps[0];
-    const auto [bin, height] = peak(s, 210);
-    EXPECT_TRUE(bin == 102 || bin == 103) << bin;
-    EXPECT_EQ(height, 160);
+    expect_peak(s, 210);
     check_labels(s, 5, "in.dat", false);
     EXPECT_TRUE(s.rows[12].size() < 55) << text(s);  // no cut labels for the input
 }
@@ -154,9 +153,7 @@ TEST(SpectrumDisplay, ParameterScreenAndDecibelDisplay) {
 
     const Screen& shown = run.snaps[2];
     ASSERT_EQ(shown.pixels.size(), 350u);
-    const auto [bin, height] = peak(shown, 210);
-    EXPECT_TRUE(bin == 102 || bin == 103) << bin;
-    EXPECT_EQ(height, 160);
+    expect_peak(shown, 210);
     const char* labels[] = {" 0 DB", " -10", " -20", " -30", " -40"};  // rows end at their last mark
     const int rows[] = {3, 6, 9, 11, 14};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(shown.rows[rows[i]].substr(0, std::string(labels[i]).size()), labels[i]);
@@ -194,9 +191,7 @@ TEST(SpectrumDisplay, WindowAtFourMillisecondSampling) {
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 1u);
     const Screen& s = run.snaps[0];
-    const auto [bin, height] = peak(s, 210);
-    EXPECT_TRUE(bin == 102 || bin == 103) << bin;
-    EXPECT_EQ(height, 160);
+    expect_peak(s, 210);
     EXPECT_EQ(s.rows[5 + 1].substr(std::min<size_t>(s.rows[6].size(), 55)), "SAMPLE RATE = 250(Hz)");
 }
 
