@@ -52,6 +52,7 @@ bool take_header_values(const std::string& name) {
     params = p;
     ranges = r;
     header_buffer = h;
+    start_offset = 0;  // a new file is shown from its first sample
     return true;
 }
 
@@ -83,7 +84,9 @@ bool load_acquisition() {
     if (!f || std::fread(acquisition_header.data(), 1, acquisition_header.size(), f.get()) !=
                   acquisition_header.size())
         return false;
-    return set_up_acquisition(acquisition_header, params, ranges);
+    if (!set_up_acquisition(acquisition_header, params, ranges)) return false;
+    start_offset = 0;
+    return true;
 }
 
 void build_map_with_message(int clear) {

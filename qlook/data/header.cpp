@@ -40,7 +40,10 @@ HeaderStatus read_header_values(std::string_view name, AnalysisParams& params, F
     // Intervals below 31 us would give a sample rate beyond a 16-bit word.
     if (samples <= 0 || interval < kMinInterval) return HeaderStatus::kInvalidLayout;
     const int64_t trace = seis::trace_bytes(samples);
-    if (seis::seek64(f.get(), -trace, SEEK_END) != 0 || !read_header(f.get(), last))
+    // The last whole trace: stray bytes after it are no trace of the file.
+    if (seis::seek64(f.get(), 0, SEEK_END) != 0) return HeaderStatus::kInvalidLayout;
+    const int64_t whole = seis::tell64(f.get()) / trace;
+    if (whole < 1 || seis::seek64(f.get(), (whole - 1) * trace, SEEK_SET) != 0 || !read_header(f.get(), last))
         return HeaderStatus::kInvalidLayout;
 
     const int type = seis::word(last, seis::kRecordIndexCode);
@@ -82,7 +85,10 @@ bool set_up_acquisition(const std::array<uint8_t, kAcquisitionHeaderBytes>& acq_
                         AnalysisParams& params, FileRanges& ranges) {
     const int interval = big_endian(acq_header, 30);
     if (interval < kMinInterval) return false;
-    params.sample_count = big_endian(acq_header, 26);
+    // The data block holds kAcquisitionSamples samples a channel.
+    const int samples = big_endian(acq_header, 26);
+    if (samples <= 0 || samples > kAcquisitionSamples) return false;
+    params.sample_count = static_cast<int16_t>(samples);
     params.sample_rate = static_cast<int16_t>(1000000L / interval);
     params.low_cut = 0;
     params.high_cut = static_cast<int16_t>(params.sample_rate / 2);

@@ -123,6 +123,11 @@ TEST(HeaderValues, RatesWindowAndRanges) {
     EXPECT_EQ(p.end_ssn, 12);
     EXPECT_EQ(seis::word(h, seis::kSampleCount), 20);
 
+    // Stray bytes after the last whole trace are not read as its header.
+    write_file("stray.dat", read_file("raw.dat") + std::string(236, '\x55'));
+    ASSERT_EQ(read_header_values("stray.dat", p, r, h), HeaderStatus::kOk);
+    EXPECT_EQ(r.file_last_ssn, 12);
+
     // 2000 ms leaves the window as it was.
     testsupport::write_traces("long.dat", traces(1, {5, 6}, 1000, 2000));
     AnalysisParams q;
@@ -180,6 +185,13 @@ TEST(Acquisition, BigEndianHeaderFields) {
     EXPECT_EQ(p.high_cut, 1000);
     EXPECT_EQ(p.data_type, 99);
     EXPECT_EQ(r.traces_per_record, 24);
+    // The block holds 1000 samples a channel: no count beyond, none below 1.
+    for (const auto& [hi, lo] : {std::pair{0x03, 0xE9}, std::pair{0x00, 0x00}, std::pair{0xFF, 0xFB}}) {
+        h[26] = static_cast<uint8_t>(hi);
+        h[27] = static_cast<uint8_t>(lo);
+        EXPECT_FALSE(set_up_acquisition(h, p, r)) << hi << " " << lo;
+    }
+    h[26] = 0x03; h[27] = 0xE8;
     h[30] = 0; h[31] = 0;
     EXPECT_FALSE(set_up_acquisition(h, p, r));
 }

@@ -258,6 +258,27 @@ TEST(TraceDisplay, StackSteppingNeverWrapsPastTheLargestCdp) {
     EXPECT_EQ(run.snaps[0].rows[1], trimmed(row1)) << text(run.snaps[0]);
 }
 
+TEST(TraceDisplay, ANewFileIsShownFromItsFirstSample) {
+    // Down moves the first sample shown of a long stack; the file chosen next
+    // is shown as if it were the first.
+    auto sample = [](int k, int i) { return static_cast<int16_t>(i == 20 + k ? 160 : 0); };
+    const std::string pick = "F5 \"short.dat\" Enter \"o2.dat\" Enter ";
+    QlookRun after, fresh;
+    for (QlookRun* run : {&after, &fresh}) {
+        TempDir dir;
+        write_gathers(dir.file("long.dat"), 2, 60, 1, 1200, sample);
+        write_gathers(dir.file("short.dat"), 1, 30, 2, kSamples, sample);
+        // From the filter menu: its F5 picks the file, its F1 shows it.
+        *run = frametest::qlook(dir.path(), run == &after ? "F5 \"long.dat\" Enter \"out.dat\" Enter F1 F1 Down Down Down "
+                                                            "Esc " + pick + "F1 snap Esc Esc Esc"
+                                                          : pick + "F1 F1 snap Esc Esc Esc");
+    }
+    ASSERT_EQ(after.snaps.size(), 1u);
+    ASSERT_EQ(fresh.snaps.size(), 1u);
+    EXPECT_EQ(after.snaps[0].rows, fresh.snaps[0].rows) << text(after.snaps[0]);
+    EXPECT_EQ(after.snaps[0].pixels, fresh.snaps[0].pixels);
+}
+
 TEST(TraceDisplay, RecordGathersAreLabelledWithTheirRecordWord) {
     TempDir dir;
     write_gathers(dir.file("in.dat"), 1, 10, 4, kSamples, [](int, int) { return int16_t{0}; });
