@@ -86,6 +86,18 @@ TEST_F(DataPath, SecondRunHistoryLeadsBackToTheRawInput) {
     EXPECT_EQ(word(out[0].header, seis::kSourceSequence), 2);
 }
 
+TEST_F(DataPath, ADeadFirstTraceNamesTheHistoryToo) {
+    auto in = raw_records({1, 2}, 2, 10, 1000, tagged);
+    word(in[0].header, seis::kTraceId) = seis::kDeadTrace;
+    input(in);
+    ASSERT_EQ(run(copy_deck("", "a.dat")).status, 0) << last.out;
+    for (const auto& t : read_traces(dir.file("a.dat"))) EXPECT_EQ(seis::history_name(t.header), "a.H00");
+    // The next run finds the history through the first trace.
+    ASSERT_EQ(run(">>START\n*INPF a.dat\n*EDRV\n*OUTF b.dat\n>>END\n").status, 0) << last.out;
+    EXPECT_FALSE(printed("not one of its own")) << last.out;
+    EXPECT_EQ(file("b.H00"), "Processing History of b.dat\n*INPF in.dat\n*EDRV\n");
+}
+
 TEST_F(DataPath, MissingHistoryFileWarnsAndStartsAfresh) {
     auto in = raw_records({1}, 2, 10, 1000, tagged);
     for (auto& t : in) seis::set_history_name(t.header, "in.H07");

@@ -142,8 +142,10 @@ void OutfCard::proc() {
             first_outf_trace = false;
         }
         last_outf_rec = r;
-        seis::set_history_name(trace->header, history_filename[cur_history_filename]);
     }
+    // Every trace written names the history, dead ones too: the history is
+    // looked up in a file's first trace, whichever it is.
+    seis::set_history_name(trace->header, history_filename[cur_history_filename]);
     Outf::proc();
 }
 
