@@ -96,6 +96,29 @@ TEST_F(RsrtRun, DividerTwoJoinsCdpsOrderedByOffset) {
     EXPECT_EQ(out[2].samples, in[2].samples);
 }
 
+TEST_F(RsrtRun, LaterPhaseSortsTracesShortenedByTheRecordLength) {
+    // *INPF keeps 3 ms (3 samples) of 5: the second phase reads a.dat, whose
+    // traces are 3 samples long, and sorts it by its own trace length.
+    auto in = gathers(kOffsets);
+    input(in);
+    ASSERT_EQ(run(">>START\n*INPF in.dat 1 6 3\n*OUTF a.dat\n*RSRT 12 19 1 1 2\n*OUTF out.dat\n>>END\n").status, 0)
+        << last.out;
+    auto order = input_list(in);
+    std::sort(order.begin(), order.end(), [](const In& a, const In& b) {
+        int ra = (a.cdp - 1) / 2, rb = (b.cdp - 1) / 2;
+        if (ra != rb) return ra < rb;
+        if (a.offset != b.offset) return a.offset < b.offset;
+        return a.index > b.index;
+    });
+    auto out = output();
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t k = 0; k < out.size(); ++k) {
+        const auto& from = in[static_cast<size_t>(order[k].index)].samples;
+        EXPECT_EQ(out[k].samples, std::vector<int16_t>(from.begin(), from.begin() + 3)) << k;
+        EXPECT_EQ(word(out[k].header, 19), order[k].offset) << k;
+    }
+}
+
 TEST_F(RsrtRun, DecreasingRecordsWithoutTraceWordKeepInputOrder) {
     auto in = gathers(kOffsets);
     input(in);

@@ -43,6 +43,9 @@ public:
     explicit InputFile(const std::string& name);
     ~InputFile() override;
     void openfile() override;
+    // Samples of the file's traces (word# 58 of its first trace): fewer than
+    // the run's for a file an earlier phase wrote with a shorter record.
+    int16_t samples_per_trace() const { return file_samples; }
     size_t readfile(int16_t* buffer, size_t count);
     bool gettrace();
     int resetfile(int16_t record);

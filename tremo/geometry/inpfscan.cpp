@@ -46,7 +46,7 @@ std::vector<InpfScan::ScanEntry> InpfScan::scan_inpf_file(int record_direction, 
     seis::Header& h = trace->header;
     std::vector<ScanEntry> entries;
     int k = num_trace_offset;
-    std::vector<int16_t> scratch(static_cast<size_t>(samp));
+    std::vector<int16_t> scratch(static_cast<size_t>(f.samples_per_trace()));
     for (;; ++k) {
         if (!read_header_skip_samples(f, h, scratch)) break;
         int16_t record = h[static_cast<size_t>(record_index)];

@@ -33,7 +33,10 @@ TraceSort::TraceSort(SortTable* t, int rc, int tc, int td)
         data_code = trace->word(seis::kRecordIndexCode) == seis::kCdpStackData
                         ? static_cast<int16_t>(seis::kCdpStackData)
                         : static_cast<int16_t>(seis::kCdpGatherData);
-    nbyte = (samp + seis::kHeaderWords) * 2;
+    // The input's own trace length: a file of an earlier phase may hold
+    // traces shortened by the *INPF record length.
+    if (!cur_inputfile) fatal(CODE_ERROR, "TraceSort: no input file");
+    nbyte = (cur_inputfile->samples_per_trace() + seis::kHeaderWords) * 2;
     array_index = tbl->nexttrace_index[SortTable::HEAD];
     if (array_index == SortTable::TAIL) {
         seek_inpffile_position(0, SEEK_END);
