@@ -500,7 +500,9 @@ void main_loop(bool files_chosen) {
                     break;
                 }
                 if (params.data_type == kAcquisitionType || params.data_type == 0) single_file_form();
-                if (params.data_type >= 1 && params.data_type <= 3) trace_display(kStaticEditDisplay);
+                // The edit writes the second file: it must be laid out as the first.
+                if (params.data_type >= 1 && params.data_type <= 3 && same_format())
+                    trace_display(kStaticEditDisplay);
                 break;
             case key::kHelp: main_help(); break;
             default: put_char('\a');

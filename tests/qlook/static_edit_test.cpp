@@ -165,4 +165,15 @@ TEST(StaticEdit, MainMenuEntryAndRefusals) {
     EXPECT_NE(bad.out.find("\nError: Bad CDP#.\nTry again.\n"), std::string::npos) << bad.out;
     const QlookRun no_output = frametest::qlook(dir.path(), "Esc", {"c", "in.dat", "none.dat", "2"});
     EXPECT_NE(no_output.out.find("Such an output file is not found."), std::string::npos) << no_output.out;
+
+    // Files of two layouts taken for the compare display: the edit, which
+    // writes the second, is refused as the other menus refuse them.
+    write_gathers(dir.file("long.dat"), 1, 3, 4, 3 * kSamples, wave);
+    const std::string long_before = testsupport::read_file(dir.file("long.dat"));
+    const QlookRun two = frametest::qlook(dir.path(), "F6 \"in.dat\" Enter \"long.dat\" Enter \"1\" Esc F7 snap Enter Esc");
+    EXPECT_EQ(two.status, 0) << two.out;
+    ASSERT_EQ(two.snaps.size(), 1u);
+    EXPECT_EQ(two.snaps[0].rows[12], std::string(20, ' ') + "Input and output files have differnt format.")
+        << text(two.snaps[0]);
+    EXPECT_EQ(testsupport::read_file(dir.file("long.dat")), long_before);
 }
