@@ -156,7 +156,11 @@ bool edit_field(int row, int col, const char* format, int16_t& value, Ok ok) {
         set_cursor(row, col);
         cursor_on();
         const auto v = numeric_field();
-        if (!v && ok(value)) return false;
+        if (!v && ok(value)) {
+            // Digits typed and left with Esc must not stand for the value kept.
+            print_field(row, col, format ? format : "%4d", value);
+            return false;
+        }
         if (!v) {
             invalid_value();
             continue;

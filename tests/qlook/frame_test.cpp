@@ -184,6 +184,16 @@ TEST(Frame, KeptValueMustStillFit) {
     EXPECT_EQ(s.rows[14], pad(10, "High-cut frequency                  200 Hz"));
 }
 
+TEST(Frame, EscLeavesTheKeptValueShown) {
+    TempDir dir;
+    write_cdp_file(dir.file("in.dat"), {101, 102});
+    // 55 typed into the low cut, then Esc: the field shows the 0 kept.
+    const QlookRun run = qlook(dir.path(), "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"55\" Esc Esc Esc Esc Esc "
+                                           "snap Esc Esc");
+    ASSERT_EQ(run.snaps.size(), 1u);
+    EXPECT_EQ(run.snaps[0].rows[12], pad(10, "Low-cut frequency                     0 Hz")) << text(run.snaps[0]);
+}
+
 TEST(Frame, NumberPastTheLargestLongIsRefused) {
     TempDir dir;
     write_cdp_file(dir.file("in.dat"), {101, 102});
