@@ -262,10 +262,12 @@ int run_batch(const std::vector<std::string>& args) {
             params.notch = n[3];
             show_response(n[0], n[1], n[2], n[3], n[4]);
             const int after = n.size() > 5 ? n[5] : 0;
-            if (after == 1) print_screen(1);
+            bool printed = true;
+            if (after == 1) printed = print_screen(1) == 0;
             if (after == 2)
-                for (uint8_t k = get_key(); k == 'P' || k == 'p'; k = get_key()) print_screen(1);
+                for (uint8_t k = get_key(); k == 'P' || k == 'p'; k = get_key()) printed = print_screen(1) == 0 && printed;
             text_mode();
+            if (!printed) return fail("\nError: The screen cannot be printed.\nTry again.\n");
             return 0;
         }
         case 'E':

@@ -121,7 +121,15 @@ void trace_vline(int x, int y1, int y2, int colour) { g_pc->trace_vline(x, y1, y
 int read_pixel(int x, int y) { return g_pc->read_pixel(x, y); }
 void restore_pixel(int x, int y, int value) { g_pc->restore_pixel(x, y, value); }
 
-int print_screen(int kind) { return qlook::print_screen(*g_pc, kind, g_printer); }
+int print_screen(int kind) {
+    const int result = qlook::print_screen(*g_pc, kind, g_printer);
+    // A print that did not go out is told, without drawing over the screen.
+    if (result != 0) {
+        std::fprintf(stderr, "\nError: The screen cannot be printed to %s.\n", g_printer.destination.c_str());
+        g_pc->put_char('\a');
+    }
+    return result;
+}
 
 int run_command(std::string_view program, std::string_view tail) {
     return qlook::run_command(*g_pc, program, tail);

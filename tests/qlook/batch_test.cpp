@@ -215,3 +215,18 @@ TEST(BatchRun, MessagesAndStatus) {
     // The last copy made of out.dat was that of in.dat.
     EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == in);
 }
+
+TEST(BatchRun, APrintThatDoesNotGoOutFailsTheRun) {
+    TempDir dir;
+    for (const std::string printer : {"prn.out", "no/such/folder/prn"}) {
+        const auto r = testsupport::run_program(
+            "/usr/bin/env",
+            {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc", "QLOOK_PRINT_PNG=", "QLOOK_PRINTER=" + printer, QLOOK_BIN, "x",
+             "500", "10", "100", "0", "31", "1"},
+            dir.path().string());
+        const bool out = printer == "prn.out";
+        EXPECT_EQ(r.status, out ? 0 : 1) << printer << r.out;
+        EXPECT_EQ(r.out.find("Error: The screen cannot be printed") == std::string::npos, out) << r.out;
+    }
+    EXPECT_GT(std::filesystem::file_size(dir.file("prn.out")), 0u);
+}
