@@ -209,6 +209,24 @@ TEST_F(SortRun, RepeatShotsGiveOnePassAndOneOutputEach) {
     EXPECT_EQ(seis::history_name(b[0].header), "b.H00");
 }
 
+TEST_F(SortRun, ASecondSortOfRepeatShotsReadsEachShotsOwnFile) {
+    // The second *SORT's phase reads a.dat for repeat shot 1 and b.dat for
+    // repeat shot 2: each table is matched against its own file.
+    input(testsupport::raw_records({101, 102, 103}, 4, 6, 1000, tagged));
+    const std::string sort = "*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\n"
+                             "SN 101 1000 1 0 0 2\nSN 102 1001 1 0 0 1\nSN 103 1002 1 0 0 2\n";
+    ASSERT_EQ(run(">>START\n*INPF in.dat\n" + sort + "*OUTF a.dat b.dat\n" + sort + "*OUTF c.dat d.dat\n>>END\n").status,
+              0)
+        << last.out;
+    const auto a = output("a.dat"), b = output("b.dat"), c = output("c.dat"), d = output("d.dat");
+    ASSERT_EQ(a.size(), 8u);
+    ASSERT_EQ(b.size(), 4u);
+    ASSERT_EQ(c.size(), a.size());
+    ASSERT_EQ(d.size(), b.size());
+    for (size_t k = 0; k < a.size(); ++k) EXPECT_EQ(c[k].samples, a[k].samples) << k;
+    for (size_t k = 0; k < b.size(); ++k) EXPECT_EQ(d[k].samples, b[k].samples) << k;
+}
+
 TEST_F(SortRun, OnlyTheRecordRangeOfTheInputIsSorted) {
     input(testsupport::raw_records({101, 102, 103, 104}, 4, 6, 1000, tagged));
     ASSERT_EQ(run(">>START\n*INPF in.dat 102 103\n*SORT 92 8\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\n"

@@ -6,6 +6,7 @@
 #include "common/trace_format.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/data/inpf.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 #include "tremo/geometry/inpfscan.h"
@@ -64,10 +65,10 @@ Sort::Sort() : Shot(SORT) {
 
 Sort::~Sort() { print(DEBUG, "~Sort "); }
 
-void Sort::correct_sorttable(const InpfScan& scan) {
+void Sort::correct_sorttable(const InpfScan& scan, size_t ri) {
     const SortTable& s = *scan.tbl;
     const std::vector<ScanRecord> records = scan_records(s);
-    for (size_t ri = 0; ri < sort_tbl.size(); ++ri) {
+    {
         SortTable& tbl = *sort_tbl[ri];
         int prev = SortTable::HEAD;
         for (int e = tbl.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;) {
@@ -92,10 +93,14 @@ void Sort::preproc() {
     if (total_channel != chan)
         fatal(ERROR, "Total_channels in PTRN-card (%d) not the same as input data (%d)", total_channel,
               chan);
-    if (cur_repeatshot == 0) {
-        const InpfScan scan(seis::idx(seis::kSourceSequence), seis::idx(seis::kChannel), 0, 1, 1);
-        correct_sorttable(scan);
+    // Each repeat shot's table is matched against the file it reads: the
+    // same input for all in the first phase, a file of its own in a later one.
+    if (!cur_inputfile) fatal(CODE_ERROR, "Sort::preproc: no input file");
+    if (!scan || scanned_file != cur_inputfile->name()) {
+        scan = std::make_unique<InpfScan>(seis::idx(seis::kSourceSequence), seis::idx(seis::kChannel), 0, 1, 1);
+        scanned_file = cur_inputfile->name();
     }
+    correct_sorttable(*scan, static_cast<size_t>(cur_repeatshot));
     tracesort = std::make_unique<TraceSort>(sort_tbl[static_cast<size_t>(cur_repeatshot)].get(),
                                             record_code, trace_code, trace_direction);
 }
@@ -111,5 +116,7 @@ void Sort::postproc() {
     if (cur_total_repeatshot() == cur_repeatshot + 1) {
         shot_deallocate();
         ptrn_deallocate();
+        scan.reset();
+        scanned_file.clear();
     }
 }

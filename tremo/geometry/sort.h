@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "tremo/geometry/shot.h"
 
@@ -24,7 +26,12 @@ private:
     void print_table();
     void geophone_diagram() const;
     void record_table() const;
-    // Gives every entry of every repeat shot's table the input position of
-    // its trace, and drops the entries whose trace is not in the input.
-    void correct_sorttable(const InpfScan& scan);
+    // Gives every entry of the repeat shot's table the input position of its
+    // trace, and drops the entries whose trace is not in the input.
+    void correct_sorttable(const InpfScan& scan, size_t repeatshot);
+
+    // The scan of the input last read, kept while the repeat shots read the
+    // same file (in a later phase each reads a file of its own).
+    std::unique_ptr<InpfScan> scan;
+    std::string scanned_file;
 };
