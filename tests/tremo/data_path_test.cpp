@@ -105,6 +105,10 @@ TEST_F(DataPath, MissingHistoryFileWarnsAndStartsAfresh) {
     ASSERT_EQ(run(copy_deck("")).status, 0);
     EXPECT_TRUE(printed("\nWarning: Cannot find history file in.H07\a\n"));
     EXPECT_EQ(file("out.H00"), "Processing History of out.dat\n*INPF in.dat\n");
+    // A folder of that name is no history either.
+    std::filesystem::create_directory(dir.file("in.H07"));
+    ASSERT_EQ(run(copy_deck("")).status, 0);
+    EXPECT_TRUE(printed("\nWarning: Cannot find history file in.H07\a\n")) << last.out;
 }
 
 TEST_F(DataPath, ForeignHistoryNamesInHeadersAreNotTrusted) {

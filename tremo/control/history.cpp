@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
@@ -31,7 +32,9 @@ void append_master_historyfile(const char* line) {
 }
 
 void init_master_historyfile(const std::string& history_file) {
-    std::FILE* old = std::fopen(history_file.c_str(), "r");
+    // Only a plain file is a history (a folder of that name opens but reads nothing).
+    std::error_code ec;
+    std::FILE* old = std::filesystem::is_regular_file(history_file, ec) ? std::fopen(history_file.c_str(), "r") : nullptr;
     if (!old) {
         print(WARNING, "Cannot find history file %s", history_file.c_str());
         return;
