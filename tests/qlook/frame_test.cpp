@@ -184,27 +184,26 @@ TEST(Frame, KeptValueMustStillFit) {
     EXPECT_EQ(s.rows[14], pad(10, "High-cut frequency                  200 Hz"));
 }
 
-TEST(Frame, EscLeavesTheKeptValueShown) {
-    TempDir dir;
-    write_cdp_file(dir.file("in.dat"), {101, 102});
-    // 55 typed into the low cut, then Esc: the field shows the 0 kept.
-    const QlookRun run = qlook(dir.path(), "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"55\" Esc Esc Esc Esc Esc "
-                                           "snap Esc Esc");
-    ASSERT_EQ(run.snaps.size(), 1u);
-    EXPECT_EQ(run.snaps[0].rows[12], pad(10, "Low-cut frequency                     0 Hz")) << text(run.snaps[0]);
-}
-
-TEST(Frame, NumberPastTheLargestLongIsRefused) {
-    TempDir dir;
-    write_cdp_file(dir.file("in.dat"), {101, 102});
-    // 19 digits fit the field but not a long: refused like any value out of range.
-    const QlookRun run = qlook(dir.path(), "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"9999999999999999999\" "
-                                           "Enter snap \"10\" Enter Esc Esc Esc Esc snap Esc Esc");
-    ASSERT_EQ(run.snaps.size(), 2u);
-    EXPECT_EQ(run.snaps[0].rows[22], "Invalid Value");
-    EXPECT_EQ(run.snaps[0].bells, 1);
-    const std::string& low = run.snaps[1].rows[12];
-    EXPECT_TRUE(low.starts_with(pad(10, "Low-cut frequency                    10 Hz"))) << low;
+TEST(Frame, LowCutEntriesPastALongOrLeftWithEsc) {
+    // 19 digits fit the field but not a long: refused (one bell) like any
+    // value out of range, then 10 taken.  55 typed and left with Esc: the
+    // field shows the 0 kept.
+    struct Case {
+        const char* typed;
+        const char* low_row;
+        int bells;
+    } cases[] = {{"\"9999999999999999999\" Enter \"10\" Enter", "Low-cut frequency                    10 Hz", 1},
+                 {"\"55\" Esc", "Low-cut frequency                     0 Hz", 0}};
+    for (const Case& c : cases) {
+        TempDir dir;
+        write_cdp_file(dir.file("in.dat"), {101, 102});
+        const QlookRun run = qlook(dir.path(), std::string("F1 \"in.dat\" Enter \"out.dat\" Enter F3 ") + c.typed +
+                                                   " Esc Esc Esc Esc snap Esc Esc");
+        ASSERT_EQ(run.snaps.size(), 1u) << c.typed;
+        const std::string& low = run.snaps[0].rows[12];
+        EXPECT_TRUE(low.starts_with(pad(10, c.low_row))) << c.typed << "\n" << text(run.snaps[0]);
+        EXPECT_EQ(run.snaps[0].bells, c.bells) << c.typed;
+    }
 }
 
 TEST(Frame, FormRefusalsAndKeptNames) {

@@ -50,6 +50,19 @@ std::vector<In> input_list(const std::vector<TraceData>& in) {
     return v;
 }
 
+// The order of *RSRT 12 19 1 1 2: by new record (two CDPs each), then
+// increasing offset; equal offsets in reverse input order.
+std::vector<In> by_record_pair_and_offset(const std::vector<TraceData>& in) {
+    auto order = input_list(in);
+    std::sort(order.begin(), order.end(), [](const In& a, const In& b) {
+        int ra = (a.cdp - 1) / 2, rb = (b.cdp - 1) / 2;
+        if (ra != rb) return ra < rb;
+        if (a.offset != b.offset) return a.offset < b.offset;
+        return a.index > b.index;
+    });
+    return order;
+}
+
 class RsrtRun : public ::testing::Test, public DeckRun {
 protected:
     // Checks order and words of the output against the expected input order.
@@ -80,14 +93,7 @@ TEST_F(RsrtRun, DividerTwoJoinsCdpsOrderedByOffset) {
     auto in = gathers(kOffsets);
     input(in);
     ASSERT_EQ(run(">>START\n*INPF in.dat\n*RSRT 12 19 1 1 2\n*OUTF out.dat\n>>END\n").status, 0) << last.out;
-    // By new record, then increasing offset; equal offsets in reverse input order.
-    auto order = input_list(in);
-    std::sort(order.begin(), order.end(), [](const In& a, const In& b) {
-        int ra = (a.cdp - 1) / 2, rb = (b.cdp - 1) / 2;
-        if (ra != rb) return ra < rb;
-        if (a.offset != b.offset) return a.offset < b.offset;
-        return a.index > b.index;
-    });
+    const auto order = by_record_pair_and_offset(in);
     expect_output(in, order, 2, 19, 1);
     // The tie: offset 100 of CDP 2 comes before offset 100 of CDP 1.
     auto out = output();
@@ -103,13 +109,7 @@ TEST_F(RsrtRun, LaterPhaseSortsTracesShortenedByTheRecordLength) {
     input(in);
     ASSERT_EQ(run(">>START\n*INPF in.dat 1 6 3\n*OUTF a.dat\n*RSRT 12 19 1 1 2\n*OUTF out.dat\n>>END\n").status, 0)
         << last.out;
-    auto order = input_list(in);
-    std::sort(order.begin(), order.end(), [](const In& a, const In& b) {
-        int ra = (a.cdp - 1) / 2, rb = (b.cdp - 1) / 2;
-        if (ra != rb) return ra < rb;
-        if (a.offset != b.offset) return a.offset < b.offset;
-        return a.index > b.index;
-    });
+    const auto order = by_record_pair_and_offset(in);
     auto out = output();
     ASSERT_EQ(out.size(), in.size());
     for (size_t k = 0; k < out.size(); ++k) {
