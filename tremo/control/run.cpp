@@ -39,16 +39,11 @@ std::string prompt_word(const char* prompt) {
 
 // A listing never replaces the deck, another file of the run or seismic data.
 void check_listing_name(const char* what, const std::string& name) {
-    if (const auto role = run_file_role(name)) {
-        std::printf("\n\a%s \"%s\" is %s\n", what, name.c_str(), run_file_role_name(*role));
-        std::fflush(stdout);
-        std::exit(1);
-    }
-    if (is_trace_file(name)) {
-        std::printf("\n\a%s \"%s\" is a trace file\n", what, name.c_str());
-        std::fflush(stdout);
-        std::exit(1);
-    }
+    const auto role = run_file_role(name);
+    if (!role && !is_trace_file(name)) return;
+    const std::string message = "\n\a" + std::string(what) + " \"" + name + "\" is " +
+                                (role ? run_file_role_name(*role) : "a trace file") + "\n";
+    startup_error("%s", message.c_str());
 }
 
 void open_list(const std::string& name) {

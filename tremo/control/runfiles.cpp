@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/trace_format.h"
+#include "tremo/control/print.h"
 
 namespace {
 std::vector<std::pair<RunFileRole, std::string>> g_files;
@@ -29,6 +30,14 @@ const char* run_file_role_name(RunFileRole role) {
 }
 
 void note_run_file(RunFileRole role, const std::string& name) { g_files.emplace_back(role, name); }
+
+void claim_run_file(RunFileRole role, const std::string& name, const char* what) {
+    if (const auto taken = run_file_role(name)) {
+        if (*taken == role) fatal(CARD_ERROR, "%s %s is named twice in the run", what, name.c_str());
+        fatal(CARD_ERROR, "%s %s is %s of the run", what, name.c_str(), run_file_role_name(*taken));
+    }
+    note_run_file(role, name);
+}
 
 std::optional<RunFileRole> run_file_role(const std::string& name) {
     for (const auto& [role, file] : g_files)

@@ -14,6 +14,11 @@ const char* run_file_role_name(RunFileRole role);
 
 void note_run_file(RunFileRole role, const std::string& name);
 
+// Notes `name` in `role` after checking that it names no other file of the
+// run; otherwise a card error "<what> <name> is <part> of the run" (or "is
+// named twice in the run" for a second file of the same part).
+void claim_run_file(RunFileRole role, const std::string& name, const char* what);
+
 // The part of the noted file that `name` names (the same name, or one file
 // reached by two names); none when it names no file of the run.
 std::optional<RunFileRole> run_file_role(const std::string& name);

@@ -108,9 +108,7 @@ InpfCard::InpfCard() : Inpf(std::make_shared<NameList>()) {
     if (num_cardword > 5) fatal(CARD_ERROR, "Too many parameters");
     seismic_filename->push_back(string_cardword(1));
     g_input_filename = seismic_filename->front();
-    if (const auto role = run_file_role(g_input_filename))
-        fatal(CARD_ERROR, "Input file %s is %s of the run", g_input_filename.c_str(), run_file_role_name(*role));
-    note_run_file(RunFileRole::kInput, g_input_filename);
+    claim_run_file(RunFileRole::kInput, g_input_filename, "Input file");
     cur_inpf_filename = lastphase_outf_filename = seismic_filename;
     const std::string& name = seismic_filename->front();
 

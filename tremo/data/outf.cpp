@@ -29,15 +29,6 @@ std::optional<std::string> old_history(const std::string& output) {
     std::fclose(h);
     return old;
 }
-// An output must not overwrite a file the run reads or writes otherwise: it
-// would be lost while the run reports success.
-void check_output_name(const std::string& name) {
-    if (const auto role = run_file_role(name)) {
-        if (*role == RunFileRole::kOutput) fatal(CARD_ERROR, "Output file %s is named twice in the run", name.c_str());
-        fatal(CARD_ERROR, "Output file %s is %s of the run", name.c_str(), run_file_role_name(*role));
-    }
-    note_run_file(RunFileRole::kOutput, name);
-}
 }  // namespace
 
 void init_outf() { forget_operation_files(); }
@@ -82,30 +73,26 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
     if (n > r) fatal(CARD_ERROR, "# outf-filenames exceeds # repeated shots");
     NameList names;
     for (int i = 1; i <= n; ++i) names.push_back(string_cardword(i));
-    for (const auto& name : names) check_output_name(name);
+    // An output must not overwrite a file the run reads or writes otherwise:
+    // it would be lost while the run reports success.
+    for (const auto& name : names) claim_run_file(RunFileRole::kOutput, name, "Output file");
     for (const auto& name : names) {
         // The history is written when the output is: a run that stops before
         // leaves an existing output and its history as they were.  An
         // existing output's own history file is rewritten under its name.
-        const std::string primary = history_list().get_primary_name(name);
-        if (primary.size() + 2 > static_cast<size_t>(seis::kMaxHistoryName))
-            fatal(CARD_ERROR, "Generated history filename %s is too long (> %d characters)",
-                  (primary + "00").c_str(), seis::kMaxHistoryName);
+        // (A header's name is at most kMaxHistoryName long, so only a new
+        // name can be too long.)
         std::optional<std::string> history = old_history(name);
-        const bool reused = history && history->size() <= static_cast<size_t>(seis::kMaxHistoryName) &&
-                            !run_file_role(*history);
+        const bool reused = history && !run_file_role(*history);
         if (!reused) history = history_list().unique_filename(name);
         if (history->size() > static_cast<size_t>(seis::kMaxHistoryName)) {
-            std::remove(history->c_str());
+            std::remove(history->c_str());  // the name reserved on disk
             fatal(CARD_ERROR, "Generated history filename %s is too long (> %d characters)",
                   history->c_str(), seis::kMaxHistoryName);
         }
         note_run_file(RunFileRole::kHistory, *history);
         seismic_filename->push_back(name);
-        history_filename.push_back(*history);
-        history_text.push_back(processing_history(name));
-        history_reserved.push_back(!reused);
-        history_written.push_back(false);
+        histories.push_back({*history, processing_history(name), !reused, false});
     }
     cur_seismic_filename = 0;
     lastphase_outf_filename = seismic_filename;
@@ -115,8 +102,8 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
 
 OutfCard::~OutfCard() {
     // A name reserved for an output that was never written is given back.
-    for (size_t i = 0; i < history_filename.size(); ++i)
-        if (history_reserved[i] && !history_written[i]) std::remove(history_filename[i].c_str());
+    for (const History& h : histories)
+        if (h.reserved && !h.written) std::remove(h.name.c_str());
     print(DEBUG, "~OutfCard ");
 }
 
@@ -127,10 +114,11 @@ void OutfCard::preproc() {
     // keeps the running record numbers off the screen.
     first_outf_trace = true;
     first_outf_rec = last_outf_rec = 0;
-    if (cur_history_filename >= history_filename.size())
+    if (cur_history_filename >= histories.size())
         fatal(CODE_ERROR, "OutfCard::preproc(): cur_history_filename = 0");
-    write_history_file(history_filename[cur_history_filename], history_text[cur_history_filename]);
-    history_written[cur_history_filename] = true;
+    History& h = histories[cur_history_filename];
+    write_history_file(h.name, h.text);
+    h.written = true;
     Outf::preproc();
 }
 
@@ -145,7 +133,7 @@ void OutfCard::proc() {
     }
     // Every trace written names the history, dead ones too: the history is
     // looked up in a file's first trace, whichever it is.
-    seis::set_history_name(trace->header, history_filename[cur_history_filename]);
+    seis::set_history_name(trace->header, histories[cur_history_filename].name);
     Outf::proc();
 }
 

@@ -36,13 +36,16 @@ public:
     void postproc() override;
 
 private:
+    // Per output: its history file's name and text, written with the output;
+    // a name this run reserved is given back if the output is never written.
+    struct History {
+        std::string name;
+        std::string text;
+        bool reserved = false;
+        bool written = false;
+    };
     size_t cur_history_filename = 0;
-    NameList history_filename;
-    // Per output: its history, written with the output; whether its name was
-    // reserved by this run (and is given back if the output is never written).
-    std::vector<std::string> history_text;
-    std::vector<bool> history_reserved;
-    std::vector<bool> history_written;
+    std::vector<History> histories;
     // First and last record written, for the summary of the phase's closing output.
     bool first_outf_trace = true;
     int16_t first_outf_rec = 0;

@@ -68,24 +68,22 @@ Sort::~Sort() { print(DEBUG, "~Sort "); }
 void Sort::correct_sorttable(const InpfScan& scan, size_t ri) {
     const SortTable& s = *scan.tbl;
     const std::vector<ScanRecord> records = scan_records(s);
-    {
-        SortTable& tbl = *sort_tbl[ri];
-        int prev = SortTable::HEAD;
-        for (int e = tbl.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;) {
-            const size_t i = static_cast<size_t>(e);
-            const int next = tbl.nexttrace_index[i];
-            const int found = find_seismictrace(s, records, word92[ri][i], word8[ri][i]);
-            if (found) {
-                tbl.trace_offset[i] = s.trace_offset[static_cast<size_t>(found)];
-                prev = e;
-            } else {
-                tbl.unlink_after(prev);
-            }
-            e = next;
+    SortTable& tbl = *sort_tbl[ri];
+    int prev = SortTable::HEAD;
+    for (int e = tbl.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;) {
+        const size_t i = static_cast<size_t>(e);
+        const int next = tbl.nexttrace_index[i];
+        const int found = find_seismictrace(s, records, word92[ri][i], word8[ri][i]);
+        if (found) {
+            tbl.trace_offset[i] = s.trace_offset[static_cast<size_t>(found)];
+            prev = e;
+        } else {
+            tbl.unlink_after(prev);
         }
-        tbl.clear_rec_index();
-        tbl.correct_recordindex();
+        e = next;
     }
+    tbl.clear_rec_index();
+    tbl.correct_recordindex();
 }
 
 void Sort::preproc() {

@@ -73,9 +73,7 @@ void Auts::assign_auts_parameter() {
     iteration = 1;
     auts_file = string_cardword(1);
     // The table is written: never over a file the run reads or writes otherwise.
-    if (const auto role = run_file_role(auts_file))
-        fatal(CARD_ERROR, "AUTS table %s is %s of the run", auts_file.c_str(), run_file_role_name(*role));
-    note_run_file(RunFileRole::kTable, auts_file);
+    claim_run_file(RunFileRole::kTable, auts_file, "AUTS table");
     limit = int_cardword(2);
     gatesize = int_cardword(3);
     // Shifts, gates and passes that cannot be used are refused here rather
