@@ -60,10 +60,12 @@ NameEntry name_field() {
     return e;
 }
 
-void invalid_value() {
-    print_at(22, 0, "Invalid Value");
+void message_line(const char* text) {
+    print_at(22, 0, text);
     put_char('\a');
 }
+
+void invalid_value() { message_line("Invalid Value"); }
 
 void rule_line(int row) {
     set_cursor(row, 0);

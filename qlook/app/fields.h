@@ -20,6 +20,9 @@ struct NameEntry {
 };
 NameEntry name_field();
 
+// A message at row 22 and the bell.
+void message_line(const char* text);
+
 // "Invalid Value" at row 22 and the bell.
 void invalid_value();
 

@@ -214,10 +214,7 @@ void filter_menu() {
             case key::kF1 + 1: trace_display(kCompareDisplay); draw_filter_screen(); break;
             case key::kF1 + 2: change_filter_parameters(); break;
             case key::kF1 + 3:
-                if (const char* message = run_filter()) {
-                    print_at(22, 0, message);
-                    put_char('\a');
-                }
+                if (const char* message = run_filter()) message_line(message);
                 break;
             case key::kF1 + 4: single_file_form(); draw_filter_screen(); break;
             case key::kEsc: return;
@@ -369,10 +366,7 @@ void change_decon_parameters() {
 void run_decon(int steps) {
     const char* message = decon_run(params.decon_length, params.whitening / 100.0, params.prediction_mode, steps);
     if (steps == 1) draw_decon_screen();
-    if (message) {
-        print_at(22, 0, message);
-        put_char('\a');
-    }
+    if (message) message_line(message);
 }
 
 void decon_menu() {
