@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     init_cardfile(argc, argv);
     gettime(BEGIN);
     init_process();
+    on_abort([] { gettime(FINISH); });  // the time report comes first in the abort sequence
     tremo_init();
     tremo_check();
     tremo_proc();

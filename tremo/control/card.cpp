@@ -74,6 +74,7 @@ void open_deck(std::FILE* deck, const std::string& name) {
     g_deck = deck;
     g_deck_name = name;
     cardline_number = 0;
+    set_card_echo(write_error_card);
     g_previous_access = SET;
 }
 

@@ -22,6 +22,7 @@ void copy_lines(std::FILE* in, std::FILE* out) {
 }  // namespace
 
 void open_master_historyfile() {
+    on_abort(close_master_historyfile);
     g_scratch_name = buffer_list().unique_filename("HISTORY");
     g_scratch = std::fopen(g_scratch_name.c_str(), "w+");
     if (!g_scratch) fatal(ERROR, "Cannot open temporary file for processing-history parameters");

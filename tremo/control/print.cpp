@@ -1,13 +1,10 @@
 #include "tremo/control/print.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
+#include <vector>
 
-#include "tremo/control/card.h"
-#include "tremo/control/history.h"
-#include "tremo/control/proc.h"
-#include "tremo/control/run.h"
-#include "tremo/control/timing.h"
 
 bool suppress_warning_flag = false;
 
@@ -16,6 +13,8 @@ namespace {
 std::FILE* g_list = nullptr;
 std::FILE* g_debug = nullptr;
 bool g_aborting = false;
+std::vector<void (*)()> g_cleanups;
+void (*g_card_echo)() = nullptr;
 
 void write_debug(const char* text) {
     if (g_debug) {
@@ -41,7 +40,7 @@ void vprint(pcodetype pcode, const char* control_string, va_list ap) {
             break;
         case CARD_ERROR:
             prn(pcode, "\nError:   ");
-            write_error_card();
+            if (g_card_echo) g_card_echo();
             prn(pcode, "         ");
             break;
         case WARNING:
@@ -51,7 +50,7 @@ void vprint(pcodetype pcode, const char* control_string, va_list ap) {
         case CARD_WARNING:
             if (suppress_warning_flag) return;
             prn(pcode, "\nWarning: ");
-            write_error_card();
+            if (g_card_echo) g_card_echo();
             prn(pcode, "         ");
             break;
         case OUTLIST:
@@ -136,14 +135,18 @@ void set_debug_stream(std::FILE* f) { g_debug = f; }
 std::FILE* list_stream() { return g_list; }
 std::FILE* debug_stream() { return g_debug; }
 
+void set_card_echo(void (*echo)()) { g_card_echo = echo; }
+
+void on_abort(void (*cleanup)()) {
+    if (std::find(g_cleanups.begin(), g_cleanups.end(), cleanup) == g_cleanups.end())
+        g_cleanups.push_back(cleanup);
+}
+
 void abort_processing(pcodetype pcode) {
     if (g_aborting) std::exit(1);  // a fault inside the sequence itself: stop here
     g_aborting = true;
     prn(pcode, "\nABORT PROCESSING -- ABNORMAL TERMINATION!  ");
-    gettime(FINISH);
-    close_master_historyfile();
-    tremo_delete();
-    close_cardfile();
+    for (auto it = g_cleanups.rbegin(); it != g_cleanups.rend(); ++it) (*it)();
     std::fflush(stdout);
     std::exit(1);
 }

@@ -41,6 +41,16 @@ std::FILE* debug_stream();
 
 extern bool suppress_warning_flag;
 
-// The abort sequence: time report, history scratch file closed, all objects
-// deleted with their temporary files, files closed, exit status 1.
+// The abort sequence: the message "ABORT PROCESSING", then the clean-ups
+// registered with on_abort (latest first: time report, history scratch file
+// closed, all objects deleted with their temporary files, files closed),
+// then exit status 1.  The messages know nothing of the parts above them.
 [[noreturn]] void abort_processing(pcodetype pcode);
+
+// The echo of the current deck line before a card error or card warning,
+// given by the deck reader when it opens a deck.
+void set_card_echo(void (*echo)());
+
+// Registers a clean-up of the abort sequence.  The same function registered
+// twice runs once.
+void on_abort(void (*cleanup)());

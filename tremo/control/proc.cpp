@@ -156,6 +156,7 @@ void init_process() {
     dead_trace_delete_flag = false;
     outf_auts_absent = true;
     g_deleted = false;
+    on_abort(tremo_delete);
     init_inpf();
     init_outf();
 }

@@ -66,6 +66,7 @@ void open_deck_file(const std::string& name) {
 
 void init_cardfile(int argc, char** argv) {
     std::set_new_handler(out_of_store);
+    on_abort(close_cardfile);
     if (argc > 4) startup_error("%s", "\a\nError: Too many command arguments\n");
     std::string deck = argc >= 2 ? argv[1] : prompt_word("\nEnter Input-List Filename  = ");
     open_deck_file(deck);
