@@ -329,40 +329,12 @@ TEST_F(DataPath, BadInputFiles) {
     }
 }
 
-TEST_F(DataPath, TraceLongerThanTheFirstIsRefused) {
-    auto in = raw_records({1, 1, 2}, 1, 8, 1000, tagged);
-    in[1].samples.resize(12);
-    word(in[1].header, seis::kSampleCount) = 12;
-    input(in);
-    RunResult r = run(copy_deck(""));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(printed("Input file in.dat: a trace of 12 samples does not fit the 8 samples of "
-                        "its first trace"))
-        << r.out;
-}
-
-TEST_F(DataPath, ShorterTraceLeavesNothingOfThePreviousTraceBehind) {
-    auto in = raw_records({1, 1, 2}, 1, 8, 1000, tagged);
-    in[0].samples.assign(8, 999);
-    in[1].samples.resize(4);
-    word(in[1].header, seis::kSampleCount) = 4;
-    input(in);
-    ASSERT_EQ(run(copy_deck("")).status, 0) << last.out;
-    auto out = read_traces(dir.file("out.dat"));
-    ASSERT_EQ(out.size(), 3u);
-    std::vector<int16_t> expected(in[1].samples);
-    expected.resize(8, 0);
-    EXPECT_EQ(out[1].samples, expected);
-}
-
-// A long file with a trace of another length far into it, copied whole and
-// from a record inside the file: every trace whole and in order.
-TEST_F(DataPath, LongFilesAreReadWholeAcrossBatchesAndLengthChanges) {
+// A long file copied whole and from a record inside the file: every trace
+// whole and in order.
+TEST_F(DataPath, LongFilesAreReadWholeAcrossBatches) {
     std::vector<int> records;
     for (int r = 1; r <= 400; ++r) records.push_back(r);
     auto in = raw_records(records, 4, 8, 1000, tagged);  // 1600 traces
-    in[1300].samples.resize(5);
-    word(in[1300].header, seis::kSampleCount) = 5;
     input(in);
     for (int first : {1, 3}) {
         ASSERT_EQ(run(copy_deck(" " + std::to_string(first) + " 400")).status, 0) << last.out;
@@ -370,12 +342,55 @@ TEST_F(DataPath, LongFilesAreReadWholeAcrossBatchesAndLengthChanges) {
         const size_t skip = 4 * static_cast<size_t>(first - 1);
         ASSERT_EQ(out.size(), in.size() - skip) << first;
         for (size_t k = 0; k < out.size(); ++k) {
-            std::vector<int16_t> expected(in[k + skip].samples);
-            expected.resize(8, 0);
-            ASSERT_EQ(out[k].samples, expected) << "trace " << k + skip;
-            ASSERT_EQ(word(out[k].header, seis::kRecordIndexCode), word(in[k + skip].header, 1));
+            ASSERT_EQ(out[k].samples, in[k + skip].samples) << "trace " << k + skip;
             ASSERT_EQ(word(out[k].header, seis::kChannel), word(in[k + skip].header, seis::kChannel));
         }
+    }
+}
+
+// Every trace of a file has the length its first trace states (word# 58):
+// a file of traces of other lengths, or cut inside a trace, is refused with
+// the file size, the trace size and the place it goes wrong, and no output
+// is written.  Three traces of 8 samples are 3 x 256 bytes.
+TEST_F(DataPath, TracesOfAnotherLengthAndCutFilesAreRefusedWithTheirSizes) {
+    struct Case {
+        const char* what;
+        std::vector<int> samples;  // per trace
+        int cut = 0;               // samples taken off the last trace's end
+        const char* message;
+    };
+    const Case cases[] = {
+        {"longer", {8, 12, 8}, 0,
+         "Input file in.dat is 776 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
+         "first trace): not a whole number of traces, 3 whole traces then 8 bytes from byte 768"},
+        {"shorter", {8, 4, 8}, 0,
+         "Input file in.dat is 760 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
+         "first trace): not a whole number of traces, 2 whole traces then 248 bytes from byte 512"},
+        {"cut", {8, 8, 8}, 4,
+         "Input file in.dat is 760 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
+         "first trace): not a whole number of traces, 2 whole traces then 248 bytes from byte 512"},
+        // 256 + 248 + 264 = 768: the size fits, the second trace does not.
+        {"compensating", {8, 4, 12}, 0,
+         "Input file in.dat is 768 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
+         "first trace): trace 2 (at byte 256) says 4 samples"},
+    };
+    for (const Case& c : cases) {
+        auto in = raw_records({1, 1, 2}, 1, 8, 1000, tagged);
+        for (size_t k = 0; k < in.size(); ++k) {
+            in[k].samples.resize(static_cast<size_t>(c.samples[k]), 5);
+            word(in[k].header, seis::kSampleCount) = static_cast<int16_t>(c.samples[k]);
+        }
+        // The last record is read 74 bytes before the end: in a last trace of
+        // 12 samples that is word# 96, in one cut by 4 samples word# 88.
+        word(in[2].header, 96) = 2;
+        word(in[2].header, seis::kEndOfRecord) = 2;
+        in[2].samples.resize(in[2].samples.size() - static_cast<size_t>(c.cut));
+        input(in);
+        std::filesystem::remove(dir.file("out.dat"));
+        RunResult r = run(copy_deck(""));
+        EXPECT_EQ(r.status, 1) << c.what;
+        EXPECT_TRUE(printed(std::string("\nError:   ") + c.message + "\a\n")) << c.what << r.out;
+        EXPECT_FALSE(file_exists(dir.file("out.dat"))) << c.what;
     }
 }
 
@@ -389,21 +404,6 @@ TEST_F(DataPath, FullDiskStopsTheRun) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(printed("While output to file full.dat\nRan out of disk space")) << r.out;
     EXPECT_TRUE(printed("ABORT PROCESSING -- ABNORMAL TERMINATION!")) << r.out;
-}
-
-TEST_F(DataPath, FileEndingInsideATraceIsReported) {
-    // Two whole traces and a third cut after 4 of its 8 samples.  The last
-    // record is read 74 bytes before the end, which in the cut trace is
-    // word# 88: give it the record number so the file is accepted.
-    auto in = raw_records({1, 2, 2}, 1, 8, 1000, tagged);
-    word(in[2].header, seis::kEndOfRecord) = 2;
-    in[2].samples.resize(4);
-    input(in);
-    RunResult r = run(copy_deck(""));
-    EXPECT_TRUE(printed("\nWarning: Input file in.dat ends inside a trace; the incomplete trace is "
-                        "ignored\a\n"))
-        << r.out;
-    EXPECT_EQ(read_traces(dir.file("out.dat")).size(), 2u);
 }
 
 TEST_F(DataPath, DebugTraceOfObjects) {

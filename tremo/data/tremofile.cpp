@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
-#include <sys/mman.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,7 +19,44 @@ using seis::word;
 namespace {
 // Large stream buffers: the whole run is sequential I/O.
 constexpr size_t kStreamBuffer = 1 << 20;
+
+// Ends the run when the last read of stream failed (as against reaching the
+// end of the file): a read error is never taken for the end of the data.
+void check_read(std::FILE* stream, const std::string& name) {
+    if (!std::ferror(stream)) return;
+    const int code = errno;
+    fatal(ERROR, "Cannot read file %s at byte %lld: %s", name.c_str(),
+          static_cast<long long>(seis::tell64(stream)), std::strerror(code));
+}
+
+// A file that was whole when it was measured and ends inside a trace now
+// has been cut (or grown) under the run.
+[[noreturn]] void changed_under_run(std::FILE* stream, const std::string& name, int64_t at) {
+    struct stat st {};
+    const long long size = ::fstat(fileno(stream), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    fatal(ERROR, "Input file %s changed during the run: it ends inside the trace at byte %lld (file size now %lld bytes)",
+          name.c_str(), static_cast<long long>(at), size);
+}
 }  // namespace
+
+std::FILE* open_regular_input(const std::string& name) {
+    // Opened without waiting: a FIFO without a writer would block the run.
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        const char* kind = S_ISDIR(st.st_mode)    ? "a folder"
+                           : S_ISFIFO(st.st_mode) ? "a FIFO"
+                           : S_ISSOCK(st.st_mode) ? "a socket"
+                                                  : "a device";
+        fatal(ERROR, "Input file %s is %s, not a regular file", name.c_str(), kind);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) ::close(fd);
+    return f;
+}
 
 void TremoFile::buffer_stream() {
     if (!iobuffer) iobuffer = std::make_unique<char[]>(kStreamBuffer);
@@ -65,22 +103,27 @@ void TremoFile::setfile(int access) {
 
 // ---------------------------------------------------------------- reading
 
-bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity) {
+bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity,
+                     int expected) {
+    const int64_t at = seis::tell64(stream);
     size_t got = seis::read_words(stream, t.header.data(), seis::kHeaderWords);
+    check_read(stream, name);
     if (got == 0) return false;
-    if (got < static_cast<size_t>(seis::kHeaderWords)) {
-        print(WARNING, "Input file %s ends inside a trace header; the incomplete trace is ignored",
-              name.c_str());
-        return false;
-    }
+    if (got < static_cast<size_t>(seis::kHeaderWords)) changed_under_run(stream, name, at);
     int s = t.word(seis::kSampleCount);
+    if (expected >= 0 && s != expected) {
+        struct stat st {};
+        const int64_t size = ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+        const std::string message = seis::trace_length_error("Input file " + name, size, expected,
+                                                             at / seis::trace_bytes(expected), s);
+        fatal(ERROR, "%s", message.c_str());
+    }
     if (s < 0 || s > capacity)
         fatal(ERROR, "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               name.c_str(), s, capacity);
     if (seis::read_words(stream, t.data.get(), static_cast<size_t>(s)) < static_cast<size_t>(s)) {
-        print(WARNING, "Input file %s ends inside a trace; the incomplete trace is ignored",
-              name.c_str());
-        return false;
+        check_read(stream, name);
+        changed_under_run(stream, name, at);
     }
     // A shorter trace leaves nothing of the trace before it behind.
     std::fill(t.data.get() + s, t.data.get() + capacity, int16_t{0});
@@ -93,6 +136,7 @@ InputFile::InputFile(const std::string& name) : TremoFile(name) {
     print(DEBUG, "Inputfile(%s) ", filename.c_str());
     openfile();
     const seis::RecordRange range = seis::find_record_range(stream);
+    check_read(stream, filename);
     switch (range.status) {
         case seis::RecordRange::kEmpty:
             fatal(ERROR, "Input file %s exhausted", filename.c_str());
@@ -102,11 +146,15 @@ InputFile::InputFile(const std::string& name) : TremoFile(name) {
                   filename.c_str(), word(range.first, seis::kRecordIndexCode));
             break;
         case seis::RecordRange::kNoLastRecord:
-            fatal(ERROR, "Cannot find last record in input file %s", filename.c_str());
-            break;
         case seis::RecordRange::kOk:
             break;
     }
+    // A file that is not a whole number of traces of its first trace's
+    // length cannot be addressed: refused before any record range is taken.
+    const std::string problem = seis::check_trace_file(stream, "Input file " + filename);
+    if (!problem.empty()) fatal(ERROR, "%s", problem.c_str());
+    if (range.status == seis::RecordRange::kNoLastRecord)
+        fatal(ERROR, "Cannot find last record in input file %s", filename.c_str());
     reelheader = range.first;
     record_index = static_cast<int16_t>(range.words.record_index);
     trace_index = static_cast<int16_t>(range.words.trace_index);
@@ -119,30 +167,29 @@ InputFile::InputFile(const std::string& name) : TremoFile(name) {
     closefile();
 }
 
-InputFile::~InputFile() {
-    unmap();
-    print(DEBUG, "~Inputfile(%s) ", filename.c_str());
-}
-
-void InputFile::unmap() {
-    if (map_base) ::munmap(const_cast<unsigned char*>(map_base), map_size);
-    map_base = nullptr;
-    map_size = 0;
-    map_tried = false;
-    mapped_reads = 0;
-}
+InputFile::~InputFile() { print(DEBUG, "~Inputfile(%s) ", filename.c_str()); }
 
 void InputFile::openfile() {
     closefile();
-    stream = std::fopen(filename.c_str(), "rb");
+    stream = open_regular_input(filename);
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
     next_position = -1;
-    unmap();
 }
 
 size_t InputFile::readfile(int16_t* buffer, size_t count) {
-    return seis::read_words(stream, buffer, count);
+    const size_t got = seis::read_words(stream, buffer, count);
+    if (got < count) check_read(stream, filename);
+    return got;
+}
+
+void InputFile::check_samples(int64_t index, int found) const {
+    if (found == file_samples) return;
+    struct stat st {};
+    const int64_t size = stream && ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    const std::string message =
+        seis::trace_length_error("Input file " + filename, size, file_samples, index, found);
+    fatal(ERROR, "%s", message.c_str());
 }
 
 bool InputFile::gettrace() {
@@ -151,67 +198,37 @@ bool InputFile::gettrace() {
         next_position = -1;
         return gettrace_at(at);
     }
-    return read_trace_into(stream, filename, *trace, trace->sample_size);
+    return read_trace_into(stream, filename, *trace, trace->sample_size, file_samples);
 }
 
 bool InputFile::gettrace_at(int64_t position) {
-    // The input is mapped read-only at the first positioned read; a trace
-    // then costs no system call.  Every kDropEvery traces the pages touched so
-    // far are given back (they stay in the page cache), so the program's
-    // memory stays bounded whatever the size of the file.
-    constexpr int kDropEvery = 4096;
-    if (!map_tried) {
-        map_tried = true;
-        struct stat st {};
-        if (::fstat(fileno(stream), &st) == 0 && st.st_size > 0) {
-            void* p = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE,
-                             fileno(stream), 0);
-            if (p != MAP_FAILED) {
-                map_base = static_cast<const unsigned char*>(p);
-                map_size = static_cast<size_t>(st.st_size);
-            }
-        }
-    }
-    if (map_base && ++mapped_reads % kDropEvery == 0)
-        ::madvise(const_cast<unsigned char*>(map_base), map_size, MADV_DONTNEED);
-
-    const size_t want = static_cast<size_t>(seis::trace_bytes(trace->sample_size));
-    const unsigned char* bytes = nullptr;
+    // One positioned read per trace.  The file is read, not mapped: a file
+    // cut under the run is then a short read and an error with a message,
+    // never a bus error.
+    const size_t want = static_cast<size_t>(seis::trace_bytes(file_samples));
+    raw.resize(want);
     size_t got = 0;
-    if (map_base) {
-        if (position >= 0 && static_cast<uint64_t>(position) < map_size) {
-            bytes = map_base + position;
-            got = std::min(want, map_size - static_cast<size_t>(position));
+    while (got < want) {
+        ssize_t n = ::pread(fileno(stream), raw.data() + got, want - got,
+                            static_cast<off_t>(position + static_cast<int64_t>(got)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int code = errno;
+            fatal(ERROR, "Cannot read file %s at byte %lld: %s", filename.c_str(),
+                  static_cast<long long>(position + static_cast<int64_t>(got)), std::strerror(code));
         }
-    } else {
-        raw.resize(want);
-        bytes = raw.data();
-        while (got < want) {
-            ssize_t n = ::pread(fileno(stream), raw.data() + got, want - got,
-                                static_cast<off_t>(position + static_cast<int64_t>(got)));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) fatal(ERROR, "Cannot read input file %s", filename.c_str());
-            if (n == 0) break;
-            got += static_cast<size_t>(n);
-        }
+        if (n == 0) break;
+        got += static_cast<size_t>(n);
     }
     if (got == 0) return false;
-    if (got < static_cast<size_t>(seis::kHeaderBytes)) {
-        print(WARNING, "Input file %s ends inside a trace header; the incomplete trace is ignored",
-              filename.c_str());
-        return false;
-    }
-    seis::decode_words(bytes, trace->header.data(), seis::kHeaderWords);
+    if (got < want) changed_under_run(stream, filename, position);
+    seis::decode_words(raw.data(), trace->header.data(), seis::kHeaderWords);
     const int s = trace->word(seis::kSampleCount);
-    if (s < 0 || s > trace->sample_size)
+    check_samples(position / static_cast<int64_t>(want), s);
+    if (s > trace->sample_size)
         fatal(ERROR, "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               filename.c_str(), s, trace->sample_size);
-    if (got < static_cast<size_t>(seis::trace_bytes(s))) {
-        print(WARNING, "Input file %s ends inside a trace; the incomplete trace is ignored",
-              filename.c_str());
-        return false;
-    }
-    seis::decode_words(bytes + seis::kHeaderBytes, trace->data.get(), static_cast<size_t>(s));
+    seis::decode_words(raw.data() + seis::kHeaderBytes, trace->data.get(), static_cast<size_t>(s));
     std::fill(trace->data.get() + s, trace->data.get() + trace->sample_size, int16_t{0});
     return true;
 }
@@ -314,11 +331,13 @@ void OutInpFile::openfile() {
 }
 
 size_t OutInpFile::readfile(int16_t* buffer, size_t count) {
-    return seis::read_words(stream, buffer, count);
+    const size_t got = seis::read_words(stream, buffer, count);
+    if (got < count) check_read(stream, filename);
+    return got;
 }
 
-bool OutInpFile::gettrace() { return read_trace_into(stream, filename, *trace, trace->sample_size); }
+bool OutInpFile::gettrace() { return read_trace_into(stream, filename, *trace, trace->sample_size, -1); }
 
 bool OutInpFile::gettrace(Trace& t) {
-    return read_trace_into(stream, filename, t, t.capacity);
+    return read_trace_into(stream, filename, t, t.capacity, -1);
 }

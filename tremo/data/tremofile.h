@@ -46,9 +46,13 @@ public:
     // Samples of the file's traces (word# 58 of its first trace): fewer than
     // the run's for a file an earlier phase wrote with a shorter record.
     int16_t samples_per_trace() const { return file_samples; }
+    // Reads up to count words; a read error is an error, a short count the end.
     size_t readfile(int16_t* buffer, size_t count);
     bool gettrace();
     int resetfile(int16_t record);
+    // Trace `index` (0 for the first) says `found` samples: anything but the
+    // first trace's word# 58 is an error stating the file and trace sizes.
+    void check_samples(int64_t index, int found) const;
     // The sort operations choose the trace to read next: the next
     // gettrace() reads the trace that starts at this byte, and leaves the
     // stream where it is.
@@ -63,14 +67,9 @@ public:
 
 private:
     bool gettrace_at(int64_t position);
-    void unmap();
     int16_t file_samples = 0;  // word# 58 of the file's first trace
     int64_t next_position = -1;
-    const unsigned char* map_base = nullptr;  // the whole file, read-only
-    size_t map_size = 0;
-    bool map_tried = false;
-    long mapped_reads = 0;
-    std::vector<unsigned char> raw;  // one trace, where the file cannot be mapped
+    std::vector<unsigned char> raw;  // one trace of a positioned read
 };
 
 class OutputFile : public TremoFile {
@@ -102,6 +101,12 @@ public:
 };
 
 // Reads one trace of stream into t (array of capacity samples); name is for
-// messages.  True when complete, false at the end of the file.  A trace
-// longer than the array is an error; a file ending inside a trace is a warning.
-bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity);
+// messages.  True when complete, false at the end of the file.  A read
+// error, a trace longer than the array, a trace whose word# 58 is not
+// `expected` (unless it is -1) and a file ending inside a trace are errors.
+bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity,
+                     int expected);
+
+// Opens an input file for reading, without waiting on a FIFO; a name that is
+// not a regular file is an error.  nullptr when it cannot be opened.
+std::FILE* open_regular_input(const std::string& name);

@@ -32,10 +32,19 @@ InpfScan::~InpfScan() { print(DEBUG, "~InpfScan "); }
 // sequentially through its large stream buffer either way, and a seek costs
 // a system call per trace.
 namespace {
-bool read_header_skip_samples(InputFile& f, seis::Header& h, std::vector<int16_t>& scratch) {
-    if (f.readfile(h.data(), seis::kHeaderWords) != static_cast<size_t>(seis::kHeaderWords))
-        return false;
-    return f.readfile(scratch.data(), scratch.size()) == scratch.size();
+// False at the end of the file; a trace cut short or of another length than
+// the file's first is an error.
+bool read_header_skip_samples(InputFile& f, int64_t index, seis::Header& h,
+                              std::vector<int16_t>& scratch) {
+    const size_t got = f.readfile(h.data(), seis::kHeaderWords);
+    if (got == 0) return false;
+    if (got == static_cast<size_t>(seis::kHeaderWords))
+        f.check_samples(index, seis::word(h, seis::kSampleCount));
+    if (got != static_cast<size_t>(seis::kHeaderWords) ||
+        f.readfile(scratch.data(), scratch.size()) != scratch.size())
+        fatal(ERROR, "Input file %s changed during the run: it ends inside trace# %lld",
+              f.name().c_str(), static_cast<long long>(index + 1));
+    return true;
 }
 }  // namespace
 
@@ -48,7 +57,7 @@ std::vector<InpfScan::ScanEntry> InpfScan::scan_inpf_file(int record_direction, 
     int k = num_trace_offset;
     std::vector<int16_t> scratch(static_cast<size_t>(f.samples_per_trace()));
     for (;; ++k) {
-        if (!read_header_skip_samples(f, h, scratch)) break;
+        if (!read_header_skip_samples(f, k, h, scratch)) break;
         int16_t record = h[static_cast<size_t>(record_index)];
         if (record > proc_last_rec) break;
         if (entries.size() == static_cast<size_t>(SortTable::MAX_TRACES))
