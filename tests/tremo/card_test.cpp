@@ -79,16 +79,18 @@ TEST(DeckReader, DosLineEndsBelongToTheLineEnd) {
     EXPECT_EQ(words(), (Words{"LAST"}));
 }
 
-TEST(DeckReader, LongLinesAreReadInPartsOf254) {
+// A line of the full 254 characters keeps its line end and is one line.
+TEST(DeckReader, ALineOf254CharactersIsOneCard) {
     std::string line;
-    for (int i = 0; i < 22; ++i) line += "abcdefghij ";
-    line += "abcdefghi ";  // 252 characters
-    use_deck(line + "cdef\n");
+    for (int i = 0; i < 23; ++i) line += "abcdefghij ";
+    line += "a";  // 23 * 11 + 1 = 254 characters
+    ASSERT_EQ(line.size(), 254u);
+    use_deck(line + "\nEND\n");
+    EXPECT_EQ(read_card(false), DATA_CARD);
+    EXPECT_EQ(std::string(charbuffer), line + "\n");
+    EXPECT_EQ(num_cardword, 24);
     read_card(false);
-    EXPECT_EQ(std::string(charbuffer), line + "cd");
-    read_card(false);
-    EXPECT_EQ(std::string(charbuffer), "ef\n");
-    EXPECT_EQ(words(), (Words{"ef"}));
+    EXPECT_EQ(words(), (Words{"END"}));
     EXPECT_EQ(cardline_number, 2);
 }
 

@@ -1,5 +1,6 @@
 #include "tremo/control/card.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -8,11 +9,11 @@
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
 
-char charbuffer[MAX_STRLEN];
+char charbuffer[MAX_STRLEN + 1];
 char cword[MAX_VAR][MAX_CHAR];
 int16_t num_cardword = 0;
 def_cardtype cur_defcard = START;
-int16_t cardline_number = 0;
+long cardline_number = 0;
 
 namespace {
 
@@ -22,7 +23,9 @@ long g_cardfile_position = 0;
 
 // Remembered position of set_cardfile_position.
 long g_saved_position = 0;
-int16_t g_saved_line = 0;
+long g_saved_line = 0;
+// Data cards read since the last operation card.
+long g_data_cards = 0;
 int g_previous_access = SET;
 
 // Card words in table order; OUTFTEMP has none.
@@ -34,22 +37,36 @@ const char* const kCardWords[] = {
 
 bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// Reads one line part of at most 254 characters.  A CR before the line end
-// belongs to the line end (decks written on DOS).
+// Reads one deck line into buf (MAX_STRLEN + 1 characters).  A CR before
+// the line end belongs to the line end (decks written on DOS).  A line of
+// more than 254 characters is a card error, never read as two cards, and so
+// is a NUL byte, which would cut the line short unseen.
 bool read_line(char* buf) {
-    if (!std::fgets(buf, MAX_STRLEN, g_deck)) return false;
-    size_t n = std::strlen(buf);
-    if (n >= 2 && buf[n - 2] == '\r' && buf[n - 1] == '\n') {
-        buf[n - 2] = '\n';
-        buf[n - 1] = '\0';
-    } else if (n >= 1 && buf[n - 1] == '\r') {
-        int c = std::fgetc(g_deck);
-        if (c == '\n' || c == EOF) {
-            buf[n - 1] = c == '\n' ? '\n' : '\0';
-        } else {
-            std::ungetc(c, g_deck);
-        }
+    constexpr size_t kMaxLine = MAX_STRLEN - 1;
+    size_t n = 0;  // characters read before the line end
+    size_t nul_column = 0;
+    int c = 0;
+    int last = 0;
+    while ((c = std::getc(g_deck)) != EOF && c != '\n') {
+        if (n < kMaxLine + 1) buf[n] = static_cast<char>(c);
+        if (c == '\0' && nul_column == 0) nul_column = n + 1;
+        last = c;
+        ++n;
     }
+    if (c == EOF && std::ferror(g_deck))
+        fatal(ERROR, "Cannot read control deck %s after line# %ld", g_deck_name.c_str(),
+              cardline_number - 1);
+    if (c == EOF && n == 0) return false;
+    const size_t length = last == '\r' ? n - 1 : n;
+    const size_t kept = std::min(length, kMaxLine);
+    for (size_t i = 0; i < kept; ++i)
+        if (buf[i] == '\0') buf[i] = '?';
+    size_t end = kept;
+    if (c == '\n' || length > kMaxLine) buf[end++] = '\n';
+    buf[end] = '\0';
+    if (length > kMaxLine)
+        fatal(CARD_ERROR, "Line too long ( > %d characters)", static_cast<int>(kMaxLine));
+    if (nul_column != 0) fatal(CARD_ERROR, "NUL byte in line (character %zu)", nul_column);
     return true;
 }
 
@@ -124,10 +141,13 @@ cardtype read_card(bool echo) {
     num_cardword = word_count(charbuffer, cword);
     if (num_cardword == 0) return SKIP_CARD;
     if (cword[0][0] == '*' || cword[0][0] == '>') {
+        g_data_cards = 0;
         cur_defcard = define_defcard();
         if (echo && cur_defcard != OUTFCARD) append_master_historyfile(charbuffer);
         return DEF_CARD;
     }
+    if (++g_data_cards > MAX_DATACARDS)
+        fatal(CARD_ERROR, "Too many data cards for one operation ( > %d)", MAX_DATACARDS);
     if (echo) append_master_historyfile(charbuffer);
     return DATA_CARD;
 }
@@ -215,7 +235,7 @@ void set_cardfile_position(int access) {
     g_previous_access = access;
     if (access == GET) {
         g_saved_position = g_cardfile_position;
-        g_saved_line = static_cast<int16_t>(cardline_number - 1);
+        g_saved_line = cardline_number - 1;
     } else {
         set_cardfile(g_saved_position);
         cardline_number = g_saved_line;
@@ -263,7 +283,7 @@ void invalid_value_err(const char* operation_name, int field) {
 
 void write_error_card() {
     char line[MAX_STRLEN + 128];
-    std::snprintf(line, sizeof line, "In cardfile \"%s\", at line# %d:\n        %s",
+    std::snprintf(line, sizeof line, "In cardfile \"%s\", at line# %ld:\n        %s",
                   g_deck_name.c_str(), cardline_number, charbuffer);
     if (debug_stream()) {
         std::fputs(line, debug_stream());

@@ -11,7 +11,8 @@
 #include <cstdio>
 #include <string>
 
-constexpr int MAX_STRLEN = 255;  // card-line buffer; one read takes at most 254 characters
+constexpr int MAX_STRLEN = 255;  // a card line holds at most MAX_STRLEN - 1 = 254 characters
+constexpr int MAX_DATACARDS = 32767;  // data cards after one operation card (16-bit counts)
 constexpr int MAX_VAR = 60;      // words on one card
 constexpr int MAX_CHAR = 41;     // one word slot; a word has at most 40 characters
 constexpr int MIN_INT = -32768;
@@ -54,11 +55,11 @@ using cardtype = carddeck;
 enum file_accesstype { SET = 0, GET = 1 };
 
 // Reader state.
-extern char charbuffer[MAX_STRLEN];
+extern char charbuffer[MAX_STRLEN + 1];  // a line of 254 characters and its line end
 extern char cword[MAX_VAR][MAX_CHAR];
 extern int16_t num_cardword;
 extern def_cardtype cur_defcard;
-extern int16_t cardline_number;
+extern long cardline_number;  // wide: a deck may have any number of lines
 
 // The deck stream, opened by the run driver.
 void open_deck(std::FILE* deck, const std::string& name);
