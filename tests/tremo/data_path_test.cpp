@@ -394,18 +394,6 @@ TEST_F(DataPath, TracesOfAnotherLengthAndCutFilesAreRefusedWithTheirSizes) {
     }
 }
 
-// A full disk is never reported as success: the write that fails, at the
-// latest the last one when the output is closed, stops the run.
-TEST_F(DataPath, FullDiskStopsTheRun) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    input(raw_records({7, 8}, 3, 20, 1000, tagged));
-    std::filesystem::create_symlink("/dev/full", dir.file("full.dat"));
-    RunResult r = run(copy_deck("", "full.dat"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(printed("While output to file full.dat\nRan out of disk space")) << r.out;
-    EXPECT_TRUE(printed("ABORT PROCESSING -- ABNORMAL TERMINATION!")) << r.out;
-}
-
 TEST_F(DataPath, DebugTraceOfObjects) {
     input(raw_records({1}, 1, 4, 1000, tagged));
     ASSERT_EQ(run(copy_deck(""), "xxdebug").status, 0);

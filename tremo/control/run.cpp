@@ -88,14 +88,22 @@ void close_cardfile() {
     if (g_closed) return;
     g_closed = true;
     close_deck();
+    bool list_failed = false;
     if (std::FILE* f = list_stream()) {
         set_list_stream(nullptr);
-        std::fclose(f);
+        list_failed = std::ferror(f) != 0;
+        list_failed = std::fclose(f) != 0 || list_failed;
     }
     print(MESSAGE, "Output listfile = \"%s\"\n", g_outlist.c_str());
     if (std::FILE* f = debug_stream()) {
         print(MESSAGE, "Debug file      = \"%s\"\n", g_debugfile.c_str());
         set_debug_stream(nullptr);
         std::fclose(f);
+    }
+    if (list_failed) {
+        // Nothing above the messages is left to run: say so and end with status 1.
+        std::printf("\n\aError:   Cannot write output list-file \"%s\"\n", g_outlist.c_str());
+        std::fflush(stdout);
+        std::exit(1);
     }
 }

@@ -11,7 +11,9 @@
 
 #include "common/trace_format.h"
 #include "tremo/control/print.h"
+#include "tremo/control/tempname.h"
 #include "tremo/data/params.h"
+#include "tremo/control/results.h"
 #include "tremo/data/trace.h"
 
 using seis::word;
@@ -75,8 +77,9 @@ TremoFile::~TremoFile() {
 }
 
 void TremoFile::closefile() {
-    if (stream) std::fclose(stream);
+    if (stream && !borrowed_stream) std::fclose(stream);
     stream = nullptr;
+    borrowed_stream = false;
 }
 
 void TremoFile::rewindfile() {
@@ -132,7 +135,10 @@ bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16
 
 // ---------------------------------------------------------------- InputFile
 
-InputFile::InputFile(const std::string& name) : TremoFile(name) {
+InputFile::InputFile(const std::string& name) : InputFile(name, name) {}
+
+InputFile::InputFile(const std::string& name, const std::string& read_path)
+    : TremoFile(name), path(read_path) {
     print(DEBUG, "Inputfile(%s) ", filename.c_str());
     openfile();
     const seis::RecordRange range = seis::find_record_range(stream);
@@ -171,7 +177,7 @@ InputFile::~InputFile() { print(DEBUG, "~Inputfile(%s) ", filename.c_str()); }
 
 void InputFile::openfile() {
     closefile();
-    stream = open_regular_input(filename);
+    stream = open_regular_input(path);
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
     next_position = -1;
@@ -262,7 +268,8 @@ int InputFile::resetfile(int16_t record) {
 
 // ---------------------------------------------------------------- OutputFile
 
-OutputFile::OutputFile(const std::string& name, bool last) : TremoFile(name), lastoutf(last) {
+OutputFile::OutputFile(const std::string& name, bool last, bool is_result)
+    : TremoFile(name), lastoutf(last), result(is_result) {
     print(DEBUG, "Outputfile(%s, %s", filename.c_str(), lastoutf ? "TRUE) " : "FALSE) ");
 }
 
@@ -270,18 +277,26 @@ OutputFile::~OutputFile() { print(DEBUG, "~Outputfile(%s) ", filename.c_str()); 
 
 void OutputFile::close_output() {
     if (!stream) return;
+    const bool failed = std::ferror(stream) != 0;
     int flushed = std::fflush(stream);
-    int closed = std::fclose(stream);
+    // A result stays open until the run puts it in place.
+    int closed = borrowed_stream ? 0 : std::fclose(stream);
     stream = nullptr;
-    if (flushed != 0 || closed != 0)
+    borrowed_stream = false;
+    if (failed || flushed != 0 || closed != 0)
         fatal(ERROR, "While output to file %s\nRan out of disk space", filename.c_str());
 }
 
 void OutputFile::openfile() {
     closefile();
-    stream = std::fopen(filename.c_str(), "wb");
+    if (result) {
+        stream = open_result(filename, ResultKind::kTraces, "output file").stream();
+        borrowed_stream = true;
+    } else {
+        stream = open_reserved(filename, false);
+    }
     if (!stream) fatal(ERROR, "Cannot open output file %s", filename.c_str());
-    buffer_stream();
+    if (!borrowed_stream) buffer_stream();
     traces_written = 0;
 }
 
@@ -324,7 +339,7 @@ OutInpFile::~OutInpFile() { print(DEBUG, "~OutInpfile(%s) ", filename.c_str()); 
 
 void OutInpFile::openfile() {
     closefile();
-    stream = std::fopen(filename.c_str(), "w+b");
+    stream = open_reserved(filename, true);
     if (!stream) fatal(ERROR, "Cannot open output-input file %s", filename.c_str());
     buffer_stream();
     traces_written = 0;

@@ -78,7 +78,7 @@ void Aued::aued_info() const {
 
 std::FILE* Aued::open_list(const char* stem, const char* heading) {
     const std::string& name = buffer_list().unique_filename(stem);
-    std::FILE* f = std::fopen(name.c_str(), "w+");
+    std::FILE* f = open_reserved(name, true);
     if (!f) fatal(ERROR, "Cannot open temporary file %s", name.c_str());
     std::fputs(heading, f);
     return f;

@@ -5,6 +5,7 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/control/results.h"
 #include "tremo/control/runfiles.h"
 #include "tremo/control/proc.h"
 #include "tremo/data/params.h"
@@ -310,12 +311,13 @@ void Auts::list_auts(std::FILE* f) const {
 }
 
 void Auts::output_auts_table() {
-    std::FILE* f = std::fopen(auts_file.c_str(), "w");
+    // A result of the run: put in place with the outputs when the run ends.
+    std::FILE* f = open_result(auts_file, ResultKind::kText, "output Auts-table file").stream();
     if (!f) fatal(ERROR, "Cannot open output Auts-table file \"%s\"", auts_file.c_str());
     std::fprintf(f, "%s\n%s\n%10d%10d%10d%10d", "AUTS TABLE:", "   MinShot   MaxShot   MinRece   MaxRece",
                  ranges[0], ranges[1], ranges[2], ranges[3]);
     list_auts(f);
     const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed)
+    if (std::fflush(f) != 0 || failed)
         fatal(ERROR, "Cannot write output Auts-table file \"%s\"", auts_file.c_str());
 }

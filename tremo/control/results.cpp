@@ -1,0 +1,55 @@
+#include "tremo/control/results.h"
+
+#include <cerrno>
+#include <cstring>
+#include <list>
+
+#include <unistd.h>
+
+#include "tremo/control/print.h"
+
+namespace {
+
+struct Result {
+    std::string name;
+    ResultKind kind;
+    seis::SafeOutput out;
+};
+
+// A list, so that references handed out stay valid as results are added.
+std::list<Result> g_results;
+
+}  // namespace
+
+seis::SafeOutput& open_result(const std::string& name, ResultKind kind, const char* what) {
+    std::erase_if(g_results, [&](const Result& r) { return r.name == name; });
+    Result& r = g_results.emplace_back(Result{name, kind, {}});
+    std::string err;
+    if (!r.out.open(name, err)) fatal(ERROR, "Cannot open %s %s: %s", what, name.c_str(), err.c_str());
+    return r.out;
+}
+
+std::string result_path(const std::string& name) {
+    for (const Result& r : g_results)
+        if (r.name == name && r.out.is_open()) return r.out.temp_name();
+    return name;
+}
+
+void commit_results() {
+    // The listing of a run that succeeds is whole before any result goes in place.
+    if (std::FILE* list = list_stream(); list && (std::ferror(list) || std::fflush(list) != 0))
+        fatal(ERROR, "Cannot write the list file: %s", std::strerror(errno));
+    for (Result& r : g_results) {
+        std::FILE* s = r.out.stream();
+        if ((s && (std::ferror(s) || std::fflush(s) != 0)) || ::fsync(r.out.fd()) != 0)
+            fatal(ERROR, "Cannot write file %s: %s", r.name.c_str(), std::strerror(errno));
+    }
+    for (ResultKind kind : {ResultKind::kTraces, ResultKind::kText}) {
+        for (Result& r : g_results) {
+            if (r.kind != kind) continue;
+            std::string err;
+            if (!r.out.commit(err)) fatal(ERROR, "Cannot put file %s in place: %s", r.name.c_str(), err.c_str());
+        }
+    }
+    g_results.clear();
+}
