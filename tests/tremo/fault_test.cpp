@@ -4,6 +4,8 @@
 // preloaded fault library.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -201,6 +203,20 @@ TEST_F(NothingLost, LinksProtectedOutputsAndOddInputsAreRefusedAtOnce) {
     EXPECT_EQ(last.status, 1);
     EXPECT_NE(last.out.find("History file out.H00 is a symbolic link"), std::string::npos) << last.out;
     expect_unchanged("history link");
+}
+
+// An output another run is writing (here: the test holds its lock) is
+// refused at the start, and the other run's file is left alone.
+TEST_F(NothingLost, AnOutputAnotherRunIsWritingIsRefused) {
+    const int fd = ::open(dir.file("out.dat").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    run(kCopy);
+    EXPECT_EQ(last.status, 1);
+    EXPECT_NE(last.out.find("Output file out.dat is being written by another run"), std::string::npos) << last.out;
+    expect_unchanged("locked");
+    ::close(fd);
+    ASSERT_EQ(run(kCopy).status, 0) << last.out;
 }
 
 // Names the run makes for itself pass over links, dangling ones included,

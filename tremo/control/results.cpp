@@ -4,7 +4,11 @@
 #include <cstring>
 #include <list>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <vector>
 
 #include "tremo/control/print.h"
 
@@ -19,7 +23,32 @@ struct Result {
 // A list, so that references handed out stay valid as results are added.
 std::list<Result> g_results;
 
+// Descriptors holding the locks, open until the program ends.
+std::vector<int> g_locks;
+
 }  // namespace
+
+void lock_result_name(const std::string& name, const char* what) {
+    int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT) {
+        // No file yet: an empty one holds the lock, removed with the
+        // run's other files unless a result replaces it.
+        if (!seis::register_cleanup_path(name)) fatal(ERROR, "Cannot lock %s %s", what, name.c_str());
+        fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            seis::unregister_cleanup_path(name);
+            if (errno == EEXIST) fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        }
+    }
+    if (fd < 0) fatal(ERROR, "Cannot lock %s %s: %s", what, name.c_str(), std::strerror(errno));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int code = errno;
+        ::close(fd);
+        if (code == EWOULDBLOCK) fatal(CARD_ERROR, "%s %s is being written by another run", what, name.c_str());
+        fatal(ERROR, "Cannot lock %s %s: %s", what, name.c_str(), std::strerror(code));
+    }
+    g_locks.push_back(fd);
+}
 
 seis::SafeOutput& open_result(const std::string& name, ResultKind kind, const char* what) {
     std::erase_if(g_results, [&](const Result& r) { return r.name == name; });
@@ -49,6 +78,7 @@ void commit_results() {
             if (r.kind != kind) continue;
             std::string err;
             if (!r.out.commit(err)) fatal(ERROR, "Cannot put file %s in place: %s", r.name.c_str(), err.c_str());
+            seis::unregister_cleanup_path(r.name);  // an empty file that held the lock is replaced
         }
     }
     g_results.clear();

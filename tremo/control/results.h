@@ -12,6 +12,12 @@
 
 enum class ResultKind { kTraces, kText };
 
+// Claims the final name of a result for this run, at its start: an
+// advisory lock (flock) on the file of that name, made empty and removed
+// again if the run fails when no file had that name.  A name another run
+// holds is a card error "<what> <name> is being written by another run".
+void lock_result_name(const std::string& name, const char* what);
+
 // Opens the result `name` (what: "output file", "history file", ... for the
 // message of a failure, which ends the run).  A result of that name opened
 // earlier in the run is given up for the new one.

@@ -9,6 +9,7 @@
 #include "common/safe_output.h"
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
+#include "tremo/control/results.h"
 #include "tremo/control/runfiles.h"
 #include "tremo/control/tempname.h"
 #include "tremo/data/params.h"
@@ -111,6 +112,8 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
         seismic_filename->push_back(name);
         histories.push_back({*history, processing_history(name)});
     }
+    // A second run writing the same output is refused here, at its start.
+    for (const auto& name : names) lock_result_name(name, "Output file");
     cur_seismic_filename = 0;
     lastphase_outf_filename = seismic_filename;
     cur_history_filename = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/convert.h"
+#include "common/safe_output.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
 #include "tremo/control/results.h"
@@ -75,6 +76,9 @@ void Auts::assign_auts_parameter() {
     auts_file = string_cardword(1);
     // The table is written: never over a file the run reads or writes otherwise.
     claim_run_file(RunFileRole::kTable, auts_file, "AUTS table");
+    std::string refused;
+    if (!seis::check_output_name(auts_file, refused)) fatal(CARD_ERROR, "AUTS table %s", refused.c_str());
+    lock_result_name(auts_file, "AUTS table");
     limit = int_cardword(2);
     gatesize = int_cardword(3);
     // Shifts, gates and passes that cannot be used are refused here rather

@@ -12,6 +12,7 @@
 #include "tremo/control/print.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
+#include "tremo/data/tremofile.h"
 
 int stat_to_samples(int ms, float spms) {
     return seis::trunc32(static_cast<double>(ms) * static_cast<double>(spms));
@@ -74,7 +75,11 @@ bool to_int16(const std::string& w, int16_t& v) {
 // a longer line, which no table written by *AUTS holds.
 enum class Line { OK, END, TOO_LONG };
 Line read_line(std::FILE* f, char (&buffer)[MAX_STRLEN]) {
-    if (!std::fgets(buffer, MAX_STRLEN, f)) return Line::END;
+    if (!std::fgets(buffer, MAX_STRLEN, f)) {
+        // A read error is never taken for the end of the table.
+        if (std::ferror(f)) fatal(ERROR, "Cannot read the AUTS table file: %s", std::strerror(errno));
+        return Line::END;
+    }
     const size_t n = std::strlen(buffer);
     if (n == MAX_STRLEN - 1 && buffer[n - 1] != '\n' && !std::feof(f)) return Line::TOO_LONG;
     return Line::OK;
@@ -94,7 +99,7 @@ bool AutsTable::covers(int16_t ssn, int16_t station) const {
 
 AutsRead read_auts_file(const std::string& path, AutsTable& table,
                         const std::function<void(const char*)>& echo) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::FILE* f = open_regular_input(path);  // a FIFO or a folder is refused, never waited on
     if (!f) return AutsRead::NO_FILE;
     struct Closer {
         std::FILE* f;
