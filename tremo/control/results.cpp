@@ -1,13 +1,12 @@
 #include "tremo/control/results.h"
 
-#include <cerrno>
-#include <cstring>
-#include <list>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <list>
 #include <vector>
 
 #include "tremo/control/print.h"
