@@ -360,17 +360,25 @@ TEST_F(DataPath, TracesOfAnotherLengthAndCutFilesAreRefusedWithTheirSizes) {
         const char* message;
     };
     const Case cases[] = {
-        {"longer", {8, 12, 8}, 0,
+        {"longer",
+         {8, 12, 8},
+         0,
          "Input file in.dat is 776 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
          "first trace): not a whole number of traces, 3 whole traces then 8 bytes from byte 768"},
-        {"shorter", {8, 4, 8}, 0,
+        {"shorter",
+         {8, 4, 8},
+         0,
          "Input file in.dat is 760 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
          "first trace): not a whole number of traces, 2 whole traces then 248 bytes from byte 512"},
-        {"cut", {8, 8, 8}, 4,
+        {"cut",
+         {8, 8, 8},
+         4,
          "Input file in.dat is 760 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
          "first trace): not a whole number of traces, 2 whole traces then 248 bytes from byte 512"},
         // 256 + 248 + 264 = 768: the size fits, the second trace does not.
-        {"compensating", {8, 4, 12}, 0,
+        {"compensating",
+         {8, 4, 12},
+         0,
          "Input file in.dat is 768 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
          "first trace): trace 2 (at byte 256) says 4 samples"},
     };

@@ -2,9 +2,10 @@
 // the old output and its history byte for byte as they were and no file of
 // their own behind.  Faults are injected into the real program by the
 // preloaded fault library.
-#include <gtest/gtest.h>
+#include "tests/support/fault/fault.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/fault/fault.h"
 #include "tests/support/run.h"
 #include "tests/support/traces.h"
 
@@ -25,7 +25,9 @@ using testsupport::Fault;
 using testsupport::RunResult;
 using testsupport::TempDir;
 
-int16_t tagged(int record, int channel, int i) { return static_cast<int16_t>(record * 7 + channel * 3 + i % 50); }
+int16_t tagged(int record, int channel, int i) {
+    return static_cast<int16_t>(record * 7 + channel * 3 + i % 50);
+}
 
 // Every file of the folder (links as "-> target") except the deck and the listing.
 std::map<std::string, std::string> snapshot(const TempDir& dir) {
@@ -44,22 +46,25 @@ std::map<std::string, std::string> snapshot(const TempDir& dir) {
 }
 
 class NothingLost : public ::testing::Test {
-protected:
+  protected:
     // in.dat: 600 records of 4 traces of 500 samples, 2,976,000 bytes, more
     // than the 1 MiB a buffered read takes at once.  geo.dat: 3 records for
     // the decks that sort.  out.dat and out.H00: an earlier run's result.
     void SetUp() override {
         std::vector<int> ssns;
         for (int r = 1; r <= 600; ++r) ssns.push_back(r);
-        testsupport::write_traces(dir.file("in.dat"), testsupport::raw_records(ssns, 4, 500, 1000, tagged));
-        testsupport::write_traces(dir.file("geo.dat"), testsupport::raw_records({1, 2, 3}, 4, 5, 1000, tagged));
+        testsupport::write_traces(dir.file("in.dat"),
+                                  testsupport::raw_records(ssns, 4, 500, 1000, tagged));
+        testsupport::write_traces(dir.file("geo.dat"),
+                                  testsupport::raw_records({1, 2, 3}, 4, 5, 1000, tagged));
         ASSERT_EQ(run(">>START\n*INPF in.dat 1 2\n*OUTF out.dat\n>>END\n").status, 0) << last.out;
         ASSERT_TRUE(testsupport::file_exists(dir.file("out.H00")));
         before = snapshot(dir);
     }
     RunResult run(const std::string& deck, const std::vector<std::string>& env = {}) {
         testsupport::write_file(dir.file("run.dck"), deck);
-        last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string(), "", env);
+        last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string(), "",
+                                        env);
         return last;
     }
     // The folder holds exactly what it held before the run.
@@ -67,7 +72,8 @@ protected:
         const auto after = snapshot(dir);
         for (const auto& [name, bytes] : before) {
             auto it = after.find(name);
-            EXPECT_TRUE(it != after.end() && it->second == bytes) << what << ": " << name << " changed or lost";
+            EXPECT_TRUE(it != after.end() && it->second == bytes)
+                << what << ": " << name << " changed or lost";
         }
         for (const auto& [name, bytes] : after)
             EXPECT_TRUE(before.count(name)) << what << ": " << name << " left behind";
@@ -77,10 +83,12 @@ protected:
     void restore() {
         for (const auto& e : fs::directory_iterator(dir.path())) {
             const std::string name = e.path().filename().string();
-            if (name != "run.dck" && name != "run.lst" && !before.count(name)) fs::remove_all(e.path());
+            if (name != "run.dck" && name != "run.lst" && !before.count(name))
+                fs::remove_all(e.path());
         }
         for (const auto& [name, bytes] : before)
-            if (bytes.rfind("-> ", 0) != 0 && bytes != "(other)") testsupport::write_file(dir.file(name), bytes);
+            if (bytes.rfind("-> ", 0) != 0 && bytes != "(other)")
+                testsupport::write_file(dir.file(name), bytes);
     }
 
     TempDir dir;
@@ -116,30 +124,66 @@ TEST_F(NothingLost, FailedAndStoppedRunsLeaveEverythingAsItWas) {
     const long long temp_written = 1 + 4 * 250;
     const long long temp_read = 482 + 4 * 250;
     const Case cases[] = {
-        {"read error half-way", &kCopy, {"in.dat", "read", half_way, "EIO", ""}, 1,
+        {"read error half-way",
+         &kCopy,
+         {"in.dat", "read", half_way, "EIO", ""},
+         1,
          "Error:   Cannot read file in.dat at byte 1488000: Input/output error"},
-        {"full disk", &kCopy, {"out.dat", "write", 100000, "ENOSPC", ""}, 1,
+        {"full disk",
+         &kCopy,
+         {"out.dat", "write", 100000, "ENOSPC", ""},
+         1,
          "Error:   While output to file out.dat\nRan out of disk space"},
-        {"sync fails", &kCopy, {"out.dat", "fsync", 0, "EIO", ""}, 1,
+        {"sync fails",
+         &kCopy,
+         {"out.dat", "fsync", 0, "EIO", ""},
+         1,
          "Error:   Cannot write file out.dat: Input/output error"},
-        {"rename fails", &kCopy, {"out.dat", "rename", 0, "EIO", ""}, 1,
+        {"rename fails",
+         &kCopy,
+         {"out.dat", "rename", 0, "EIO", ""},
+         1,
          "Error:   Cannot put file out.dat in place"},
-        {"history file full", &kCopy, {"out.H00", "write", 0, "ENOSPC", ""}, 1,
+        {"history file full",
+         &kCopy,
+         {"out.H00", "write", 0, "ENOSPC", ""},
+         1,
          "Error:   Cannot write output history-file out.H00"},
         // The reservation's "M" passes; the cards do not.
-        {"history scratch full", &kCopy, {"HISTORY.B", "write", 1, "ENOSPC", ""}, 1,
+        {"history scratch full",
+         &kCopy,
+         {"HISTORY.B", "write", 1, "ENOSPC", ""},
+         1,
          "Error:   Cannot write temporary file HISTORY.B00 for processing-history parameters"},
-        {"temporary full", &kTwoPhases, {"geo.T0", "write", temp_written, "ENOSPC", ""}, 1,
+        {"temporary full",
+         &kTwoPhases,
+         {"geo.T0", "write", temp_written, "ENOSPC", ""},
+         1,
          "Error:   While output to file geo.T00\nRan out of disk space"},
-        {"SIGTERM writing", &kCopy, {"out.dat", "write", 100 * 1240, "EIO", "TERM"}, 128 + 15,
+        {"SIGTERM writing",
+         &kCopy,
+         {"out.dat", "write", 100 * 1240, "EIO", "TERM"},
+         128 + 15,
          "tremo: stopped by SIGTERM" + kStopped},
-        {"SIGINT reading", &kCopy, {"in.dat", "read", half_way, "EIO", "INT"}, 128 + 2,
+        {"SIGINT reading",
+         &kCopy,
+         {"in.dat", "read", half_way, "EIO", "INT"},
+         128 + 2,
          "tremo: stopped by SIGINT" + kStopped},
-        {"SIGHUP in the history", &kCopy, {"out.H00", "write", 0, "EIO", "HUP"}, 128 + 1,
+        {"SIGHUP in the history",
+         &kCopy,
+         {"out.H00", "write", 0, "EIO", "HUP"},
+         128 + 1,
          "tremo: stopped by SIGHUP" + kStopped},
-        {"SIGTERM in a temporary", &kTwoPhases, {"geo.T0", "write", temp_written, "EIO", "TERM"}, 128 + 15,
+        {"SIGTERM in a temporary",
+         &kTwoPhases,
+         {"geo.T0", "write", temp_written, "EIO", "TERM"},
+         128 + 15,
          "tremo: stopped by SIGTERM" + kStopped},
-        {"SIGINT reading a temporary", &kTwoPhases, {"geo.T0", "read", temp_read, "EIO", "INT"}, 128 + 2,
+        {"SIGINT reading a temporary",
+         &kTwoPhases,
+         {"geo.T0", "read", temp_read, "EIO", "INT"},
+         128 + 2,
          "tremo: stopped by SIGINT" + kStopped},
     };
     for (const Case& c : cases) {
@@ -160,7 +204,9 @@ TEST_F(NothingLost, FailedAndStoppedRunsLeaveEverythingAsItWas) {
 TEST_F(NothingLost, ADeckFaultFoundAtRunTimeLosesNothing) {
     run(">>START\n*INPF in.dat\n*OUTF out.dat\n*NMOT\nVELF 100 0 2000\n*OUTF out2.dat\n>>END\n");
     EXPECT_EQ(last.status, 1);
-    EXPECT_NE(last.out.find("Error:   No field-geometry (*SORT) has been assigned"), std::string::npos) << last.out;
+    EXPECT_NE(last.out.find("Error:   No field-geometry (*SORT) has been assigned"),
+              std::string::npos)
+        << last.out;
     expect_unchanged("deck fault");
 }
 
@@ -176,10 +222,12 @@ TEST_F(NothingLost, LinksProtectedOutputsAndOddInputsAreRefusedAtOnce) {
         std::string message;
     };
     const Refusal refusals[] = {
-        {"*INPF in.dat\n*OUTF link.dat\n", "Output file link.dat is a symbolic link; give the file's own name"},
+        {"*INPF in.dat\n*OUTF link.dat\n",
+         "Output file link.dat is a symbolic link; give the file's own name"},
         {"*INPF in.dat\n*OUTF folder.dat\n", "Output file folder.dat is a folder"},
         {"*INPF pipe.dat\n*OUTF new.dat\n", "Input file pipe.dat is a FIFO, not a regular file"},
-        {"*INPF folder.dat\n*OUTF new.dat\n", "Input file folder.dat is a folder, not a regular file"},
+        {"*INPF folder.dat\n*OUTF new.dat\n",
+         "Input file folder.dat is a folder, not a regular file"},
     };
     for (const Refusal& r : refusals) {
         run(">>START\n" + r.deck_body + ">>END\n");
@@ -188,12 +236,14 @@ TEST_F(NothingLost, LinksProtectedOutputsAndOddInputsAreRefusedAtOnce) {
         expect_unchanged(r.deck_body);
     }
     // A write-protected output, and an output whose history name is a link.
-    fs::permissions(dir.file("out.dat"), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+    fs::permissions(dir.file("out.dat"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
     before = snapshot(dir);
     run(kCopy);
     EXPECT_EQ(last.status, 1);
-    EXPECT_NE(last.out.find("Output file out.dat is write-protected"), std::string::npos) << last.out;
+    EXPECT_NE(last.out.find("Output file out.dat is write-protected"), std::string::npos)
+        << last.out;
     expect_unchanged("write-protected");
     fs::permissions(dir.file("out.dat"), fs::perms::owner_write, fs::perm_options::add);
     fs::remove(dir.file("out.H00"));
@@ -201,7 +251,8 @@ TEST_F(NothingLost, LinksProtectedOutputsAndOddInputsAreRefusedAtOnce) {
     before = snapshot(dir);
     run(kCopy);
     EXPECT_EQ(last.status, 1);
-    EXPECT_NE(last.out.find("History file out.H00 is a symbolic link"), std::string::npos) << last.out;
+    EXPECT_NE(last.out.find("History file out.H00 is a symbolic link"), std::string::npos)
+        << last.out;
     expect_unchanged("history link");
 }
 
@@ -213,7 +264,9 @@ TEST_F(NothingLost, AnOutputAnotherRunIsWritingIsRefused) {
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     run(kCopy);
     EXPECT_EQ(last.status, 1);
-    EXPECT_NE(last.out.find("Output file out.dat is being written by another run"), std::string::npos) << last.out;
+    EXPECT_NE(last.out.find("Output file out.dat is being written by another run"),
+              std::string::npos)
+        << last.out;
     expect_unchanged("locked");
     ::close(fd);
     ASSERT_EQ(run(kCopy).status, 0) << last.out;

@@ -155,7 +155,8 @@ TEST(TempNames, PrimaryNamesAndSerials) {
         run_completed();
     }
     EXPECT_FALSE(std::filesystem::exists("nowhere"));
-    EXPECT_TRUE(testsupport::file_exists("RESULT.H01"));  // a run that ended keeps its history names
+    // A run that ended keeps its history names.
+    EXPECT_TRUE(testsupport::file_exists("RESULT.H01"));
     EXPECT_EQ(getname("A.T", 7), "A.T07");
     EXPECT_EQ(getname("A.T", 123), "A.T123");
     std::filesystem::current_path(old);

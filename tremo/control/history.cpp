@@ -1,16 +1,16 @@
 #include "tremo/control/history.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
-#include <unistd.h>
-
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/control/tempname.h"
 #include "tremo/control/results.h"
+#include "tremo/control/tempname.h"
 
 namespace {
 

@@ -32,18 +32,21 @@ void lock_result_name(const std::string& name, const char* what) {
     if (fd < 0 && errno == ENOENT) {
         // No file yet: an empty one holds the lock, removed with the
         // run's other files unless a result replaces it.
-        if (!seis::register_cleanup_path(name)) fatal(ERROR, "Cannot lock %s %s", what, name.c_str());
+        if (!seis::register_cleanup_path(name))
+            fatal(ERROR, "Cannot lock %s %s", what, name.c_str());
         fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             seis::unregister_cleanup_path(name);
-            if (errno == EEXIST) fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (errno == EEXIST)
+                fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         }
     }
     if (fd < 0) fatal(ERROR, "Cannot lock %s %s: %s", what, name.c_str(), std::strerror(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int code = errno;
         ::close(fd);
-        if (code == EWOULDBLOCK) fatal(CARD_ERROR, "%s %s is being written by another run", what, name.c_str());
+        if (code == EWOULDBLOCK)
+            fatal(CARD_ERROR, "%s %s is being written by another run", what, name.c_str());
         fatal(ERROR, "Cannot lock %s %s: %s", what, name.c_str(), std::strerror(code));
     }
     g_locks.push_back(fd);
@@ -53,7 +56,8 @@ seis::SafeOutput& open_result(const std::string& name, ResultKind kind, const ch
     std::erase_if(g_results, [&](const Result& r) { return r.name == name; });
     Result& r = g_results.emplace_back(Result{name, kind, {}});
     std::string err;
-    if (!r.out.open(name, err)) fatal(ERROR, "Cannot open %s %s: %s", what, name.c_str(), err.c_str());
+    if (!r.out.open(name, err))
+        fatal(ERROR, "Cannot open %s %s: %s", what, name.c_str(), err.c_str());
     return r.out;
 }
 
@@ -76,7 +80,8 @@ void commit_results() {
         for (Result& r : g_results) {
             if (r.kind != kind) continue;
             std::string err;
-            if (!r.out.commit(err)) fatal(ERROR, "Cannot put file %s in place: %s", r.name.c_str(), err.c_str());
+            if (!r.out.commit(err))
+                fatal(ERROR, "Cannot put file %s in place: %s", r.name.c_str(), err.c_str());
             seis::unregister_cleanup_path(r.name);  // an empty file that held the lock is replaced
         }
     }

@@ -1,13 +1,13 @@
 #include "tremo/control/tempname.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "common/safe_output.h"
 #include "tremo/control/print.h"
@@ -22,7 +22,9 @@ std::unique_ptr<TempName> g_buffers;
 bool g_run_completed = false;
 }  // namespace
 
-void run_completed() { g_run_completed = true; }
+void run_completed() {
+    g_run_completed = true;
+}
 
 TempName::TempName(char letter, bool del, bool suppress)
     : extension_letter(letter), delete_flag(del), suppress_flag(suppress) {
@@ -70,7 +72,8 @@ std::string get_filename(const std::string& primary) {
         if (run_file_role(name)) continue;  // a name the run gives a file of its own
         // Registered before it exists, so that a signal cannot leave it behind.
         if (!seis::register_cleanup_path(name)) fatal(ERROR, "Cannot create file %s", name.c_str());
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             const int code = errno;
             seis::unregister_cleanup_path(name);
@@ -88,7 +91,8 @@ std::string get_filename(const std::string& primary) {
 }
 
 std::FILE* open_reserved(const std::string& name, bool read_too) {
-    const int fd = ::open(name.c_str(), (read_too ? O_RDWR : O_WRONLY) | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::open(name.c_str(), (read_too ? O_RDWR : O_WRONLY) | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return nullptr;
     std::FILE* f = ::fdopen(fd, read_too ? "w+b" : "wb");
     if (!f) ::close(fd);

@@ -1,10 +1,10 @@
 #include "tremo/data/outf.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-
-#include <sys/stat.h>
 
 #include "common/safe_output.h"
 #include "tremo/control/history.h"
@@ -120,7 +120,9 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
     read_next_defcard();
 }
 
-OutfCard::~OutfCard() { print(DEBUG, "~OutfCard "); }
+OutfCard::~OutfCard() {
+    print(DEBUG, "~OutfCard ");
+}
 
 void OutfCard::preproc() {
     const std::string* name = current_name();

@@ -1,19 +1,19 @@
 #include "tremo/data/tremofile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "common/trace_format.h"
 #include "tremo/control/print.h"
+#include "tremo/control/results.h"
 #include "tremo/control/tempname.h"
 #include "tremo/data/params.h"
-#include "tremo/control/results.h"
 #include "tremo/data/trace.h"
 
 using seis::word;
@@ -35,8 +35,11 @@ void check_read(std::FILE* stream, const std::string& name) {
 // has been cut (or grown) under the run.
 [[noreturn]] void changed_under_run(std::FILE* stream, const std::string& name, int64_t at) {
     struct stat st {};
-    const long long size = ::fstat(fileno(stream), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-    fatal(ERROR, "Input file %s changed during the run: it ends inside the trace at byte %lld (file size now %lld bytes)",
+    const long long size =
+        ::fstat(fileno(stream), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    fatal(ERROR,
+          "Input file %s changed during the run: it ends inside the trace at byte %lld (file size "
+          "now %lld bytes)",
           name.c_str(), static_cast<long long>(at), size);
 }
 }  // namespace
@@ -116,7 +119,8 @@ bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16
     int s = t.word(seis::kSampleCount);
     if (expected >= 0 && s != expected) {
         struct stat st {};
-        const int64_t size = ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+        const int64_t size =
+            ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
         const std::string message = seis::trace_length_error("Input file " + name, size, expected,
                                                              at / seis::trace_bytes(expected), s);
         fatal(ERROR, "%s", message.c_str());
@@ -173,7 +177,9 @@ InputFile::InputFile(const std::string& name, const std::string& read_path)
     closefile();
 }
 
-InputFile::~InputFile() { print(DEBUG, "~Inputfile(%s) ", filename.c_str()); }
+InputFile::~InputFile() {
+    print(DEBUG, "~Inputfile(%s) ", filename.c_str());
+}
 
 void InputFile::openfile() {
     closefile();
@@ -192,7 +198,8 @@ size_t InputFile::readfile(int16_t* buffer, size_t count) {
 void InputFile::check_samples(int64_t index, int found) const {
     if (found == file_samples) return;
     struct stat st {};
-    const int64_t size = stream && ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    const int64_t size =
+        stream && ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
     const std::string message =
         seis::trace_length_error("Input file " + filename, size, file_samples, index, found);
     fatal(ERROR, "%s", message.c_str());
@@ -221,7 +228,8 @@ bool InputFile::gettrace_at(int64_t position) {
         if (n < 0) {
             const int code = errno;
             fatal(ERROR, "Cannot read file %s at byte %lld: %s", filename.c_str(),
-                  static_cast<long long>(position + static_cast<int64_t>(got)), std::strerror(code));
+                  static_cast<long long>(position + static_cast<int64_t>(got)),
+                  std::strerror(code));
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
@@ -351,7 +359,9 @@ size_t OutInpFile::readfile(int16_t* buffer, size_t count) {
     return got;
 }
 
-bool OutInpFile::gettrace() { return read_trace_into(stream, filename, *trace, trace->sample_size, -1); }
+bool OutInpFile::gettrace() {
+    return read_trace_into(stream, filename, *trace, trace->sample_size, -1);
+}
 
 bool OutInpFile::gettrace(Trace& t) {
     return read_trace_into(stream, filename, t, t.capacity, -1);

@@ -6,9 +6,9 @@
 #include "common/safe_output.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/control/proc.h"
 #include "tremo/control/results.h"
 #include "tremo/control/runfiles.h"
-#include "tremo/control/proc.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
@@ -77,7 +77,8 @@ void Auts::assign_auts_parameter() {
     // The table is written: never over a file the run reads or writes otherwise.
     claim_run_file(RunFileRole::kTable, auts_file, "AUTS table");
     std::string refused;
-    if (!seis::check_output_name(auts_file, refused)) fatal(CARD_ERROR, "AUTS table %s", refused.c_str());
+    if (!seis::check_output_name(auts_file, refused))
+        fatal(CARD_ERROR, "AUTS table %s", refused.c_str());
     lock_result_name(auts_file, "AUTS table");
     limit = int_cardword(2);
     gatesize = int_cardword(3);

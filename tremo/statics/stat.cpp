@@ -77,7 +77,8 @@ enum class Line { OK, END, TOO_LONG };
 Line read_line(std::FILE* f, char (&buffer)[MAX_STRLEN]) {
     if (!std::fgets(buffer, MAX_STRLEN, f)) {
         // A read error is never taken for the end of the table.
-        if (std::ferror(f)) fatal(ERROR, "Cannot read the AUTS table file: %s", std::strerror(errno));
+        if (std::ferror(f))
+            fatal(ERROR, "Cannot read the AUTS table file: %s", std::strerror(errno));
         return Line::END;
     }
     const size_t n = std::strlen(buffer);
