@@ -235,6 +235,12 @@ TEST_F(NothingLost, LinksProtectedOutputsAndOddInputsAreRefusedAtOnce) {
         EXPECT_NE(last.out.find(r.message), std::string::npos) << r.deck_body << last.out;
         expect_unchanged(r.deck_body);
     }
+    // A deck that is a FIFO is refused too, before the list file is made.
+    last = testsupport::run_program(TREMO_BIN, {"pipe.dat", "pipe.lst"}, dir.path().string());
+    EXPECT_EQ(last.status, 1);
+    EXPECT_NE(last.out.find("Input-Deck File \"pipe.dat\" is not a regular file"), std::string::npos)
+        << last.out;
+    expect_unchanged("FIFO deck");
     // A write-protected output, and an output whose history name is a link.
     fs::permissions(dir.file("out.dat"),
                     fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,

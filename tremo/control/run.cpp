@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -56,6 +57,10 @@ void open_list(const std::string& name) {
 }
 
 void open_deck_file(const std::string& name) {
+    // A FIFO, device or folder is refused at once rather than waited on.
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) && !std::filesystem::is_regular_file(name, ec))
+        startup_error("\n\aInput-Deck File \"%s\" is not a regular file\n", name.c_str());
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) startup_error("\n\aInput-Deck File \"%s\" does not exist", name.c_str());
     open_deck(f, name);
