@@ -155,6 +155,8 @@ TEST_F(NothingLost, FailedAndStoppedRunsLeaveEverythingAsItWas) {
          {"HISTORY.B", "write", 1, "ENOSPC", ""},
          1,
          "Error:   Cannot write temporary file HISTORY.B00 for processing-history parameters"},
+        {"list file full", &kCopy, {"run.lst", "write", 0, "ENOSPC", ""}, 1,
+         "Error:   Cannot write the list file: No space left on device"},
         {"temporary full",
          &kTwoPhases,
          {"geo.T0", "write", temp_written, "ENOSPC", ""},
