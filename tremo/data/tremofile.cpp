@@ -111,26 +111,31 @@ void TremoFile::setfile(int access) {
 
 bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity,
                      int expected) {
-    const int64_t at = seis::tell64(stream);
     size_t got = seis::read_words(stream, t.header.data(), seis::kHeaderWords);
     check_read(stream, name);
     if (got == 0) return false;
-    if (got < static_cast<size_t>(seis::kHeaderWords)) changed_under_run(stream, name, at);
+    // The trace's first byte, asked only for a message.
+    auto start = [&](size_t words_read) {
+        return seis::tell64(stream) - 2 * static_cast<int64_t>(words_read);
+    };
+    if (got < static_cast<size_t>(seis::kHeaderWords)) changed_under_run(stream, name, start(got));
     int s = t.word(seis::kSampleCount);
     if (expected >= 0 && s != expected) {
         struct stat st {};
         const int64_t size =
             ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-        const std::string message = seis::trace_length_error("Input file " + name, size, expected,
-                                                             at / seis::trace_bytes(expected), s);
+        const std::string message =
+            seis::trace_length_error("Input file " + name, size, expected,
+                                     start(seis::kHeaderWords) / seis::trace_bytes(expected), s);
         fatal(ERROR, "%s", message.c_str());
     }
     if (s < 0 || s > capacity)
         fatal(ERROR, "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               name.c_str(), s, capacity);
-    if (seis::read_words(stream, t.data.get(), static_cast<size_t>(s)) < static_cast<size_t>(s)) {
+    got = seis::read_words(stream, t.data.get(), static_cast<size_t>(s));
+    if (got < static_cast<size_t>(s)) {
         check_read(stream, name);
-        changed_under_run(stream, name, at);
+        changed_under_run(stream, name, start(seis::kHeaderWords + got));
     }
     // A shorter trace leaves nothing of the trace before it behind.
     std::fill(t.data.get() + s, t.data.get() + capacity, int16_t{0});
