@@ -10,6 +10,7 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/control/results.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 #include "tremo/data/tremofile.h"
@@ -329,7 +330,8 @@ void StatProc::option4_info() const {
 
 void StatProc::read_auts_table() {
     print(OUTLIST, "\n");
-    const AutsRead got = read_auts_file(auts_table_file, table, [](const char* line) {
+    // A table an earlier phase of this run wrote is read under its temporary name.
+    const AutsRead got = read_auts_file(result_path(auts_table_file), table, [](const char* line) {
         print(OUTLIST, "%s", line);
         // Keeps the listing on line boundaries after a last line without a line end.
         const size_t n = std::strlen(line);
