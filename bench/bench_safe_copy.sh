@@ -33,9 +33,12 @@ printf 'survey: %s bytes (%s shots x 96 channels x 2500 samples)\n' "$bytes" "$s
 printf 'cp:                   %s s\n' "$base"
 printf 'cp + sync:            %s s   (the sync costs %s s, ratio %s)\n' "$synced" \
     "$(awk -v a="$synced" -v b="$base" 'BEGIN { printf "%.3f", a - b }')" "$(ratio "$synced" "$base")"
-printf 'tremo copy (synced):  %s s   ratio to cp: %s\n' "$run" "$(ratio "$run" "$base")"
+printf 'tremo copy (synced):  %s s   ratio to cp: %s, to cp + sync: %s\n' "$run" \
+    "$(ratio "$run" "$base")" "$(ratio "$run" "$synced")"
 if [ -n "$old" ]; then
   before=$(best_of 3 copy_tremo "$old")
   printf 'tremo copy (before):  %s s   ratio to cp: %s\n' "$before" "$(ratio "$before" "$base")"
-  printf 'synced / before: %s (target <= 1.03)\n' "$(ratio "$run" "$before")"
+  printf 'synced / before: %s; synced copy to cp + sync over earlier copy to cp: %s (target <= 1.03)\n' \
+      "$(ratio "$run" "$before")" \
+      "$(awk -v r="$run" -v s="$synced" -v b="$before" -v c="$base" 'BEGIN { printf "%.2f", (r / s) / (b / c) }')"
 fi
