@@ -117,7 +117,7 @@ std::string foreign_format_hint(const std::string& path) {
     auto slash = base.find_last_of('/');
     auto dot = base.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) base.erase(dot);
-    return path + " is a " + foreign_format_name(f.kind) +
+    return path + (f.kind == ForeignKind::kSu ? " is an " : " is a ") + foreign_format_name(f.kind) +
            " file, not a trace file; bring it in with: seisconv import " + path + " -o " + base +
            ".dat";
 }

@@ -22,7 +22,7 @@ ForeignFormat detect_foreign_format(const std::string& path);
 // "SEG-Y", "SU" or "SEG-2"; empty for kNone.
 std::string foreign_format_name(ForeignKind kind);
 
-// For a foreign file: "PATH is a SEG-Y file, not a trace file; bring it in
+// For a foreign file: "PATH is a SEG-Y file (an SU file), not a trace file; bring it in
 // with: seisconv import PATH -o NAME.dat".  Empty when the file is not one.
 std::string foreign_format_hint(const std::string& path);
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/convert.h"
+#include "common/foreign_format.h"
 #include "common/trace_format.h"
 #include "kelda/dialog.h"
 #include "kelda/input.h"
@@ -123,7 +124,14 @@ void open_input() {
     if (inpf.empty()) quit();
     inp_file = std::fopen(inpf.c_str(), "rb");
     if (inp_file == nullptr) fail("ERROR: File does not exist!");
-    switch (read_first_header(inp_file, data)) {
+    const FirstHeader first = read_first_header(inp_file, data);
+    std::string err = first == FirstHeader::kOk ? cdp_table(inp_file, inpf, data) : "";
+    // A SEG-Y, SU or SEG-2 file is named as such, with the command that converts it.
+    if (first != FirstHeader::kOk || !err.empty()) {
+        const std::string hint = seis::foreign_format_hint(inpf);
+        if (!hint.empty()) fail("\nERROR: %s!", hint.c_str());
+    }
+    switch (first) {
         case FirstHeader::kNoTrace:
             fail("\nERROR: Input data %s holds no complete trace!", inpf.c_str());
         case FirstHeader::kNotInteger:
@@ -131,7 +139,6 @@ void open_input() {
         case FirstHeader::kOk:
             break;
     }
-    std::string err = cdp_table(inp_file, inpf, data);
     if (!err.empty()) fail("%s", err.c_str());
     inform();
 }
