@@ -52,18 +52,35 @@ bool looks_segy(const std::vector<unsigned char>& b, int64_t size, bool& big) {
 
 bool fits(int64_t size, int64_t trace) { return trace > 240 && size > 0 && size % trace == 0; }
 
-bool looks_su(const std::vector<unsigned char>& b, int64_t size, bool& big) {
+// The 16-bit word at byte at + 114 of the file (the sample count of a trace
+// header starting at at), in either order; -1 when it cannot be read.
+long count_at(std::FILE* f, int64_t at, bool big) {
+    unsigned char b[2];
+    if (fseeko(f, static_cast<off_t>(at + 114), SEEK_SET) != 0 || std::fread(b, 1, 2, f) != 2) return -1;
+    return static_cast<long>(big ? be16(b) : le16(b));
+}
+
+// A layout of traces of `bytes` each whose last trace repeats the first's
+// sample count s.
+bool consistent(std::FILE* f, int64_t size, int64_t bytes, long s, bool big) {
+    return fits(size, bytes) && count_at(f, size - bytes, big) == s;
+}
+
+bool looks_su(std::FILE* f, const std::vector<unsigned char>& b, int64_t size, bool& big) {
     if (b.size() < 240) return false;
     // A trace file of ours keeps word# 58 (the sample count) at the same place
-    // as SU's ns: when the size fits our layout and word# 1 is a record-index
-    // code, the file is ours.
-    uint32_t ours = le16(&b[114]);
-    uint32_t code = le16(&b[0]);
-    if (ours < 32768 && fits(size, 240 + 2 * static_cast<int64_t>(ours)) && code <= 4) return false;
+    // as SU's ns, little-endian: the file is ours when its layout holds with
+    // 2-byte samples and word# 1 is a record-index code.
+    long ours = static_cast<long>(le16(&b[114]));
+    bool ours_fit = le16(&b[0]) <= 4 && ours > 0 && consistent(f, size, 240 + 2 * static_cast<int64_t>(ours), ours, false);
     for (bool be : {false, true}) {
-        uint32_t ns = be ? be16(&b[114]) : le16(&b[114]);
+        long ns = static_cast<long>(be ? be16(&b[114]) : le16(&b[114]));
         uint32_t dt = be ? be16(&b[116]) : le16(&b[116]);
-        if (ns > 0 && dt > 0 && fits(size, 240 + 4 * static_cast<int64_t>(ns))) {
+        if (ns > 0 && dt > 0 && consistent(f, size, 240 + 4 * static_cast<int64_t>(ns), ns, be)) {
+            // Both layouts hold (a sample of ours equal to the count where
+            // SU's last header would be is rare): a file of one SU trace is
+            // taken as ours only when ours also holds.
+            if (ours_fit && size / (240 + 4 * static_cast<int64_t>(ns)) == 1) return false;
             big = be;
             return true;
         }
@@ -91,12 +108,12 @@ ForeignFormat detect_foreign_format(const std::string& path) {
     if (!f) return r;
     std::vector<unsigned char> b(3600);
     b.resize(std::fread(b.data(), 1, b.size(), f));
-    std::fclose(f);
     auto size = static_cast<int64_t>(st.st_size);
     bool big = false;
     if (looks_seg2(b, big)) r.kind = ForeignKind::kSeg2;
     else if (looks_segy(b, size, big)) r.kind = ForeignKind::kSegy;
-    else if (looks_su(b, size, big)) r.kind = ForeignKind::kSu;
+    else if (looks_su(f, b, size, big)) r.kind = ForeignKind::kSu;
+    std::fclose(f);
     r.big_endian = big;
     return r;
 }

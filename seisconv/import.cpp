@@ -13,6 +13,7 @@
 // before the output is created; the second converts and writes.
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -240,13 +241,12 @@ int run_import(const std::vector<std::string>& args) {
         return 1;
     }
 
-    // Channels per record: the most traces of one field record.
+    // Channels per record: the most traces of one field record, wherever
+    // they lie (CDP gathers hold each record's traces apart).
     int channels = 0;
-    for (size_t i = 0, run = 0; i < entries.size(); ++i) {
-        run = (i > 0 && entries[i].record == entries[i - 1].record && entries[i].file == entries[i - 1].file)
-                  ? run + 1
-                  : 1;
-        channels = std::max(channels, static_cast<int>(run));
+    {
+        std::map<int32_t, int> per_record;
+        for (const Entry& e : entries) channels = std::max(channels, ++per_record[e.record]);
     }
     int multiplier = 1;
     if (o.gathers) {

@@ -32,8 +32,8 @@ void quantise(std::span<const double> x, double scale, std::span<int16_t> counts
         if (v >= 32767.5) {
             counts[i] = 32767;
             ++n.clipped;
-        } else if (v <= -32767.5) {
-            counts[i] = -32767;
+        } else if (v <= -32768.5) {
+            counts[i] = -32768;
             ++n.clipped;
         } else if (!(v == v)) {
             counts[i] = 0;

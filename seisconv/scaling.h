@@ -1,7 +1,7 @@
 // Real amplitudes to 16-bit samples and back.
 //
 // An import turns each trace's real samples x into counts c = round(x * s),
-// rounding half away from zero and clipping to -32767..32767.  The scale s is
+// rounding half away from zero and clipping to the 16-bit range.  The scale s is
 // chosen per trace (the trace's peak lands on kPeakLevel counts), once for
 // the whole import (the survey's peak lands on kPeakLevel: true relative
 // amplitudes), or given.  The trace's factor f = 1 / s, as a float, is kept
@@ -34,7 +34,7 @@ void set_kept_factor(seis::Header& h, float factor);
 double scale_for_peak(double peak);
 
 struct QuantiseCount {
-    int64_t clipped = 0;  // samples beyond 32767 counts, set to +-32767
+    int64_t clipped = 0;  // samples beyond the 16-bit range, set to 32767 or -32768
     int64_t zeroed = 0;   // samples other than 0 that became 0
 };
 
