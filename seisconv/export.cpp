@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/foreign_format.h"
+#include "common/safe_output.h"
 #include "common/trace_format.h"
 #include "seisconv/commands.h"
-#include "seisconv/output.h"
 #include "seisconv/progress.h"
 #include "seisconv/scaling.h"
 #include "seisconv/segy_header.h"
@@ -181,6 +181,10 @@ int run_export(const std::vector<std::string>& args) {
         report(o.in + ": the output would replace the input");
         return 1;
     }
+    if (!seis::check_output_name(o.out, err)) {
+        report(err);
+        return 1;
+    }
 
     // Check the input whole before anything is written: whole traces of one
     // length and a valid record-index code.
@@ -226,8 +230,10 @@ int run_export(const std::vector<std::string>& args) {
         return 1;
     }
 
-    OutputFile out;
-    if (!out.create(o.out, err)) {
+    // The stream's buffer outlives the output, whose destructor closes it.
+    std::vector<char> buffer(su ? 1 << 20 : 0);
+    seis::SafeOutput out;
+    if (!out.open(o.out, err)) {
         std::fclose(in);
         report(err);
         return 1;
@@ -243,9 +249,9 @@ int run_export(const std::vector<std::string>& args) {
         return 1;
     };
     if (!su) {
-        // segyio opens by name: the stream is flushed empty and segyio
-        // writes the temporary file itself.
-        fp = segy_open(out.temp_path().c_str(), "r+b");
+        // segyio opens the temporary file by its name and writes it itself;
+        // commit() then syncs and renames it.
+        fp = segy_open(out.temp_name().c_str(), "r+b");
         if (!fp) return fail("cannot write " + o.out);
         if (segy_set_format(fp, o.format | (order == Endian::kLittle ? SEGY_LSB : SEGY_MSB)) != SEGY_OK)
             return fail("cannot write " + o.out);
@@ -270,7 +276,10 @@ int run_export(const std::vector<std::string>& args) {
             return fail("cannot write " + o.out);
     }
 
-    SuWriter suw(out.stream(), order);
+    std::FILE* stream = su ? out.stream() : nullptr;
+    if (su && (!stream || std::setvbuf(stream, buffer.data(), _IOFBF, buffer.size()) != 0))
+        return fail("cannot write " + o.out);
+    SuWriter suw(stream, order);
     std::vector<float> amplitudes(static_cast<size_t>(samples));
     std::vector<char> tracebuf(static_cast<size_t>(trsize > 0 ? trsize : 0));
     char th[SEGY_TRACE_HEADER_SIZE];

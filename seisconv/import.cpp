@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "common/convert.h"
+#include "common/safe_output.h"
 #include "common/trace_format.h"
 #include "seisconv/commands.h"
-#include "seisconv/output.h"
 #include "seisconv/progress.h"
 #include "seisconv/scaling.h"
 #include "seisconv/selection.h"
@@ -150,6 +150,10 @@ int run_import(const std::vector<std::string>& args) {
     ImportOptions o;
     std::string err;
     if (!parse(args, o, err)) return usage(err);
+    if (!seis::check_output_name(o.out, err)) {
+        report(err);
+        return 1;
+    }
     for (const std::string& in : o.inputs) {
         if (in == o.out) {
             report(in + ": the output would replace an input");
@@ -257,9 +261,16 @@ int run_import(const std::vector<std::string>& args) {
         }
     }
 
-    OutputFile out;
-    if (!out.create(o.out, err)) {
+    // The stream's buffer outlives the output, whose destructor closes it.
+    std::vector<char> buffer(1 << 20);
+    seis::SafeOutput out;
+    if (!out.open(o.out, err)) {
         report(err);
+        return 1;
+    }
+    std::FILE* stream = out.stream();
+    if (!stream || std::setvbuf(stream, buffer.data(), _IOFBF, buffer.size()) != 0) {
+        report("cannot write " + o.out);
         return 1;
     }
 
@@ -305,7 +316,7 @@ int run_import(const std::vector<std::string>& args) {
             word(h, seis::kEndOfRecord) = static_cast<int16_t>(last ? 1 : 0);
         }
         set_kept_factor(h, static_cast<float>(1.0 / scale));
-        if (!seis::write_trace(out.stream(), h, counts)) {
+        if (!seis::write_trace(stream, h, counts)) {
             report("cannot write " + o.out);
             return 1;
         }

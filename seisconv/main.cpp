@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "seisconv/commands.h"
-#include "seisconv/output.h"
+#include "common/safe_output.h"
 
 namespace seisconv {
 
@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    install_signal_cleanup();
+    seis::install_cleanup_signals("seisconv");
     if (cmd == "info") return run_info(args);
     if (cmd == "import") return run_import(args);
     if (cmd == "export") return run_export(args);

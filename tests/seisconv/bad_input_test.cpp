@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/seisconv/support.h"
+#include "tests/support/fault/fault.h"
 
 using convtest::Seg2Trace;
 using testsupport::TempDir;
@@ -165,4 +166,43 @@ TEST(ForeignInput, TremoQlookAndKeldaNameTheFormatAndTheCommand) {
     EXPECT_NE(r.out.find("shot.sg2 is a SEG-2 file, not a trace file; bring it in with: seisconv import shot.sg2 -o shot.dat"),
               std::string::npos)
         << r.out;
+}
+
+TEST(Faults, AFailedWriteOrASignalLeavesNothingAndTheOldFileAsItWas) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    auto r = testsupport::run_program(SYNTH_BIN, {"--out", "raw.dat", "--shots", "3", "--channels", "24", "--samples", "500"}, d);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.sgy"}).status, 0);
+    testsupport::write_file(dir.file("out.dat"), "old output");
+    testsupport::write_file(dir.file("out.sgy"), "old export");
+    testsupport::write_file(dir.file("out.su"), "old su");
+    const auto before = convtest::listing(d);
+    struct Case {
+        std::vector<std::string> args;
+        std::string target;  // the old file that must stay
+        testsupport::Fault fault;
+        int status;
+    };
+    // A signal strikes at a write that starts at the point, so the points
+    // lie on trace boundaries: traces of 240 + 2 * 500 bytes in our file,
+    // 240 + 4 * 500 after the 3600 bytes of file headers in the SEG-Y.
+    const Case cases[] = {
+        {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {".out.dat.", "write", 20000, "ENOSPC", ""}, 1},
+        {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {".out.dat.", "fsync", 0, "EIO", ""}, 1},
+        {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {".out.dat.", "write", 16 * 1240, "EIO", "TERM"}, 128 + 15},
+        {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {"in.sgy", "read", 30000, "EIO", ""}, 1},
+        {{"export", "raw.dat", "-o", "out.sgy"}, "out.sgy", {".out.sgy.", "write", 20000, "ENOSPC", ""}, 1},
+        {{"export", "raw.dat", "-o", "out.sgy"}, "out.sgy", {".out.sgy.", "write", 3600 + 5 * 2240, "EIO", "INT"}, 128 + 2},
+        {{"export", "raw.dat", "-o", "out.su"}, "out.su", {".out.su.", "write", 20000, "ENOSPC", ""}, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args[0] + " " + c.fault.op + " " + c.fault.signal;
+        const std::string old = testsupport::read_file(dir.file(c.target));
+        r = testsupport::run_program(SEISCONV_BIN, c.args, d, "", testsupport::fault_env(c.fault));
+        EXPECT_EQ(r.status, c.status) << what << "\n" << r.out;
+        EXPECT_NE(r.out.find("seisconv: "), std::string::npos) << what << "\n" << r.out;
+        EXPECT_EQ(testsupport::read_file(dir.file(c.target)), old) << what;
+        EXPECT_EQ(convtest::listing(d), before) << what;
+    }
 }
