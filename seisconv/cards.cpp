@@ -169,8 +169,8 @@ std::vector<long> filled(const std::vector<std::optional<long>>& rel) {
             }
         if (a && b) {
             long span = static_cast<long>(*b - *a), rise = *rel[*b] - *rel[*a];
-            v[c] = rise % span == 0 ? *rel[*a] + static_cast<long>(c - *a) * (rise / span)
-                                    : *rel[*a];
+            v[c] =
+                rise % span == 0 ? *rel[*a] + static_cast<long>(c - *a) * (rise / span) : *rel[*a];
         } else {
             v[c] = a ? *rel[*a] : *rel[*b];
         }
@@ -378,8 +378,9 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
     if (!fits(0)) {
         shift = 1 - lowest;
         if (!fits(shift)) {
-            err = "the line spans too many stations for 16-bit CDP numbers (receiver + shot "
-                  "station); give a larger station spacing";
+            err =
+                "the line spans too many stations for 16-bit CDP numbers (receiver + shot "
+                "station); give a larger station spacing";
             return false;
         }
     }
@@ -412,11 +413,12 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
             return false;
         }
         slot = receiver_station[i];
-        widest = std::max(widest, std::llabs(static_cast<long long>(source_station[i]) -
-                                             receiver_station[i]));
+        widest = std::max(
+            widest, std::llabs(static_cast<long long>(source_station[i]) - receiver_station[i]));
     }
     if (static_cast<double>(widest) * spacing * static_cast<double>(hormult) > 32767.0) {
-        err = "source-receiver offsets reach " + position_text(static_cast<double>(widest) * spacing) +
+        err = "source-receiver offsets reach " +
+              position_text(static_cast<double>(widest) * spacing) +
               ", more than word# 19 holds with the multiplier " + num(hormult) +
               " of the spacing " + spacing_text;
         return false;
@@ -462,8 +464,9 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
                         position_text(origin + static_cast<double>(lowest) * spacing) +
                         ", stations " + spacing_text + " apart\n";
     if (static_cast<long>(traces.size()) > kMaxSortTraces)
-        cards += "! " + num(static_cast<long>(traces.size())) + " traces: one *SORT pass sorts at most " +
-                 num(kMaxSortTraces) + "; sort the survey in parts\n";
+        cards += "! " + num(static_cast<long>(traces.size())) +
+                 " traces: one *SORT pass sorts at most " + num(kMaxSortTraces) +
+                 "; sort the survey in parts\n";
     cards += "PTRN " + spacing_text + " " + num(channels) + "\n";
     for (size_t p = 0; p < patterns.size(); ++p) {
         std::vector<long> st = filled(patterns[p].relative);
@@ -479,7 +482,8 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         if (!fits_line(line)) {
             err = "the spread of pattern " + num(static_cast<long>(p + 1)) + " (first record " +
                   num(std::find_if(shots.begin(), shots.end(),
-                                   [&](const Shot* s) { return s->pattern == p; })[0]->ssn) +
+                                   [&](const Shot* s) { return s->pattern == p; })[0]
+                          ->ssn) +
                   ") is too irregular for one PN card";
             return false;
         }
