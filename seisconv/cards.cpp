@@ -11,8 +11,8 @@ namespace seisconv {
 namespace {
 
 // A position falls on a station when it lies within this fraction of the
-// station spacing from one.
-constexpr double kOnStation = 0.01;
+// station spacing from one (surveyed positions stray a little from the plan).
+constexpr double kOnStation = 0.1;
 // Deck lines: at most 254 characters and 60 words.
 constexpr size_t kMaxLine = 254;
 constexpr int kMaxWords = 60;
@@ -97,9 +97,12 @@ bool on_grid(const std::vector<double>& xs, double origin, double spacing) {
     return true;
 }
 
-// The greatest common spacing of the receiver positions, or 0 with a message.
-double find_spacing(const std::vector<double>& receivers, std::string& err) {
-    std::vector<double> p(receivers);
+// The greatest common spacing of the positions, or 0 with a message.  The
+// candidates are the median interval between neighbouring positions and its
+// fractions, largest first; each is fitted to the positions by least squares
+// and taken when every position then lies on a station.
+double find_spacing(const std::vector<double>& xs, std::string& err) {
+    std::vector<double> p(xs);
     std::sort(p.begin(), p.end());
     double scale = std::max(std::fabs(p.front()), std::fabs(p.back()));
     double same = 1e-9 * std::max(scale, 1.0);
@@ -111,24 +114,46 @@ double find_spacing(const std::vector<double>& receivers, std::string& err) {
               ": the station spacing cannot be found; give it";
         return 0;
     }
-    double dmin = distinct[1] - distinct[0];
-    for (size_t i = 2; i < distinct.size(); ++i)
-        dmin = std::min(dmin, distinct[i] - distinct[i - 1]);
+    std::vector<double> gaps;
+    for (size_t i = 1; i < distinct.size(); ++i) gaps.push_back(distinct[i] - distinct[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    const double median = gaps[gaps.size() / 2];
+    const double x0 = distinct.front();
     for (int k = 1; k <= 100; ++k) {
-        double d = dmin / k;
-        if (!on_grid(distinct, distinct.front(), d)) continue;
-        // Least-squares spacing over the station numbers found.
-        double sxy = 0, sxx = 0;
-        for (double x : distinct) {
-            double n = std::nearbyint((x - distinct.front()) / d);
-            sxy += n * (x - distinct.front());
-            sxx += n * n;
+        double d0 = median / k;
+        double sn = 0, sx = 0, snn = 0, snx = 0, count = 0;
+        std::vector<double> n(distinct.size());
+        for (size_t i = 0; i < distinct.size(); ++i) {
+            n[i] = std::nearbyint((distinct[i] - x0) / d0);
+            sn += n[i];
+            sx += distinct[i] - x0;
+            snn += n[i] * n[i];
+            snx += n[i] * (distinct[i] - x0);
+            count += 1;
         }
-        return sxy / sxx;
+        double den = count * snn - sn * sn;
+        if (den <= 0) continue;
+        double d = (count * snx - sn * sx) / den;
+        double a = (sx - d * sn) / count;
+        if (!(d > 0)) continue;
+        bool fits = true;
+        for (size_t i = 0; i < distinct.size() && fits; ++i)
+            if (std::fabs(distinct[i] - x0 - a - n[i] * d) > kOnStation * d) fits = false;
+        if (fits) return d;
     }
-    err = "the receiver positions have no common station spacing (the smallest interval is " +
-          position_text(dmin) + "); give the spacing";
+    err = "the receiver positions have no common station spacing (their usual interval is " +
+          position_text(median) + "); give the spacing";
     return 0;
+}
+
+// Where station 0 of the grid lies: position 0 when the positions fall on
+// multiples of the spacing, else the mean place of the grid through them.
+double grid_origin(const std::vector<double>& xs, double d) {
+    if (on_grid(xs, 0.0, d)) return 0.0;
+    const double x0 = *std::min_element(xs.begin(), xs.end());
+    double sum = 0;
+    for (double x : xs) sum += x - x0 - d * std::nearbyint((x - x0) / d);
+    return x0 + sum / static_cast<double>(xs.size());
 }
 
 struct Shot {
@@ -312,17 +337,19 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         raw = find_spacing(receiver_x, err);
         if (raw == 0) return false;
     }
-    double rmin = *std::min_element(receiver_x.begin(), receiver_x.end());
     // Stations count from position 0 where the receivers allow, else from the
-    // first receiver.
+    // grid through the receivers.
     std::string spacing_text;
     double spacing = 0, origin = 0;
     for (int dec = 0; dec <= 6 && spacing_text.empty(); ++dec) {
         std::string text = decimal(raw, dec);
         double d = std::strtod(text.c_str(), nullptr);
         if (!(d > 0)) continue;
-        if (opts.station_spacing && std::fabs(d - raw) > 1e-9 * raw) continue;
-        double o = on_grid({rmin}, 0.0, d) ? 0.0 : rmin;
+        // A given spacing is written as given; a found one as the shortest
+        // decimal near it that keeps every receiver on a station (the plan's
+        // spacing, when surveyed positions stray from it).
+        if (std::fabs(d - raw) > (opts.station_spacing ? 1e-9 : 1e-2) * raw) continue;
+        double o = grid_origin(receiver_x, d);
         if (!on_grid(receiver_x, o, d)) continue;
         spacing_text = text;
         spacing = d;
@@ -330,7 +357,11 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
     }
     if (spacing_text.empty()) {
         spacing = raw;
-        origin = on_grid({rmin}, 0.0, raw) ? 0.0 : rmin;
+        // The grid through position 0 when most receivers are on it, else the
+        // grid through the first receiver; the first receiver off it is named.
+        size_t at_zero = 0;
+        for (double x : receiver_x) at_zero += on_grid({x}, 0.0, raw) ? 1 : 0;
+        origin = 2 * at_zero >= receiver_x.size() ? 0.0 : receiver_x.front();
         for (size_t i = 0; i < traces.size(); ++i) {
             if (on_grid({traces[i].receiver_x}, origin, raw)) continue;
             err = "receiver position " + position_text(traces[i].receiver_x) + " of " +
@@ -354,6 +385,13 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
               num(traces[i].record) + " does not fall on a station (stations " + spacing_text +
               " apart from position " + position_text(origin) +
               "); give a station spacing that divides the source and receiver intervals";
+        // The common spacing of every position, when there is one, as a hint.
+        std::vector<double> all(receiver_x);
+        for (const TraceGeometry& t : traces) all.push_back(t.source_x);
+        std::string ignored;
+        double common = find_spacing(all, ignored);
+        if (common > 0 && common < spacing * (1 - kOnStation))
+            err += " (for example " + decimal(common, 4) + ")";
         return false;
     }
 

@@ -4,7 +4,7 @@
 // Positions are distances along the line in the survey's length unit.  The
 // station spacing is given or found (the greatest common spacing of the
 // receiver positions); every source and receiver position must fall on a
-// station.  A fixed spread with moving shots gets one pattern per shot
+// station, within a tenth of the spacing.  A fixed spread with moving shots gets one pattern per shot
 // position; a spread that rolls along with its shot shares one pattern.  Runs
 // of shots that step evenly in SSN and station are written as SNSN cards, the
 // others as SN cards.  When elevations are known, SE cards follow after a

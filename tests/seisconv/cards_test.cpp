@@ -138,6 +138,51 @@ Case stations_from_first_receiver() {
     return c;
 }
 
+// Surveyed receivers strayed up to 4 % of the spacing from a plan of 10
+// (least-squares spacing 9.96): the spacing written is the plan's, every
+// position goes to its nearest station, the shot at 0.3 to station 0.
+Case surveyed_positions() {
+    Case c{"surveyed_positions_snap_to_stations", {}, {}, ""};
+    add_shot(c.traces, 1, 0.3, {0, 10.4, 19.7, 30.2, 39.9});
+    c.expected =
+        "! Geometry cards for *SORT: station 0 at position 0, stations 10 apart\n"
+        "PTRN 10 5\n"
+        "PN 1 0 0 5 1\n"
+        "SHOT\n"
+        "SN 1 0 1\n";
+    return c;
+}
+
+// Positions far from 0: position / 10 would exceed 16-bit station numbers,
+// so the stations count from 1 at the lowest position.
+Case stations_from_one() {
+    Case c{"stations_counted_from_one", {}, {}, ""};
+    add_shot(c.traces, 1, 500000, positions(500010, 3, 10));
+    add_shot(c.traces, 2, 500020, positions(500030, 3, 10));
+    c.expected =
+        "! Geometry cards for *SORT: station 1 at position 500000, stations 10 apart\n"
+        "PTRN 10 3\n"
+        "PN 1 1 2 3 1\n"
+        "SHOT\n"
+        "SNSN < 1 2 1 > < 1 3 2 > 1\n";
+    return c;
+}
+
+// More traces than one sort table holds (32765): the deck says so.
+Case beyond_one_sort_table() {
+    Case c{"more_traces_than_one_sort", {}, {}, ""};
+    add_shot(c.traces, 1, 0, positions(1, 16383, 1));
+    add_shot(c.traces, 2, 1, positions(2, 16383, 1));
+    c.expected =
+        "! Geometry cards for *SORT: station 0 at position 0, stations 1 apart\n"
+        "! 32766 traces: one *SORT pass sorts at most 32765; sort the survey in parts\n"
+        "PTRN 1 16383\n"
+        "PN 1 0 1 16383 1\n"
+        "SHOT\n"
+        "SNSN < 1 2 1 > < 0 1 1 > 1\n";
+    return c;
+}
+
 // Elevations: SSN 1 at station 0 (surface 100, shot 2 deep), SSN 2 at station
 // 1 (surface 101, 1.5 deep); receivers at stations 1 and 2, then 2 and 3, at
 // 101, 102.5 and 104.  Station 0 has no receiver: its receiver elevation is
@@ -176,7 +221,8 @@ INSTANTIATE_TEST_SUITE_P(Surveys, Cards,
                          ::testing::Values(roll_along(), fixed_spread(),
                                            split_spread_missing_channel(), spacing_found(),
                                            spacing_given(), stations_from_first_receiver(),
-                                           elevations()),
+                                           surveyed_positions(), stations_from_one(),
+                                           beyond_one_sort_table(), elevations()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Positions that cannot be described: false, the message, nothing written.
@@ -195,7 +241,8 @@ Case off_station_source() {
     add_shot(c.traces, 1, 5, positions(10, 3, 10));
     c.expected =
         "source position 5 of record 1 does not fall on a station (stations 10 apart from "
-        "position 0); give a station spacing that divides the source and receiver intervals";
+        "position 0); give a station spacing that divides the source and receiver intervals (for "
+        "example 5)";
     return c;
 }
 
