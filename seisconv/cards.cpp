@@ -400,6 +400,12 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
     std::vector<long long> sn(traces.size()), rn(traces.size());
     long long lowest = 0;
     for (size_t i = 0; i < traces.size(); ++i) {
+        for (double x : {traces[i].source_x, traces[i].receiver_x})
+            if (std::fabs((x - origin) / spacing) > 1e9) {
+                err = "position " + position_text(x) + " of " + trace_name(i) +
+                      " lies too far along the line for station numbers";
+                return false;
+            }
         sn[i] = std::llround((traces[i].source_x - origin) / spacing);
         rn[i] = std::llround((traces[i].receiver_x - origin) / spacing);
         long long m = std::min(sn[i], rn[i]);

@@ -151,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
 // Twelve receivers fixed at stations 1 to 12 (10 apart), shots at stations
 // 0, 4, 7 and 13; surface elevation z(st) = 100 + st^2 / 4 and sources 2
 // below it.  Under *SURF with one layer of 1000 per second and datum 40, the
-// datum static of an elevation e is 40 - e ms.
+// datum static of an elevation e is 40 - e ms.  Channel 5 of SSN 2 is not in
+// the input (its card omits it).
 TEST(FixedSpreadSort, CardsGiveStationsCdpOffsetAndDatumStatics) {
     TempDir dir;
     const std::map<int, int> shot_station = {{1, 0}, {2, 4}, {3, 7}, {4, 13}};
@@ -161,13 +162,17 @@ TEST(FixedSpreadSort, CardsGiveStationsCdpOffsetAndDatumStatics) {
     for (const auto& [ssn, s] : shot_station) {
         ssns.push_back(ssn);
         for (int c = 1; c <= 12; ++c)
-            traces.push_back({ssn, c, 10.0 * s, 10.0 * c, z(s), z(c), 2.0});
+            if (ssn != 2 || c != 5) traces.push_back({ssn, c, 10.0 * s, 10.0 * c, z(s), z(c), 2.0});
     }
-    write_traces(dir.file("raw.dat"), raw_records(ssns, 12, 20, 2000, [](int r, int c, int i) {
-                     return static_cast<int16_t>(r * 100 + c + i);
-                 }));
+    auto raw = raw_records(ssns, 12, 20, 2000, [](int r, int c, int i) {
+        return static_cast<int16_t>(r * 100 + c + i);
+    });
+    raw.erase(raw.begin() + 12 + 4);
+    write_traces(dir.file("raw.dat"), raw);
     auto [sort_cards, se] = cards_for(traces);
     ASSERT_FALSE(se.empty());
+    // One pattern per shot position, in SSN order; SSN 2 omits channel 5.
+    EXPECT_NE(sort_cards.find("\nSN 2 4 2 0 0 1 5 5\n"), std::string::npos) << sort_cards;
     RunResult r = tremo(
         dir, "*SORT\n" + sort_cards + "*SURF 40.0\nALVF 200.0 1000 0.0\n" + se + "*OUTF out.dat\n");
     ASSERT_EQ(r.status, 0) << sort_cards << se << r.out;
@@ -179,6 +184,7 @@ TEST(FixedSpreadSort, CardsGiveStationsCdpOffsetAndDatumStatics) {
         const auto& h = t.header;
         const int ssn = word(h, seis::kSourceSequence), c = word(h, seis::kChannel);
         ASSERT_TRUE(shot_station.count(ssn));
+        EXPECT_FALSE(ssn == 2 && c == 5);
         got.insert({ssn, c});
         const int s = shot_station.at(ssn);
         SCOPED_TRACE("SSN " + std::to_string(ssn) + " channel " + std::to_string(c));
@@ -196,7 +202,7 @@ TEST(FixedSpreadSort, CardsGiveStationsCdpOffsetAndDatumStatics) {
         // The samples are the input trace's.
         EXPECT_EQ(t.samples[3], ssn * 100 + c + 3);
     }
-    EXPECT_EQ(got.size(), 48u);
+    EXPECT_EQ(got.size(), 47u);
 }
 
 }  // namespace
