@@ -21,6 +21,7 @@
 #include "common/convert.h"
 #include "common/safe_output.h"
 #include "common/trace_format.h"
+#include "seisconv/cards.h"
 #include "seisconv/commands.h"
 #include "seisconv/progress.h"
 #include "seisconv/scaling.h"
@@ -154,9 +155,17 @@ int run_import(const std::vector<std::string>& args) {
         report(err);
         return 1;
     }
+    if (!o.cards.empty() && !seis::check_output_name(o.cards, err)) {
+        report(err);
+        return 1;
+    }
+    if (o.cards == o.out) {
+        report(o.cards + ": named both for the cards and for the traces");
+        return 1;
+    }
     for (const std::string& in : o.inputs) {
-        if (in == o.out) {
-            report(in + ": the output would replace an input");
+        if (in == o.out || in == o.cards) {
+            report(in + ": an output would replace an input");
             return 1;
         }
     }
@@ -183,6 +192,7 @@ int run_import(const std::vector<std::string>& args) {
     // First pass: choose the traces, check their header values, find the
     // survey's peak.
     std::vector<Entry> entries;
+    std::vector<TraceGeometry> geometry;  // for --cards
     InputTrace t;
     int interval = 0;
     double survey_peak = 0;
@@ -237,6 +247,9 @@ int run_import(const std::vector<std::string>& args) {
                 survey_peak = std::max(survey_peak, peak_of(t.samples));
             }
             entries.push_back(Entry{k, i, t.record, channel, t.cdp, t.cdp_trace, t.offset});
+            if (!o.cards.empty())
+                geometry.push_back(TraceGeometry{t.record, channel, t.source_x, t.receiver_x, t.source_elevation,
+                                                 t.receiver_elevation, t.source_depth});
         }
     }
     scan.finish();
@@ -257,6 +270,17 @@ int run_import(const std::vector<std::string>& args) {
         multiplier = choose_multiplier(entries);
         if (multiplier == 0) {
             report("offsets beyond 32767 length units do not fit word# 19");
+            return 1;
+        }
+    }
+
+    // The geometry cards, worked out before anything is written.
+    std::string cards;
+    if (!o.cards.empty()) {
+        CardOptions co;
+        co.station_spacing = o.station_spacing;
+        if (!geometry_cards(geometry, co, cards, err)) {
+            report("no geometry cards: " + err);
             return 1;
         }
     }
@@ -322,10 +346,19 @@ int run_import(const std::vector<std::string>& args) {
         }
     }
     progress.finish();
-    if (!out.commit(err)) {
+    seis::SafeOutput card_file;
+    if (!o.cards.empty()) {
+        std::FILE* cf = card_file.is_open() || card_file.open(o.cards, err) ? card_file.stream() : nullptr;
+        if (!cf || std::fwrite(cards.data(), 1, cards.size(), cf) != cards.size()) {
+            report(err.empty() ? "cannot write " + o.cards : err);
+            return 1;
+        }
+    }
+    if (!out.commit(err) || (!o.cards.empty() && !card_file.commit(err))) {
         report(err);
         return 1;
     }
+    if (!o.cards.empty()) std::printf("seisconv import: geometry cards in %s\n", o.cards.c_str());
     std::printf("seisconv import: %zu file%s, %zu traces of %d samples into %s; %lld samples clipped, %lld became 0; %.1f s\n",
                 o.inputs.size(), o.inputs.size() == 1 ? "" : "s", entries.size(), samples, o.out.c_str(),
                 static_cast<long long>(count.clipped), static_cast<long long>(count.zeroed), scan.seconds());
