@@ -8,6 +8,10 @@
 // processing history (the history file named in words 93 to 113) as fits.
 #include <segyio/segy.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -251,8 +255,15 @@ int run_export(const std::vector<std::string>& args) {
     if (!su) {
         // segyio opens the temporary file by its name and writes it itself;
         // commit() then syncs and renames it.
+        // The file gets its whole size, its blocks allocated, first: a full
+        // disk is found here, and segyio can write through a memory mapping
+        // instead of a seek and a write per header and trace.
+        const int64_t size = trace0 + traces * (SEGY_TRACE_HEADER_SIZE + static_cast<int64_t>(trsize));
+        if (int e = ::posix_fallocate(out.fd(), 0, static_cast<off_t>(size)); e != 0)
+            return fail("cannot write " + o.out + ": " + std::strerror(e));
         fp = segy_open(out.temp_name().c_str(), "r+b");
         if (!fp) return fail("cannot write " + o.out);
+        segy_mmap(fp);
         if (segy_set_format(fp, o.format | (order == Endian::kLittle ? SEGY_LSB : SEGY_MSB)) != SEGY_OK)
             return fail("cannot write " + o.out);
         std::string text = textual_header(o, first, traces);

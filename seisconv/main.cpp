@@ -1,4 +1,7 @@
 // seisconv: SEG-Y, SU and SEG-2 in and out of the trace file format.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -6,6 +9,21 @@
 
 #include "seisconv/commands.h"
 #include "common/safe_output.h"
+
+namespace {
+
+// SEG-Y files are read and written through memory mappings: an I/O error on
+// one arrives as SIGBUS, which removes the temporary result like any other
+// failure.
+void on_bus_error(int) {
+    seis::cleanup_registered_paths();
+    const char msg[] = "seisconv: an input or output file could not be read or written; nothing is kept\n";
+    ssize_t ignored = write(STDERR_FILENO, msg, sizeof msg - 1);
+    (void)ignored;
+    _exit(1);
+}
+
+}  // namespace
 
 namespace seisconv {
 
@@ -33,6 +51,10 @@ int main(int argc, char** argv) {
         }
     }
     seis::install_cleanup_signals("seisconv");
+    struct sigaction sa {};
+    sa.sa_handler = on_bus_error;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGBUS, &sa, nullptr);
     if (cmd == "info") return run_info(args);
     if (cmd == "import") return run_import(args);
     if (cmd == "export") return run_export(args);

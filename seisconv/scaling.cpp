@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "common/convert.h"
 #include "seisconv/bytes.h"
 
 namespace seisconv {
@@ -27,22 +26,28 @@ void set_kept_factor(seis::Header& h, float factor) {
 double scale_for_peak(double peak) { return peak > 0 ? kPeakLevel / peak : 1.0; }
 
 void quantise(std::span<const double> x, double scale, std::span<int16_t> counts, QuantiseCount& n) {
+    int64_t zeroed = 0;
     for (size_t i = 0; i < x.size(); ++i) {
-        double v = x[i] * scale;
-        if (v >= 32767.5) {
+        const double v = x[i] * scale;
+        // The common case in one test: within the 16-bit range (a NaN fails it).
+        if (v > -32768.5 && v < 32767.5) {
+            // Rounding half away from zero, as seis::round32 (without a
+            // branch on the sign, which noise would mispredict).
+            const auto c = static_cast<int16_t>(static_cast<int32_t>(v + std::copysign(0.5, v)));
+            counts[i] = c;
+            zeroed += (c == 0) & (x[i] != 0);
+        } else if (v >= 32767.5) {
             counts[i] = 32767;
             ++n.clipped;
         } else if (v <= -32768.5) {
             counts[i] = -32768;
             ++n.clipped;
-        } else if (!(v == v)) {
-            counts[i] = 0;
-            ++n.zeroed;
         } else {
-            counts[i] = static_cast<int16_t>(seis::round32(v));
-            if (counts[i] == 0 && x[i] != 0) ++n.zeroed;
+            counts[i] = 0;
+            ++zeroed;
         }
     }
+    n.zeroed += zeroed;
 }
 
 double peak_of(std::span<const double> x) {

@@ -75,6 +75,9 @@ class SegyReader : public TraceReader {
                           "-endian, " + fname + " samples, " +
                           (first == 0xC3 ? "EBCDIC" : "ASCII") + " textual header";
         buf_.resize(static_cast<size_t>(trsize_));
+        // Reads from a memory mapping cost no system call per trace; where
+        // mapping fails segyio reads through its stream.
+        segy_mmap(fp_);
         return true;
     }
 

@@ -174,6 +174,7 @@ TEST(Faults, AFailedWriteOrASignalLeavesNothingAndTheOldFileAsItWas) {
     auto r = testsupport::run_program(SYNTH_BIN, {"--out", "raw.dat", "--shots", "3", "--channels", "24", "--samples", "500"}, d);
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.sgy"}).status, 0);
+    ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.su"}).status, 0);
     testsupport::write_file(dir.file("out.dat"), "old output");
     testsupport::write_file(dir.file("out.sgy"), "old export");
     testsupport::write_file(dir.file("out.su"), "old su");
@@ -185,15 +186,16 @@ TEST(Faults, AFailedWriteOrASignalLeavesNothingAndTheOldFileAsItWas) {
         int status;
     };
     // A signal strikes at a write that starts at the point, so the points
-    // lie on trace boundaries: traces of 240 + 2 * 500 bytes in our file,
-    // 240 + 4 * 500 after the 3600 bytes of file headers in the SEG-Y.
+    // lie on trace boundaries: traces of 240 + 2 * 500 bytes in our file.
+    // SEG-Y goes through memory mappings: its faults are a failed sync and a
+    // signal at the sync, the temporary file whole.
     const Case cases[] = {
         {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {".out.dat.", "write", 20000, "ENOSPC", ""}, 1},
         {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {".out.dat.", "fsync", 0, "EIO", ""}, 1},
         {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {".out.dat.", "write", 16 * 1240, "EIO", "TERM"}, 128 + 15},
-        {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {"in.sgy", "read", 30000, "EIO", ""}, 1},
-        {{"export", "raw.dat", "-o", "out.sgy"}, "out.sgy", {".out.sgy.", "write", 20000, "ENOSPC", ""}, 1},
-        {{"export", "raw.dat", "-o", "out.sgy"}, "out.sgy", {".out.sgy.", "write", 3600 + 5 * 2240, "EIO", "INT"}, 128 + 2},
+        {{"import", "in.su", "-o", "out.dat"}, "out.dat", {"in.su", "read", 30000, "EIO", ""}, 1},
+        {{"export", "raw.dat", "-o", "out.sgy"}, "out.sgy", {".out.sgy.", "fsync", 0, "EIO", ""}, 1},
+        {{"export", "raw.dat", "-o", "out.sgy"}, "out.sgy", {".out.sgy.", "fsync", 0, "EIO", "INT"}, 128 + 2},
         {{"export", "raw.dat", "-o", "out.su"}, "out.su", {".out.su.", "write", 20000, "ENOSPC", ""}, 1},
     };
     for (const Case& c : cases) {
