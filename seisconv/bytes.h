@@ -22,7 +22,8 @@ inline uint64_t load64(const unsigned char* p, Endian e) {
     return e == Endian::kLittle ? (a | (b << 32)) : ((a << 32) | b);
 }
 inline void store16(unsigned char* p, uint16_t v, Endian e) {
-    unsigned char lo = static_cast<unsigned char>(v & 0xFF), hi = static_cast<unsigned char>(v >> 8);
+    unsigned char lo = static_cast<unsigned char>(v & 0xFF),
+                  hi = static_cast<unsigned char>(v >> 8);
     p[0] = e == Endian::kLittle ? lo : hi;
     p[1] = e == Endian::kLittle ? hi : lo;
 }

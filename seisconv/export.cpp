@@ -6,9 +6,8 @@
 // amplitudes; 16-bit integer SEG-Y keeps the counts as they are.  The
 // textual header names the input, its data type and as much of its
 // processing history (the history file named in words 93 to 113) as fits.
-#include <segyio/segy.h>
-
 #include <fcntl.h>
+#include <segyio/segy.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -45,7 +44,8 @@ int usage(const std::string& what) {
 bool ends_with(const std::string& s, const std::string& tail) {
     if (s.size() < tail.size()) return false;
     for (size_t i = 0; i < tail.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i]) return false;
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
+            return false;
     return true;
 }
 
@@ -61,16 +61,21 @@ bool parse(const std::vector<std::string>& args, ExportOptions& o, std::string& 
             const std::string& v = args[++i];
             if (a == "--format") {
                 o.format_given = true;
-                if (v == "ibm") o.format = SEGY_IBM_FLOAT_4_BYTE;
-                else if (v == "ieee") o.format = SEGY_IEEE_FLOAT_4_BYTE;
-                else if (v == "int16") o.format = SEGY_SIGNED_SHORT_2_BYTE;
+                if (v == "ibm")
+                    o.format = SEGY_IBM_FLOAT_4_BYTE;
+                else if (v == "ieee")
+                    o.format = SEGY_IEEE_FLOAT_4_BYTE;
+                else if (v == "int16")
+                    o.format = SEGY_SIGNED_SHORT_2_BYTE;
                 else {
                     err = "--format takes ibm, ieee or int16, not \"" + v + "\"";
                     return false;
                 }
             } else if (a == "--endian") {
-                if (v == "big") o.endian = Endian::kBig;
-                else if (v == "little") o.endian = Endian::kLittle;
+                if (v == "big")
+                    o.endian = Endian::kBig;
+                else if (v == "little")
+                    o.endian = Endian::kLittle;
                 else {
                     err = "--endian takes big or little, not \"" + v + "\"";
                     return false;
@@ -88,18 +93,22 @@ bool parse(const std::vector<std::string>& args, ExportOptions& o, std::string& 
             return false;
         }
     }
-    if (o.in.empty()) err = "no input file";
-    else if (o.out.empty()) err = "no output file (-o OUT.sgy or -o OUT.su)";
+    if (o.in.empty())
+        err = "no input file";
+    else if (o.out.empty())
+        err = "no output file (-o OUT.sgy or -o OUT.su)";
     return err.empty();
 }
 
 // The lines of the input's history file, looked for as named and in the
 // input's folder; empty when there is none.
-std::vector<std::string> history_lines(const std::string& input, const std::string& name, std::string& found) {
+std::vector<std::string> history_lines(const std::string& input, const std::string& name,
+                                       std::string& found) {
     std::vector<std::string> lines;
     std::vector<std::string> tries{name};
     size_t slash = input.find_last_of('/');
-    if (slash != std::string::npos && (name.empty() || name[0] != '/')) tries.push_back(input.substr(0, slash + 1) + name);
+    if (slash != std::string::npos && (name.empty() || name[0] != '/'))
+        tries.push_back(input.substr(0, slash + 1) + name);
     for (const std::string& path : tries) {
         std::ifstream f(path);
         if (!f) continue;
@@ -120,10 +129,11 @@ std::string textual_header(const ExportOptions& o, const seis::Header& first, in
     auto add = [&](const std::string& s) { lines.push_back(s); };
     add("TRACE FILE " + o.in + " EXPORTED BY SEISCONV");
     int code = seis::word(first, seis::kRecordIndexCode);
-    add("DATA TYPE: " + seis::data_type_name(code, seis::word(first, seis::kRecordKeyWord)) + " (RECORD-INDEX CODE " +
-        std::to_string(code) + ")");
-    add(std::to_string(traces) + " TRACES OF " + std::to_string(seis::word(first, seis::kSampleCount)) +
-        " SAMPLES, INTERVAL " + std::to_string(static_cast<uint16_t>(seis::word(first, seis::kSampleInterval))) +
+    add("DATA TYPE: " + seis::data_type_name(code, seis::word(first, seis::kRecordKeyWord)) +
+        " (RECORD-INDEX CODE " + std::to_string(code) + ")");
+    add(std::to_string(traces) + " TRACES OF " +
+        std::to_string(seis::word(first, seis::kSampleCount)) + " SAMPLES, INTERVAL " +
+        std::to_string(static_cast<uint16_t>(seis::word(first, seis::kSampleInterval))) +
         " MICROSECONDS");
     add(o.format == SEGY_SIGNED_SHORT_2_BYTE ? "AMPLITUDES: THE 16-BIT COUNTS OF THE TRACE FILE"
                                              : "AMPLITUDES: COUNTS TIMES EACH TRACE'S KEPT FACTOR");
@@ -131,9 +141,12 @@ std::string textual_header(const ExportOptions& o, const seis::Header& first, in
     std::string found;
     std::vector<std::string> history;
     if (name) history = history_lines(o.in, *name, found);
-    if (!name) add("NO PROCESSING HISTORY FILE IS NAMED");
-    else if (found.empty()) add("PROCESSING HISTORY FILE " + *name + " NOT FOUND");
-    else add("PROCESSING HISTORY (" + found + "):");
+    if (!name)
+        add("NO PROCESSING HISTORY FILE IS NAMED");
+    else if (found.empty())
+        add("PROCESSING HISTORY FILE " + *name + " NOT FOUND");
+    else
+        add("PROCESSING HISTORY (" + found + "):");
     const size_t room = 39 - lines.size();
     for (size_t i = 0; i < history.size() && i < room; ++i) {
         if (i + 1 == room && history.size() > room) {
@@ -180,7 +193,8 @@ int run_export(const std::vector<std::string>& args) {
     bool su = ends_with(o.out, ".su");
     if (!su && !ends_with(o.out, ".sgy") && !ends_with(o.out, ".segy"))
         return usage(o.out + ": the output's extension chooses the format: .sgy, .segy or .su");
-    if (su && o.format_given) return usage("--format is for SEG-Y output; SU samples are IEEE floats");
+    if (su && o.format_given)
+        return usage("--format is for SEG-Y output; SU samples are IEEE floats");
     if (o.in == o.out) {
         report(o.in + ": the output would replace the input");
         return 1;
@@ -208,21 +222,26 @@ int run_export(const std::vector<std::string>& args) {
         std::string hint = seis::foreign_format_hint(o.in);
         if (r != seis::TraceRead::kOk) {
             std::fclose(in);
-            report(o.in + ": " + (!hint.empty() ? hint : "not a trace file (no whole first trace)"));
+            report(o.in + ": " +
+                   (!hint.empty() ? hint : "not a trace file (no whole first trace)"));
             return 1;
         }
         first = reader.header;
         samples = seis::word(first, seis::kSampleCount);
-        if (samples <= 0 || !seis::record_words(seis::word(first, seis::kRecordIndexCode), seis::word(first, seis::kRecordKeyWord))) {
+        if (samples <= 0 || !seis::record_words(seis::word(first, seis::kRecordIndexCode),
+                                                seis::word(first, seis::kRecordKeyWord))) {
             std::fclose(in);
-            report(o.in + ": " + (!hint.empty() ? hint : "not a trace file (bad record-index code or sample count)"));
+            report(o.in + ": " +
+                   (!hint.empty() ? hint
+                                  : "not a trace file (bad record-index code or sample count)"));
             return 1;
         }
         seis::seek64(in, 0, SEEK_END);
         int64_t size = seis::tell64(in);
         if (size % seis::trace_bytes(samples) != 0) {
             std::fclose(in);
-            report(o.in + ": not a whole number of traces of " + std::to_string(samples) + " samples");
+            report(o.in + ": not a whole number of traces of " + std::to_string(samples) +
+                   " samples");
             return 1;
         }
         traces = size / seis::trace_bytes(samples);
@@ -258,13 +277,15 @@ int run_export(const std::vector<std::string>& args) {
         // The file gets its whole size, its blocks allocated, first: a full
         // disk is found here, and segyio can write through a memory mapping
         // instead of a seek and a write per header and trace.
-        const int64_t size = trace0 + traces * (SEGY_TRACE_HEADER_SIZE + static_cast<int64_t>(trsize));
+        const int64_t size =
+            trace0 + traces * (SEGY_TRACE_HEADER_SIZE + static_cast<int64_t>(trsize));
         if (int e = ::posix_fallocate(out.fd(), 0, static_cast<off_t>(size)); e != 0)
             return fail("cannot write " + o.out + ": " + std::strerror(e));
         fp = segy_open(out.temp_name().c_str(), "r+b");
         if (!fp) return fail("cannot write " + o.out);
         segy_mmap(fp);
-        if (segy_set_format(fp, o.format | (order == Endian::kLittle ? SEGY_LSB : SEGY_MSB)) != SEGY_OK)
+        if (segy_set_format(fp, o.format | (order == Endian::kLittle ? SEGY_LSB : SEGY_MSB)) !=
+            SEGY_OK)
             return fail("cannot write " + o.out);
         std::string text = textual_header(o, first, traces);
         char bin[SEGY_BINARY_HEADER_SIZE] = {};
@@ -272,8 +293,10 @@ int run_export(const std::vector<std::string>& args) {
         segy_set_bfield(bin, SEGY_BIN_LINE_NUMBER, 1);
         segy_set_bfield(bin, SEGY_BIN_REEL_NUMBER, 1);
         segy_set_bfield(bin, SEGY_BIN_TRACES, seis::word(first, seis::kChannels));
-        segy_set_bfield(bin, SEGY_BIN_INTERVAL, static_cast<uint16_t>(seis::word(first, seis::kSampleInterval)));
-        segy_set_bfield(bin, SEGY_BIN_INTERVAL_ORIG, static_cast<uint16_t>(seis::word(first, seis::kSampleInterval)));
+        segy_set_bfield(bin, SEGY_BIN_INTERVAL,
+                        static_cast<uint16_t>(seis::word(first, seis::kSampleInterval)));
+        segy_set_bfield(bin, SEGY_BIN_INTERVAL_ORIG,
+                        static_cast<uint16_t>(seis::word(first, seis::kSampleInterval)));
         segy_set_bfield(bin, SEGY_BIN_SAMPLES, samples);
         segy_set_bfield(bin, SEGY_BIN_SAMPLES_ORIG, samples);
         segy_set_bfield(bin, SEGY_BIN_FORMAT, o.format);
@@ -283,7 +306,8 @@ int run_export(const std::vector<std::string>& args) {
         segy_set_bfield(bin, SEGY_BIN_SEGY_REVISION, 0x0100);
         segy_set_bfield(bin, SEGY_BIN_TRACE_FLAG, 1);
         segy_set_bfield(bin, SEGY_BIN_EXT_HEADERS, 0);
-        if (segy_write_textheader(fp, 0, text.c_str()) != SEGY_OK || segy_write_binheader(fp, bin) != SEGY_OK)
+        if (segy_write_textheader(fp, 0, text.c_str()) != SEGY_OK ||
+            segy_write_binheader(fp, bin) != SEGY_OK)
             return fail("cannot write " + o.out);
     }
 
@@ -297,8 +321,10 @@ int run_export(const std::vector<std::string>& args) {
     Progress progress("export", traces);
     for (int64_t i = 0; i < traces; ++i) {
         progress.update(i);
-        if (reader.next() != seis::TraceRead::kOk || seis::word(reader.header, seis::kSampleCount) != samples)
-            return fail(o.in + ": trace " + std::to_string(i + 1) + " cannot be read whole or has another length");
+        if (reader.next() != seis::TraceRead::kOk ||
+            seis::word(reader.header, seis::kSampleCount) != samples)
+            return fail(o.in + ": trace " + std::to_string(i + 1) +
+                        " cannot be read whole or has another length");
         std::span<const int16_t> c = reader.samples();
         float f = kept_factor(reader.header);
         if (su) {
@@ -329,8 +355,9 @@ int run_export(const std::vector<std::string>& args) {
         report(err);
         return 1;
     }
-    std::printf("seisconv export: %lld traces of %d samples from %s into %s; %.1f s\n", static_cast<long long>(traces),
-                samples, o.in.c_str(), o.out.c_str(), progress.seconds());
+    std::printf("seisconv export: %lld traces of %d samples from %s into %s; %.1f s\n",
+                static_cast<long long>(traces), samples, o.in.c_str(), o.out.c_str(),
+                progress.seconds());
     return 0;
 }
 

@@ -77,8 +77,10 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
             if (!value(o.out)) return false;
         } else if (a == "--scale") {
             if (!value(v)) return false;
-            if (v == "trace") o.mode = ScaleMode::kTrace;
-            else if (v == "survey") o.mode = ScaleMode::kSurvey;
+            if (v == "trace")
+                o.mode = ScaleMode::kTrace;
+            else if (v == "survey")
+                o.mode = ScaleMode::kSurvey;
             else {
                 char* end = nullptr;
                 o.fixed = std::strtod(v.c_str(), &end);
@@ -114,8 +116,10 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
             o.inputs.push_back(a);
         }
     }
-    if (o.inputs.empty()) err = "no input file";
-    else if (o.out.empty()) err = "no output file (-o OUT.dat)";
+    if (o.inputs.empty())
+        err = "no input file";
+    else if (o.out.empty())
+        err = "no output file (-o OUT.dat)";
     return err.empty();
 }
 
@@ -143,7 +147,9 @@ int choose_multiplier(const std::vector<Entry>& entries) {
     return best;
 }
 
-int16_t word_of(double v) { return seis::clamp16(seis::round32(v)); }
+int16_t word_of(double v) {
+    return seis::clamp16(seis::round32(v));
+}
 
 }  // namespace
 
@@ -180,8 +186,8 @@ int run_import(const std::vector<std::string>& args) {
         }
         const FormatSummary& s = r->summary();
         if (k > 0 && s.samples != readers[0]->summary().samples) {
-            report(o.inputs[k] + ": " + std::to_string(s.samples) + " samples per trace, " + o.inputs[0] +
-                   " has " + std::to_string(readers[0]->summary().samples) +
+            report(o.inputs[k] + ": " + std::to_string(s.samples) + " samples per trace, " +
+                   o.inputs[0] + " has " + std::to_string(readers[0]->summary().samples) +
                    " (a trace file needs one length)");
             return 1;
         }
@@ -248,8 +254,9 @@ int run_import(const std::vector<std::string>& args) {
             }
             entries.push_back(Entry{k, i, t.record, channel, t.cdp, t.cdp_trace, t.offset});
             if (!o.cards.empty())
-                geometry.push_back(TraceGeometry{t.record, channel, t.source_x, t.receiver_x, t.source_elevation,
-                                                 t.receiver_elevation, t.source_depth});
+                geometry.push_back(TraceGeometry{t.record, channel, t.source_x, t.receiver_x,
+                                                 t.source_elevation, t.receiver_elevation,
+                                                 t.source_depth});
         }
     }
     scan.finish();
@@ -313,19 +320,21 @@ int run_import(const std::vector<std::string>& args) {
         }
         if (!o.reverse.all() && o.reverse.contains(e.record))
             for (double& x : t.samples) x = -x;
-        double scale = o.mode == ScaleMode::kSurvey ? survey_scale
+        double scale = o.mode == ScaleMode::kSurvey  ? survey_scale
                        : o.mode == ScaleMode::kFixed ? o.fixed
                                                      : scale_for_peak(peak_of(t.samples));
         quantise(t.samples, scale, counts, count);
 
         seis::Header h{};
         using seis::word;
-        word(h, seis::kRecordIndexCode) = static_cast<int16_t>(o.gathers ? seis::kCdpGatherData : seis::kRawFieldData);
+        word(h, seis::kRecordIndexCode) =
+            static_cast<int16_t>(o.gathers ? seis::kCdpGatherData : seis::kRawFieldData);
         word(h, seis::kChannels) = static_cast<int16_t>(channels);
         word(h, seis::kFieldFile) = static_cast<int16_t>(e.record);
         word(h, seis::kSourceSequence) = static_cast<int16_t>(e.record);
         word(h, seis::kChannel) = static_cast<int16_t>(e.channel);
-        word(h, seis::kTraceId) = static_cast<int16_t>(t.trace_id == 2 ? seis::kDeadTrace : seis::kLiveTrace);
+        word(h, seis::kTraceId) =
+            static_cast<int16_t>(t.trace_id == 2 ? seis::kDeadTrace : seis::kLiveTrace);
         word(h, seis::kDelay) = word_of(t.delay_ms);
         word(h, seis::kSampleCount) = static_cast<int16_t>(samples);
         word(h, seis::kSampleInterval) = static_cast<int16_t>(interval);
@@ -348,7 +357,8 @@ int run_import(const std::vector<std::string>& args) {
     progress.finish();
     seis::SafeOutput card_file;
     if (!o.cards.empty()) {
-        std::FILE* cf = card_file.is_open() || card_file.open(o.cards, err) ? card_file.stream() : nullptr;
+        std::FILE* cf =
+            card_file.is_open() || card_file.open(o.cards, err) ? card_file.stream() : nullptr;
         if (!cf || std::fwrite(cards.data(), 1, cards.size(), cf) != cards.size()) {
             report(err.empty() ? "cannot write " + o.cards : err);
             return 1;
@@ -359,9 +369,12 @@ int run_import(const std::vector<std::string>& args) {
         return 1;
     }
     if (!o.cards.empty()) std::printf("seisconv import: geometry cards in %s\n", o.cards.c_str());
-    std::printf("seisconv import: %zu file%s, %zu traces of %d samples into %s; %lld samples clipped, %lld became 0; %.1f s\n",
-                o.inputs.size(), o.inputs.size() == 1 ? "" : "s", entries.size(), samples, o.out.c_str(),
-                static_cast<long long>(count.clipped), static_cast<long long>(count.zeroed), scan.seconds());
+    std::printf(
+        "seisconv import: %zu file%s, %zu traces of %d samples into %s; %lld samples clipped, %lld "
+        "became 0; %.1f s\n",
+        o.inputs.size(), o.inputs.size() == 1 ? "" : "s", entries.size(), samples, o.out.c_str(),
+        static_cast<long long>(count.clipped), static_cast<long long>(count.zeroed),
+        scan.seconds());
     return 0;
 }
 

@@ -25,13 +25,17 @@ struct Range {
     std::string text() const {
         if (lo > hi) return "-";
         char b[80];
-        if (lo == hi) std::snprintf(b, sizeof b, "%g", lo);
-        else std::snprintf(b, sizeof b, "%g to %g", lo, hi);
+        if (lo == hi)
+            std::snprintf(b, sizeof b, "%g", lo);
+        else
+            std::snprintf(b, sizeof b, "%g to %g", lo, hi);
         return b;
     }
 };
 
-void line(const char* what, const std::string& value) { std::printf("  %-20s %s\n", what, value.c_str()); }
+void line(const char* what, const std::string& value) {
+    std::printf("  %-20s %s\n", what, value.c_str());
+}
 
 int info_ours(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -50,7 +54,8 @@ int info_ours(const std::string& path) {
         if (traces == 0) {
             first = h;
             samples = seis::word(h, seis::kSampleCount);
-            if (!seis::record_words(seis::word(h, seis::kRecordIndexCode), seis::word(h, seis::kRecordKeyWord))) {
+            if (!seis::record_words(seis::word(h, seis::kRecordIndexCode),
+                                    seis::word(h, seis::kRecordKeyWord))) {
                 bad = true;
                 break;
             }
@@ -59,14 +64,16 @@ int info_ours(const std::string& path) {
             break;
         }
         ++traces;
-        auto w = *seis::record_words(seis::word(first, seis::kRecordIndexCode), seis::word(first, seis::kRecordKeyWord));
+        auto w = *seis::record_words(seis::word(first, seis::kRecordIndexCode),
+                                     seis::word(first, seis::kRecordKeyWord));
         record.add(h[static_cast<size_t>(w.record_index)]);
         channel.add(seis::word(h, seis::kChannel));
         cdp.add(seis::word(h, seis::kCdp));
         ssn.add(seis::word(h, seis::kSourceSequence));
         delay.add(seis::word(h, seis::kDelay));
         int mult = seis::word(h, seis::kHorizontalMultiplier);
-        offset.add(mult > 0 ? seis::word(h, seis::kOffset) / static_cast<double>(mult) : seis::word(h, seis::kOffset));
+        offset.add(mult > 0 ? seis::word(h, seis::kOffset) / static_cast<double>(mult)
+                            : seis::word(h, seis::kOffset));
         if (seis::word(h, seis::kTraceId) == seis::kDeadTrace) ++dead;
         if (kept_factor(h) != 1.0f) ++factors;
     }
@@ -78,11 +85,12 @@ int info_ours(const std::string& path) {
     int code = seis::word(first, seis::kRecordIndexCode);
     std::printf("%s\n", path.c_str());
     line("format", "trace file (16-bit samples, 120 header words)");
-    line("data type", seis::data_type_name(code, seis::word(first, seis::kRecordKeyWord)) + " (word# 1 = " +
-                          std::to_string(code) + ")");
+    line("data type", seis::data_type_name(code, seis::word(first, seis::kRecordKeyWord)) +
+                          " (word# 1 = " + std::to_string(code) + ")");
     line("traces", std::to_string(traces) + " (" + std::to_string(dead) + " dead)");
     line("samples", std::to_string(samples));
-    line("interval", std::to_string(static_cast<uint16_t>(seis::word(first, seis::kSampleInterval))) + " us");
+    line("interval",
+         std::to_string(static_cast<uint16_t>(seis::word(first, seis::kSampleInterval))) + " us");
     line("delay", delay.text() + " ms");
     line("channels/record", std::to_string(seis::word(first, seis::kChannels)));
     line("records", record.text());
@@ -144,8 +152,9 @@ int run_info(const std::vector<std::string>& args) {
     int status = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         if (i > 0) std::printf("\n");
-        int s = seis::detect_foreign_format(args[i]).kind == seis::ForeignKind::kNone ? info_ours(args[i])
-                                                                                       : info_foreign(args[i]);
+        int s = seis::detect_foreign_format(args[i]).kind == seis::ForeignKind::kNone
+                    ? info_ours(args[i])
+                    : info_foreign(args[i]);
         if (s != 0) status = s;
     }
     return status;

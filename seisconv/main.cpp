@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "seisconv/commands.h"
 #include "common/safe_output.h"
+#include "seisconv/commands.h"
 
 namespace {
 
@@ -17,7 +17,8 @@ namespace {
 // failure.
 void on_bus_error(int) {
     seis::cleanup_registered_paths();
-    const char msg[] = "seisconv: an input or output file could not be read or written; nothing is kept\n";
+    const char msg[] =
+        "seisconv: an input or output file could not be read or written; nothing is kept\n";
     ssize_t ignored = write(STDERR_FILENO, msg, sizeof msg - 1);
     (void)ignored;
     _exit(1);
@@ -27,7 +28,9 @@ void on_bus_error(int) {
 
 namespace seisconv {
 
-void report(const std::string& what) { std::fprintf(stderr, "seisconv: %s\n", what.c_str()); }
+void report(const std::string& what) {
+    std::fprintf(stderr, "seisconv: %s\n", what.c_str());
+}
 
 }  // namespace seisconv
 
@@ -58,6 +61,7 @@ int main(int argc, char** argv) {
     if (cmd == "info") return run_info(args);
     if (cmd == "import") return run_import(args);
     if (cmd == "export") return run_export(args);
-    report("unknown command \"" + cmd + "\": info, import or export (seisconv --help shows the usage)");
+    report("unknown command \"" + cmd +
+           "\": info, import or export (seisconv --help shows the usage)");
     return 2;
 }

@@ -27,13 +27,18 @@ int record_from_name(const std::string& path, int fallback) {
 
 }  // namespace
 
-std::unique_ptr<TraceReader> open_reader(const std::string& path, int fallback_record, std::string& err) {
+std::unique_ptr<TraceReader> open_reader(const std::string& path, int fallback_record,
+                                         std::string& err) {
     seis::ForeignFormat f = seis::detect_foreign_format(path);
     switch (f.kind) {
-        case seis::ForeignKind::kSegy: return open_segy(path, f.big_endian, err);
-        case seis::ForeignKind::kSu: return open_su(path, f.big_endian, err);
-        case seis::ForeignKind::kSeg2: return open_seg2(path, record_from_name(path, fallback_record), err);
-        default: break;
+        case seis::ForeignKind::kSegy:
+            return open_segy(path, f.big_endian, err);
+        case seis::ForeignKind::kSu:
+            return open_su(path, f.big_endian, err);
+        case seis::ForeignKind::kSeg2:
+            return open_seg2(path, record_from_name(path, fallback_record), err);
+        default:
+            break;
     }
     err = "not a SEG-Y, SU or SEG-2 file (a truncated file of those formats is also refused)";
     return nullptr;

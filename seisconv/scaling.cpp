@@ -23,9 +23,12 @@ void set_kept_factor(seis::Header& h, float factor) {
     seis::word(h, kFactorHighWord) = static_cast<int16_t>(static_cast<uint16_t>(u >> 16));
 }
 
-double scale_for_peak(double peak) { return peak > 0 ? kPeakLevel / peak : 1.0; }
+double scale_for_peak(double peak) {
+    return peak > 0 ? kPeakLevel / peak : 1.0;
+}
 
-void quantise(std::span<const double> x, double scale, std::span<int16_t> counts, QuantiseCount& n) {
+void quantise(std::span<const double> x, double scale, std::span<int16_t> counts,
+              QuantiseCount& n) {
     int64_t zeroed = 0;
     for (size_t i = 0; i < x.size(); ++i) {
         const double v = x[i] * scale;

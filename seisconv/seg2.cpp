@@ -35,19 +35,24 @@ class Seg2Reader : public TraceReader {
         if (!f) return fail(err, "cannot open");
         unsigned char chunk[65536];
         size_t got;
-        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) data_.insert(data_.end(), chunk, chunk + got);
+        while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+            data_.insert(data_.end(), chunk, chunk + got);
         bool bad = std::ferror(f) != 0;
         std::fclose(f);
         if (bad) return fail(err, "cannot read");
         if (data_.size() < 32) return fail(err, "truncated SEG-2 file: no file descriptor block");
-        if (data_[0] == 0x55 && data_[1] == 0x3A) order_ = Endian::kLittle;
-        else if (data_[0] == 0x3A && data_[1] == 0x55) order_ = Endian::kBig;
-        else return fail(err, "not a SEG-2 file (no file descriptor block id)");
+        if (data_[0] == 0x55 && data_[1] == 0x3A)
+            order_ = Endian::kLittle;
+        else if (data_[0] == 0x3A && data_[1] == 0x55)
+            order_ = Endian::kBig;
+        else
+            return fail(err, "not a SEG-2 file (no file descriptor block id)");
         uint32_t m = u16(4), n = u16(6);
         if (n == 0 || 4 * n > m) return fail(err, "the trace pointer block holds no traces");
         if (32 + static_cast<size_t>(m) > data_.size())
             return fail(err, "truncated SEG-2 file: the trace pointers run past the end");
-        term_ = data_[8] == 2 ? std::string{char(data_[9]), char(data_[10])} : std::string{char(data_[9])};
+        term_ = data_[8] == 2 ? std::string{char(data_[9]), char(data_[10])}
+                              : std::string{char(data_[9])};
         for (uint32_t i = 0; i < n; ++i) pointers_.push_back(u32(32 + 4 * i));
         Strings file = strings(32 + m, pointers_[0]);
         (void)file;
@@ -60,11 +65,13 @@ class Seg2Reader : public TraceReader {
                 summary_.samples = t.samples;
                 summary_.interval_us = t.interval_us;
             } else if (t.samples != summary_.samples) {
-                return fail(err, "traces of unequal length: trace " + std::to_string(i + 1) + " has " +
-                                     std::to_string(t.samples) + " samples, the first " +
-                                     std::to_string(summary_.samples) + " (a trace file needs one length)");
+                return fail(err, "traces of unequal length: trace " + std::to_string(i + 1) +
+                                     " has " + std::to_string(t.samples) + " samples, the first " +
+                                     std::to_string(summary_.samples) +
+                                     " (a trace file needs one length)");
             } else if (t.interval_us != summary_.interval_us) {
-                return fail(err, "trace " + std::to_string(i + 1) + " has another sample interval than the first");
+                return fail(err, "trace " + std::to_string(i + 1) +
+                                     " has another sample interval than the first");
             }
             traces_.push_back(std::move(t));
         }
@@ -92,11 +99,21 @@ class Seg2Reader : public TraceReader {
         for (int k = 0; k < t.samples; ++k) {
             double v = 0;
             switch (t.format) {
-                case 1: v = static_cast<int16_t>(load16(p + 2 * k, order_)); break;
-                case 2: v = static_cast<int32_t>(load32(p + 4 * k, order_)); break;
-                case 3: v = packed20(p, k); break;
-                case 4: v = bits_to_float(load32(p + 4 * k, order_)); break;
-                case 5: v = bits_to_double(load64(p + 8 * k, order_)); break;
+                case 1:
+                    v = static_cast<int16_t>(load16(p + 2 * k, order_));
+                    break;
+                case 2:
+                    v = static_cast<int32_t>(load32(p + 4 * k, order_));
+                    break;
+                case 3:
+                    v = packed20(p, k);
+                    break;
+                case 4:
+                    v = bits_to_float(load32(p + 4 * k, order_));
+                    break;
+                case 5:
+                    v = bits_to_double(load64(p + 8 * k, order_));
+                    break;
             }
             out.samples[static_cast<size_t>(k)] = v * t.descale;
         }
@@ -116,20 +133,29 @@ class Seg2Reader : public TraceReader {
 
     static const char* format_name(int code) {
         switch (code) {
-            case 1: return "16-bit integer";
-            case 2: return "32-bit integer";
-            case 3: return "20-bit packed";
-            case 4: return "IEEE float";
-            default: return "IEEE double";
+            case 1:
+                return "16-bit integer";
+            case 2:
+                return "32-bit integer";
+            case 3:
+                return "20-bit packed";
+            case 4:
+                return "IEEE float";
+            default:
+                return "IEEE double";
         }
     }
 
     static size_t bytes_for(int format, int64_t n) {
         switch (format) {
-            case 1: return static_cast<size_t>(2 * n);
-            case 3: return static_cast<size_t>((n + 3) / 4 * 10);
-            case 5: return static_cast<size_t>(8 * n);
-            default: return static_cast<size_t>(4 * n);
+            case 1:
+                return static_cast<size_t>(2 * n);
+            case 3:
+                return static_cast<size_t>((n + 3) / 4 * 10);
+            case 5:
+                return static_cast<size_t>(8 * n);
+            default:
+                return static_cast<size_t>(4 * n);
         }
     }
 
@@ -141,24 +167,29 @@ class Seg2Reader : public TraceReader {
         int j = k % 4;
         int e = (load16(g, order_) >> (4 * j)) & 0xF;
         uint16_t w = load16(g + 2 + 2 * j, order_);
-        int m = (w & 0x8000) ? -static_cast<int>(static_cast<uint16_t>(~w) & 0x7FFF) : static_cast<int>(w);
+        int m = (w & 0x8000) ? -static_cast<int>(static_cast<uint16_t>(~w) & 0x7FFF)
+                             : static_cast<int>(w);
         return std::ldexp(static_cast<double>(m), e);
     }
 
     bool parse_trace(uint32_t i, Trace& t, std::string& err) {
         std::string which = "trace " + std::to_string(i + 1);
         size_t at = pointers_[i];
-        if (at + 32 > data_.size()) return fail(err, "truncated SEG-2 file: " + which + " lies past the end");
+        if (at + 32 > data_.size())
+            return fail(err, "truncated SEG-2 file: " + which + " lies past the end");
         if (u16(at) != 0x4422) return fail(err, which + " has no trace descriptor block id");
         uint32_t size = u16(at + 2);
         uint32_t ns = u32(at + 8);
         t.format = data_[at + 12];
         if (t.format < 1 || t.format > 5)
-            return fail(err, "unknown sample format code " + std::to_string(t.format) + " in " + which);
+            return fail(err,
+                        "unknown sample format code " + std::to_string(t.format) + " in " + which);
         if (size < 32 || at + size > data_.size())
-            return fail(err, "truncated SEG-2 file: the descriptor of " + which + " runs past the end");
+            return fail(err,
+                        "truncated SEG-2 file: the descriptor of " + which + " runs past the end");
         if (ns == 0 || ns > 32767)
-            return fail(err, which + " has " + std::to_string(ns) + " samples (1 to 32767 can be converted)");
+            return fail(err, which + " has " + std::to_string(ns) +
+                                 " samples (1 to 32767 can be converted)");
         t.samples = static_cast<int>(ns);
         t.data = at + size;
         if (t.data + bytes_for(t.format, ns) > data_.size())
@@ -175,9 +206,11 @@ class Seg2Reader : public TraceReader {
         h.cdp = static_cast<int32_t>(number(s, "CDP_NUMBER", 0));
         h.cdp_trace = static_cast<int32_t>(number(s, "CDP_TRACE", 0));
         h.shot_point = static_cast<int32_t>(number(s, "SOURCE_STATION_NUMBER", 0));
-        h.trace_id = s.count("TRACE_TYPE") && s["TRACE_TYPE"].find("DEAD") != std::string::npos ? 2 : 1;
+        h.trace_id =
+            s.count("TRACE_TYPE") && s["TRACE_TYPE"].find("DEAD") != std::string::npos ? 2 : 1;
         double datum = number(s, "DATUM", 0);
-        std::vector<double> src = numbers(s, "SOURCE_LOCATION"), rcv = numbers(s, "RECEIVER_LOCATION");
+        std::vector<double> src = numbers(s, "SOURCE_LOCATION"),
+                            rcv = numbers(s, "RECEIVER_LOCATION");
         if (!src.empty()) h.source_x = src[0];
         if (!rcv.empty()) h.receiver_x = rcv[0];
         if (src.size() >= 3) h.source_elevation = src[2] + datum;
@@ -241,7 +274,8 @@ class Seg2Reader : public TraceReader {
 
 }  // namespace
 
-std::unique_ptr<TraceReader> open_seg2(const std::string& path, int fallback_record, std::string& err) {
+std::unique_ptr<TraceReader> open_seg2(const std::string& path, int fallback_record,
+                                       std::string& err) {
     auto r = std::make_unique<Seg2Reader>();
     if (!r->open(path, fallback_record, err)) return nullptr;
     return r;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace seisconv {
 
 namespace {
@@ -24,8 +23,8 @@ struct Span {
     int width;
 };
 constexpr Span kFieldSpans[] = {
-    {1, 28, 4}, {29, 36, 2}, {37, 68, 4}, {69, 72, 2}, {73, 88, 4},
-    {89, 180, 2}, {181, 200, 4}, {201, 204, 2},
+    {1, 28, 4},  {29, 36, 2},  {37, 68, 4},   {69, 72, 2},
+    {73, 88, 4}, {89, 180, 2}, {181, 200, 4}, {201, 204, 2},
 };
 
 }  // namespace
@@ -69,8 +68,8 @@ void encode_trace_header(const seis::Header& w, int64_t number, char* h) {
     auto n = static_cast<int32_t>(std::min<int64_t>(number, INT32_MAX));
     segy_set_field(h, SEGY_TR_SEQ_LINE, n);
     segy_set_field(h, SEGY_TR_SEQ_FILE, n);
-    int ffid = word(w, seis::kFieldFile) != 0 ? word(w, seis::kFieldFile)
-                                              : word(w, seis::kSourceSequence);
+    int ffid =
+        word(w, seis::kFieldFile) != 0 ? word(w, seis::kFieldFile) : word(w, seis::kSourceSequence);
     segy_set_field(h, SEGY_TR_FIELD_RECORD, ffid);
     segy_set_field(h, SEGY_TR_NUMBER_ORIG_FIELD, word(w, seis::kChannel));
     segy_set_field(h, SEGY_TR_ENERGY_SOURCE_POINT, word(w, seis::kSourceSequence));
@@ -99,7 +98,8 @@ void encode_trace_header(const seis::Header& w, int64_t number, char* h) {
 
 void swap_trace_header(char* h) {
     for (const Span& s : kFieldSpans) {
-        for (int b = s.first - 1; b + s.width <= s.last; b += s.width) std::reverse(h + b, h + b + s.width);
+        for (int b = s.first - 1; b + s.width <= s.last; b += s.width)
+            std::reverse(h + b, h + b + s.width);
     }
 }
 

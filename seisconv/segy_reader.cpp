@@ -19,12 +19,18 @@ namespace {
 
 const char* format_name(int code) {
     switch (code) {
-        case SEGY_IBM_FLOAT_4_BYTE: return "IBM float";
-        case SEGY_SIGNED_INTEGER_4_BYTE: return "32-bit integer";
-        case SEGY_SIGNED_SHORT_2_BYTE: return "16-bit integer";
-        case SEGY_IEEE_FLOAT_4_BYTE: return "IEEE float";
-        case SEGY_SIGNED_CHAR_1_BYTE: return "8-bit integer";
-        default: return nullptr;
+        case SEGY_IBM_FLOAT_4_BYTE:
+            return "IBM float";
+        case SEGY_SIGNED_INTEGER_4_BYTE:
+            return "32-bit integer";
+        case SEGY_SIGNED_SHORT_2_BYTE:
+            return "16-bit integer";
+        case SEGY_IEEE_FLOAT_4_BYTE:
+            return "IEEE float";
+        case SEGY_SIGNED_CHAR_1_BYTE:
+            return "8-bit integer";
+        default:
+            return nullptr;
     }
 }
 
@@ -44,9 +50,11 @@ class SegyReader : public TraceReader {
         }
         fp_ = segy_open(path.c_str(), "rb");
         if (!fp_) return fail(err, "cannot open");
-        if (!big && segy_set_format(fp_, SEGY_LSB) != SEGY_OK) return fail(err, "cannot set the byte order");
+        if (!big && segy_set_format(fp_, SEGY_LSB) != SEGY_OK)
+            return fail(err, "cannot set the byte order");
         char bin[SEGY_BINARY_HEADER_SIZE];
-        if (segy_binheader(fp_, bin) != SEGY_OK) return fail(err, "truncated SEG-Y file: no binary header");
+        if (segy_binheader(fp_, bin) != SEGY_OK)
+            return fail(err, "truncated SEG-Y file: no binary header");
         format_ = segy_format(bin);
         const char* fname = format_name(format_);
         if (!fname) return fail(err, "unknown sample format code " + std::to_string(format_));
@@ -61,8 +69,10 @@ class SegyReader : public TraceReader {
         int traces = 0;
         int rc = segy_traces(fp_, &traces, trace0_, trsize_);
         if (rc == SEGY_TRACE_SIZE_MISMATCH)
-            return fail(err, "truncated SEG-Y file: the bytes after the headers are not a whole number of " +
-                                 std::to_string(samples_) + "-sample traces");
+            return fail(
+                err,
+                "truncated SEG-Y file: the bytes after the headers are not a whole number of " +
+                    std::to_string(samples_) + "-sample traces");
         if (rc != SEGY_OK || traces <= 0) return fail(err, "truncated SEG-Y file: no whole trace");
         int32_t rev = 0, interval = 0;
         segy_get_bfield(bin, SEGY_BIN_SEGY_REVISION, &rev);
@@ -101,7 +111,8 @@ class SegyReader : public TraceReader {
         }
         if (t.interval_us == 0) t.interval_us = summary_.interval_us;
         if (t.interval_us == 0) {
-            err = "no sample interval in trace " + std::to_string(i + 1) + " nor in the binary header";
+            err = "no sample interval in trace " + std::to_string(i + 1) +
+                  " nor in the binary header";
             return false;
         }
         if (!with_samples) return true;
@@ -127,7 +138,8 @@ class SegyReader : public TraceReader {
                 std::memcpy(&v, b + 2 * k, 2);
                 return v;
             }
-            case SEGY_SIGNED_CHAR_1_BYTE: return static_cast<signed char>(b[k]);
+            case SEGY_SIGNED_CHAR_1_BYTE:
+                return static_cast<signed char>(b[k]);
             default: {
                 float v;
                 std::memcpy(&v, b + 4 * k, 4);

@@ -31,12 +31,13 @@ bool NumberSet::parse(const std::string& text, bool words, std::string& err) {
     size_t start = 0;
     while (start <= text.size()) {
         size_t comma = text.find(',', start);
-        std::string item = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        std::string item =
+            text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
         int64_t a, b;
         size_t dash = item.find('-', 1);
-        bool ok = dash == std::string::npos
-                      ? (to_number(item, a) && (b = a, true))
-                      : to_number(item.substr(0, dash), a) && to_number(item.substr(dash + 1), b) && a <= b;
+        bool ok = dash == std::string::npos ? (to_number(item, a) && (b = a, true))
+                                            : to_number(item.substr(0, dash), a) &&
+                                                  to_number(item.substr(dash + 1), b) && a <= b;
         if (!ok) {
             err = "\"" + text + "\" is not a list of numbers and ranges such as 1-10,15" +
                   (words ? std::string(", nor odd or even") : std::string());

@@ -21,7 +21,8 @@ class SuReader : public TraceReader {
         f_ = std::fopen(path.c_str(), "rb");
         if (!f_) return fail(err, "cannot open");
         unsigned char h[kSegyTraceHeader];
-        if (std::fread(h, 1, sizeof h, f_) != sizeof h) return fail(err, "truncated SU file: no whole header");
+        if (std::fread(h, 1, sizeof h, f_) != sizeof h)
+            return fail(err, "truncated SU file: no whole header");
         if (seis::seek64(f_, 0, SEEK_END) != 0) return fail(err, "cannot read");
         int64_t size = seis::tell64(f_);
         samples_ = load16(h + 114, order_);
@@ -31,12 +32,13 @@ class SuReader : public TraceReader {
         tsize_ = kSegyTraceHeader + 4 * static_cast<int64_t>(samples_);
         if (size % tsize_ != 0)
             return fail(err, "truncated SU file: " + std::to_string(size % tsize_) +
-                                 " bytes after the last whole trace of " + std::to_string(samples_) +
-                                 " samples");
+                                 " bytes after the last whole trace of " +
+                                 std::to_string(samples_) + " samples");
         summary_.traces = size / tsize_;
         summary_.samples = samples_;
         summary_.interval_us = load16(h + 116, order_);
-        summary_.format = std::string("SU, ") + (big ? "big" : "little") + "-endian, IEEE float samples";
+        summary_.format =
+            std::string("SU, ") + (big ? "big" : "little") + "-endian, IEEE float samples";
         buf_.resize(static_cast<size_t>(tsize_));
         return true;
     }
@@ -103,7 +105,8 @@ bool SuWriter::write(const seis::Header& w, int64_t number, const std::vector<fl
     std::fill(h + 180, h + kSegyTraceHeader, 0);
     if (order_ == Endian::kLittle) swap_trace_header(h);
     unsigned char* p = buf_.data() + kSegyTraceHeader;
-    for (size_t k = 0; k < samples.size(); ++k) store32(p + 4 * k, float_to_bits(samples[k]), order_);
+    for (size_t k = 0; k < samples.size(); ++k)
+        store32(p + 4 * k, float_to_bits(samples[k]), order_);
     return std::fwrite(buf_.data(), 1, buf_.size(), f_) == buf_.size();
 }
 

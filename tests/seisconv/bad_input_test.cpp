@@ -61,7 +61,8 @@ TEST(BadInput, RefusedWithTheFileNamedAndNothingLeft) {
         // The format byte of the second trace descriptor: 12 bytes in.
         std::string b = testsupport::read_file(dir.file("code.sg2"));
         uint32_t p = static_cast<unsigned char>(b[36]) | static_cast<unsigned char>(b[37]) << 8 |
-                     static_cast<unsigned char>(b[38]) << 16 | static_cast<uint32_t>(static_cast<unsigned char>(b[39])) << 24;
+                     static_cast<unsigned char>(b[38]) << 16 |
+                     static_cast<uint32_t>(static_cast<unsigned char>(b[39])) << 24;
         patch(dir.file("code.sg2"), p + 12, {7});
     }
     convtest::write_seg2(dir.file("unequal.sg2"), true, {}, seg2_record(2, 12));
@@ -78,7 +79,8 @@ TEST(BadInput, RefusedWithTheFileNamedAndNothingLeft) {
         {{"unequal.sgy"}, "unequal.sgy: traces of unequal length: trace 2 has 60 samples"},
         {{"cut.sg2"}, "cut.sg2: truncated SEG-2 file"},
         {{"code.sg2"}, "code.sg2: unknown sample format code 7 in trace 2"},
-        {{"unequal.sg2"}, "unequal.sg2: traces of unequal length: trace 2 has 12 samples, the first 8"},
+        {{"unequal.sg2"},
+         "unequal.sg2: traces of unequal length: trace 2 has 12 samples, the first 8"},
         {{"notes.txt"}, "notes.txt: not a SEG-Y, SU or SEG-2 file"},
         {{"ours.dat"}, "ours.dat: not a SEG-Y, SU or SEG-2 file"},
         {{"good.sgy", "cut.sg2"}, "cut.sg2: truncated SEG-2 file"},
@@ -111,10 +113,15 @@ TEST(BadInput, UsageErrors) {
     TempDir dir;
     const std::string d = dir.path().string();
     const std::vector<std::vector<std::string>> cases = {
-        {"import", "a.sgy"}, {"import", "-o", "x.dat"}, {"import", "a.sgy", "--scale", "0", "-o", "x.dat"},
-        {"import", "a.sgy", "--records", "5-1", "-o", "x.dat"}, {"import", "a.sgy", "--bogus", "-o", "x.dat"},
-        {"export", "a.dat", "-o", "x.txt"}, {"export", "a.dat", "-o", "x.sgy", "--format", "ebcdic"},
-        {"export", "a.dat", "-o", "x.su", "--format", "ibm"}, {"convert", "a"}};
+        {"import", "a.sgy"},
+        {"import", "-o", "x.dat"},
+        {"import", "a.sgy", "--scale", "0", "-o", "x.dat"},
+        {"import", "a.sgy", "--records", "5-1", "-o", "x.dat"},
+        {"import", "a.sgy", "--bogus", "-o", "x.dat"},
+        {"export", "a.dat", "-o", "x.txt"},
+        {"export", "a.dat", "-o", "x.sgy", "--format", "ebcdic"},
+        {"export", "a.dat", "-o", "x.su", "--format", "ibm"},
+        {"convert", "a"}};
     for (const auto& args : cases) {
         auto r = convtest::seisconv(d, args);
         EXPECT_EQ(r.status, 2) << args[1] << "\n" << r.out;
@@ -125,8 +132,8 @@ TEST(BadInput, UsageErrors) {
     auto r = convtest::seisconv(d, {"--help"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.rfind("# seisconv: ", 0), 0u) << r.out;
-    for (const char* option : {"--scale", "--gathers", "--records", "--channels", "--reverse", "--cards",
-                               "--station-spacing", "--format", "--endian"})
+    for (const char* option : {"--scale", "--gathers", "--records", "--channels", "--reverse",
+                               "--cards", "--station-spacing", "--format", "--endian"})
         EXPECT_NE(r.out.find(std::string("`") + option), std::string::npos) << option;
 }
 
@@ -146,24 +153,27 @@ TEST(ForeignInput, TremoQlookAndKeldaNameTheFormatAndTheCommand) {
     auto r = testsupport::run_program(TREMO_BIN, {"su.dck", "su.lst"}, d);
     EXPECT_NE(r.status, 0);
     EXPECT_NE(testsupport::read_file(dir.file("su.lst"))
-                  .find("line.su is an SU file, not a trace file; bring it in with: seisconv import line.su -o line.dat"),
+                  .find("line.su is an SU file, not a trace file; bring it in with: seisconv "
+                        "import line.su -o line.dat"),
               std::string::npos)
         << testsupport::read_file(dir.file("su.lst"));
 
     // kelda: the answer to its first question is the input.
     r = testsupport::run_program(KELDA_BIN, {}, d, "line.sgy\n");
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("line.sgy is a SEG-Y file, not a trace file; bring it in with: seisconv import line.sgy -o line.dat"),
+    EXPECT_NE(r.out.find("line.sgy is a SEG-Y file, not a trace file; bring it in with: seisconv "
+                         "import line.sgy -o line.dat"),
               std::string::npos)
         << r.out;
 
     // qlook's batch command line.
     r = testsupport::run_program("/usr/bin/env",
-                                 {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc", "QLOOK_PRINT_PNG=", QLOOK_BIN, "s", "shot.sg2",
-                                  "1", "1", "0", "100"},
+                                 {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc", "QLOOK_PRINT_PNG=",
+                                  QLOOK_BIN, "s", "shot.sg2", "1", "1", "0", "100"},
                                  d);
     EXPECT_NE(r.status, 0);
-    EXPECT_NE(r.out.find("shot.sg2 is a SEG-2 file, not a trace file; bring it in with: seisconv import shot.sg2 -o shot.dat"),
+    EXPECT_NE(r.out.find("shot.sg2 is a SEG-2 file, not a trace file; bring it in with: seisconv "
+                         "import shot.sg2 -o shot.dat"),
               std::string::npos)
         << r.out;
 }
@@ -171,7 +181,8 @@ TEST(ForeignInput, TremoQlookAndKeldaNameTheFormatAndTheCommand) {
 TEST(Faults, AFailedWriteOrASignalLeavesNothingAndTheOldFileAsItWas) {
     TempDir dir;
     const std::string d = dir.path().string();
-    auto r = testsupport::run_program(SYNTH_BIN, {"--out", "raw.dat", "--shots", "3", "--channels", "24", "--samples", "500"}, d);
+    auto r = testsupport::run_program(
+        SYNTH_BIN, {"--out", "raw.dat", "--shots", "3", "--channels", "24", "--samples", "500"}, d);
     ASSERT_EQ(r.status, 0) << r.out;
     ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.sgy"}).status, 0);
     ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.su"}).status, 0);
@@ -190,13 +201,28 @@ TEST(Faults, AFailedWriteOrASignalLeavesNothingAndTheOldFileAsItWas) {
     // SEG-Y goes through memory mappings: its faults are a failed sync and a
     // signal at the sync, the temporary file whole.
     const Case cases[] = {
-        {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {".out.dat.", "write", 20000, "ENOSPC", ""}, 1},
+        {{"import", "in.sgy", "-o", "out.dat"},
+         "out.dat",
+         {".out.dat.", "write", 20000, "ENOSPC", ""},
+         1},
         {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {".out.dat.", "fsync", 0, "EIO", ""}, 1},
-        {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {".out.dat.", "write", 16 * 1240, "EIO", "TERM"}, 128 + 15},
+        {{"import", "in.sgy", "-o", "out.dat"},
+         "out.dat",
+         {".out.dat.", "write", 16 * 1240, "EIO", "TERM"},
+         128 + 15},
         {{"import", "in.su", "-o", "out.dat"}, "out.dat", {"in.su", "read", 30000, "EIO", ""}, 1},
-        {{"export", "raw.dat", "-o", "out.sgy"}, "out.sgy", {".out.sgy.", "fsync", 0, "EIO", ""}, 1},
-        {{"export", "raw.dat", "-o", "out.sgy"}, "out.sgy", {".out.sgy.", "fsync", 0, "EIO", "INT"}, 128 + 2},
-        {{"export", "raw.dat", "-o", "out.su"}, "out.su", {".out.su.", "write", 20000, "ENOSPC", ""}, 1},
+        {{"export", "raw.dat", "-o", "out.sgy"},
+         "out.sgy",
+         {".out.sgy.", "fsync", 0, "EIO", ""},
+         1},
+        {{"export", "raw.dat", "-o", "out.sgy"},
+         "out.sgy",
+         {".out.sgy.", "fsync", 0, "EIO", "INT"},
+         128 + 2},
+        {{"export", "raw.dat", "-o", "out.su"},
+         "out.su",
+         {".out.su.", "write", 20000, "ENOSPC", ""},
+         1},
     };
     for (const Case& c : cases) {
         const std::string what = c.args[0] + " " + c.fault.op + " " + c.fault.signal;

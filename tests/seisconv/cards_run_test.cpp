@@ -37,10 +37,11 @@ TEST(CardsRun, ImportedSurveySortsToTheGeometrySynthPutIn) {
     TempDir dir;
     const std::string d = dir.path().string();
     const int spacing = 25;
-    auto r = testsupport::run_program(SYNTH_BIN, {"--out", "raw.dat", "--truth", "truth.txt", "--shots", "6",
-                                                  "--channels", "12", "--samples", "50", "--spread", "split",
-                                                  "--spacing", "25"},
-                                      d);
+    auto r = testsupport::run_program(
+        SYNTH_BIN,
+        {"--out", "raw.dat", "--truth", "truth.txt", "--shots", "6", "--channels", "12",
+         "--samples", "50", "--spread", "split", "--spacing", "25"},
+        d);
     ASSERT_EQ(r.status, 0) << r.out;
     std::map<std::pair<int, int>, Truth> truth;
     {
@@ -50,8 +51,8 @@ TEST(CardsRun, ImportedSurveySortsToTheGeometrySynthPutIn) {
             if (line.empty() || line[0] == '#') continue;
             std::istringstream l(line);
             Truth t{};
-            l >> t.ssn >> t.ffid >> t.rn >> t.shot >> t.channel >> t.receiver >> t.cdp >> t.offset >> t.w19 >> t.w35 >>
-                t.source_static >> t.receiver_static >> t.dead;
+            l >> t.ssn >> t.ffid >> t.rn >> t.shot >> t.channel >> t.receiver >> t.cdp >>
+                t.offset >> t.w19 >> t.w35 >> t.source_static >> t.receiver_static >> t.dead;
             ASSERT_FALSE(l.fail()) << line;
             truth[{t.ssn, t.channel}] = t;
         }
@@ -75,7 +76,8 @@ TEST(CardsRun, ImportedSurveySortsToTheGeometrySynthPutIn) {
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string cards = testsupport::read_file(dir.file("geometry.dck"));
     ASSERT_NE(cards.find("PTRN"), std::string::npos) << cards;
-    testsupport::write_file(dir.file("sort.dck"), ">>START\n*INPF line.dat\n*SORT\n" + cards + "*OUTF sorted.dat\n>>END\n");
+    testsupport::write_file(dir.file("sort.dck"), ">>START\n*INPF line.dat\n*SORT\n" + cards +
+                                                      "*OUTF sorted.dat\n>>END\n");
     r = testsupport::run_program(TREMO_BIN, {"sort.dck", "sort.lst"}, d);
     ASSERT_EQ(r.status, 0) << cards << testsupport::read_file(dir.file("sort.lst"));
     auto sorted = testsupport::read_traces(dir.file("sorted.dat"));
@@ -83,7 +85,8 @@ TEST(CardsRun, ImportedSurveySortsToTheGeometrySynthPutIn) {
     for (const auto& t : sorted) {
         const seis::Header& h = t.header;
         const Truth& want = truth.at({word(h, 92), word(h, 8)});
-        SCOPED_TRACE("SSN " + std::to_string(want.ssn) + " channel " + std::to_string(want.channel));
+        SCOPED_TRACE("SSN " + std::to_string(want.ssn) + " channel " +
+                     std::to_string(want.channel));
         EXPECT_EQ(word(h, seis::kCdp), want.cdp);
         EXPECT_EQ(word(h, seis::kOffset), want.w19);
         EXPECT_EQ(word(h, seis::kHorizontalMultiplier), want.w35);

@@ -35,7 +35,9 @@ std::vector<testsupport::TraceData> gathers() {
             word(h, 55) = -11;
             word(h, 58) = 40;
             word(h, 59) = 1000;
-            for (int k = 0; k < 40; ++k) t.samples.push_back(static_cast<int16_t>((k * 977 + cdp * 131 + ssn) % 65535 - 32767));
+            for (int k = 0; k < 40; ++k)
+                t.samples.push_back(
+                    static_cast<int16_t>((k * 977 + cdp * 131 + ssn) % 65535 - 32767));
             out.push_back(t);
         }
         out.back().header[87] = 1;  // word# 88 on the gather's last trace
@@ -43,12 +45,18 @@ std::vector<testsupport::TraceData> gathers() {
     return out;
 }
 
-void round_trip(const TempDir& dir, const std::string& original, const std::vector<std::string>& import_extra) {
+void round_trip(const TempDir& dir, const std::string& original,
+                const std::vector<std::string>& import_extra) {
     const std::string bytes = testsupport::read_file(dir.file(original));
     const std::vector<std::vector<std::string>> exports = {
-        {"x.sgy"}, {"x.sgy", "--format", "ieee"}, {"x.sgy", "--format", "int16"},
-        {"x.sgy", "--format", "ibm", "--endian", "little"}, {"x.sgy", "--format", "ieee", "--endian", "little"},
-        {"x.sgy", "--format", "int16", "--endian", "little"}, {"x.su"}, {"x.su", "--endian", "big"}};
+        {"x.sgy"},
+        {"x.sgy", "--format", "ieee"},
+        {"x.sgy", "--format", "int16"},
+        {"x.sgy", "--format", "ibm", "--endian", "little"},
+        {"x.sgy", "--format", "ieee", "--endian", "little"},
+        {"x.sgy", "--format", "int16", "--endian", "little"},
+        {"x.su"},
+        {"x.su", "--endian", "big"}};
     for (const auto& e : exports) {
         std::string what;
         for (const auto& a : e) what += a + " ";
@@ -62,7 +70,8 @@ void round_trip(const TempDir& dir, const std::string& original, const std::vect
         in.insert(in.end(), import_extra.begin(), import_extra.end());
         r = convtest::seisconv(dir.path().string(), in);
         ASSERT_EQ(r.status, 0) << what << r.out;
-        EXPECT_TRUE(testsupport::read_file(dir.file("back.dat")) == bytes) << what << ": not bit for bit";
+        EXPECT_TRUE(testsupport::read_file(dir.file("back.dat")) == bytes)
+            << what << ": not bit for bit";
     }
 }
 
@@ -70,8 +79,9 @@ void round_trip(const TempDir& dir, const std::string& original, const std::vect
 
 TEST(RoundTrip, RawFieldDataBitForBit) {
     TempDir dir;
-    auto r = testsupport::run_program(SYNTH_BIN, {"--out", "raw.dat", "--shots", "3", "--channels", "6", "--samples",
-                                                  "300", "--delay", "8", "--dead", "2:3-4"},
+    auto r = testsupport::run_program(SYNTH_BIN,
+                                      {"--out", "raw.dat", "--shots", "3", "--channels", "6",
+                                       "--samples", "300", "--delay", "8", "--dead", "2:3-4"},
                                       dir.path().string());
     ASSERT_EQ(r.status, 0) << r.out;
     // synth writes words 1, 2, 6, 8, 15, 55, 58, 59 and 92 and leaves every

@@ -1,12 +1,13 @@
 // The conversion of real amplitudes to counts: rounding half away from zero,
 // clipping at +-32767, the counts of clipped and zeroed samples, the kept
 // factor's words, and the selections of the command line.
+#include "seisconv/scaling.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
-#include "seisconv/scaling.h"
 #include "seisconv/selection.h"
 
 using namespace seisconv;

@@ -17,7 +17,9 @@ constexpr int kSamples = 8;
 
 // Channel c, sample k: integers of both signs, exact in every format; for
 // the packed format mantissa (k - 3) * 1000 + c with exponent c.
-std::pair<int, int> packed(int c, int k) { return {(k - 3) * 1000 + c, c}; }
+std::pair<int, int> packed(int c, int k) {
+    return {(k - 3) * 1000 + c, c};
+}
 double value(int format, int c, int k) {
     if (format == 3) return std::ldexp(packed(c, k).first, packed(c, k).second);
     return (k - 3) * 1000 * c + c;
@@ -28,12 +30,15 @@ std::vector<Seg2Trace> record(int format, int ssn, bool with_ssn) {
     for (int c = 1; c <= 3; ++c) {
         Seg2Trace t;
         t.format = format;
-        t.strings = {"CHANNEL_NUMBER " + std::to_string(c), "DELAY -0.011", "RECEIVER_LOCATION " + std::to_string(10 * c),
-                     "SAMPLE_INTERVAL 0.00025", "SOURCE_LOCATION 0"};
+        t.strings = {"CHANNEL_NUMBER " + std::to_string(c), "DELAY -0.011",
+                     "RECEIVER_LOCATION " + std::to_string(10 * c), "SAMPLE_INTERVAL 0.00025",
+                     "SOURCE_LOCATION 0"};
         if (with_ssn) t.strings.push_back("SHOT_SEQUENCE_NUMBER " + std::to_string(ssn));
         for (int k = 0; k < kSamples; ++k) {
-            if (format == 3) t.packed.push_back(packed(c, k));
-            else t.values.push_back(value(format, c, k));
+            if (format == 3)
+                t.packed.push_back(packed(c, k));
+            else
+                t.values.push_back(value(format, c, k));
         }
         traces.push_back(t);
     }
@@ -46,11 +51,14 @@ TEST(Seg2Import, EverySampleFormatInBothByteOrders) {
     TempDir dir;
     for (bool big : {false, true}) {
         for (int format = 1; format <= 5; ++format) {
-            const std::string what = std::string(big ? "big" : "little") + " format " + std::to_string(format);
-            convtest::write_seg2(dir.file("shot.sg2"), big, {"TRACE_SORT AS_ACQUIRED", "UNITS METERS"},
+            const std::string what =
+                std::string(big ? "big" : "little") + " format " + std::to_string(format);
+            convtest::write_seg2(dir.file("shot.sg2"), big,
+                                 {"TRACE_SORT AS_ACQUIRED", "UNITS METERS"},
                                  record(format, 7, true));
             std::filesystem::remove(dir.file("shot.dat"));
-            auto r = convtest::seisconv(dir.path().string(), {"import", "shot.sg2", "--scale", "1", "-o", "shot.dat"});
+            auto r = convtest::seisconv(dir.path().string(),
+                                        {"import", "shot.sg2", "--scale", "1", "-o", "shot.dat"});
             ASSERT_EQ(r.status, 0) << what << "\n" << r.out;
             EXPECT_NE(r.out.find("1 file, 3 traces of 8 samples"), std::string::npos) << r.out;
             EXPECT_NE(r.out.find("0 samples clipped, 0 became 0"), std::string::npos) << r.out;
@@ -70,7 +78,8 @@ TEST(Seg2Import, EverySampleFormatInBothByteOrders) {
                 EXPECT_EQ(word(h, 118), 0) << what;  // factor 1: none kept
                 EXPECT_EQ(word(h, 119), 0) << what;
                 for (int k = 0; k < kSamples; ++k)
-                    EXPECT_EQ(traces[c - 1].samples[k], value(format, c, k)) << what << " channel " << c << " sample " << k;
+                    EXPECT_EQ(traces[c - 1].samples[k], value(format, c, k))
+                        << what << " channel " << c << " sample " << k;
             }
         }
     }
@@ -86,7 +95,9 @@ TEST(Seg2Import, PerTraceScaleKeepsTheFactorAndTheNameGivesTheRecord) {
         t.format = 4;
         t.strings = {"CHANNEL_NUMBER " + std::to_string(c), "SAMPLE_INTERVAL 0.0005"};
         if (c == 3) t.strings.push_back("TRACE_TYPE DEAD");
-        for (int k = 0; k < kSamples; ++k) t.values.push_back(static_cast<float>(0.5 / std::pow(10, c - 1) * std::sin(0.7 * k + c)));
+        for (int k = 0; k < kSamples; ++k)
+            t.values.push_back(
+                static_cast<float>(0.5 / std::pow(10, c - 1) * std::sin(0.7 * k + c)));
         traces.push_back(t);
     }
     convtest::write_seg2(dir.file("1002.sg2"), false, {}, traces);
@@ -107,7 +118,8 @@ TEST(Seg2Import, PerTraceScaleKeepsTheFactorAndTheNameGivesTheRecord) {
         int top = 0;
         for (int k = 0; k < kSamples; ++k) {
             double v = t.values[k] * scale;
-            EXPECT_EQ(out[c - 1].samples[k], static_cast<int>(v < 0 ? v - 0.5 : v + 0.5)) << c << " " << k;
+            EXPECT_EQ(out[c - 1].samples[k], static_cast<int>(v < 0 ? v - 0.5 : v + 0.5))
+                << c << " " << k;
             top = std::max(top, std::abs(static_cast<int>(out[c - 1].samples[k])));
         }
         EXPECT_EQ(top, 30000);
@@ -123,8 +135,9 @@ TEST(Seg2Import, SeveralFilesWithSelectionAndReversal) {
     TempDir dir;
     convtest::write_seg2(dir.file("a.sg2"), false, {}, record(1, 1, true));
     convtest::write_seg2(dir.file("b.sg2"), true, {}, record(2, 2, true));
-    auto r = convtest::seisconv(dir.path().string(), {"import", "a.sg2", "b.sg2", "--channels", "2-3", "--reverse",
-                                                      "even", "--scale", "1", "-o", "two.dat"});
+    auto r = convtest::seisconv(
+        dir.path().string(), {"import", "a.sg2", "b.sg2", "--channels", "2-3", "--reverse", "even",
+                              "--scale", "1", "-o", "two.dat"});
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_NE(r.out.find("2 files, 4 traces"), std::string::npos) << r.out;
     auto out = testsupport::read_traces(dir.file("two.dat"));
@@ -135,10 +148,12 @@ TEST(Seg2Import, SeveralFilesWithSelectionAndReversal) {
         EXPECT_EQ(word(out[i].header, 8), channels[i]);
         EXPECT_EQ(word(out[i].header, 2), 2);  // two channels of each record kept
         const int sign = records[i] % 2 == 0 ? -1 : 1;
-        for (int k = 0; k < kSamples; ++k) EXPECT_EQ(out[i].samples[k], sign * value(1, channels[i], k)) << i << " " << k;
+        for (int k = 0; k < kSamples; ++k)
+            EXPECT_EQ(out[i].samples[k], sign * value(1, channels[i], k)) << i << " " << k;
     }
     // --records keeps only the named field records.
-    r = convtest::seisconv(dir.path().string(), {"import", "a.sg2", "b.sg2", "--records", "2", "-o", "one.dat"});
+    r = convtest::seisconv(dir.path().string(),
+                           {"import", "a.sg2", "b.sg2", "--records", "2", "-o", "one.dat"});
     ASSERT_EQ(r.status, 0) << r.out;
     out = testsupport::read_traces(dir.file("one.dat"));
     ASSERT_EQ(out.size(), 3u);

@@ -11,7 +11,7 @@
 using seis::word;
 using testsupport::TempDir;
 
-#define NEED_SEGYIO()                                                           \
+#define NEED_SEGYIO() \
     if (!convtest::have_segyio()) GTEST_SKIP() << "python3-segyio is not installed"
 
 namespace {
@@ -54,20 +54,25 @@ TEST(SegyImport, FilesOfPythonSegyioInEverySampleFormat) {
         const char* endian;
         const char* name;
     };
-    const Case cases[] = {{1, "big", "IBM float"},      {2, "big", "32-bit integer"}, {3, "big", "16-bit integer"},
-                          {5, "big", "IEEE float"},     {8, "big", "8-bit integer"},  {1, "little", "IBM float"},
-                          {2, "little", "32-bit integer"}, {3, "little", "16-bit integer"}, {5, "little", "IEEE float"},
-                          {8, "little", "8-bit integer"}};
+    const Case cases[] = {{1, "big", "IBM float"},         {2, "big", "32-bit integer"},
+                          {3, "big", "16-bit integer"},    {5, "big", "IEEE float"},
+                          {8, "big", "8-bit integer"},     {1, "little", "IBM float"},
+                          {2, "little", "32-bit integer"}, {3, "little", "16-bit integer"},
+                          {5, "little", "IEEE float"},     {8, "little", "8-bit integer"}};
     for (const Case& c : cases) {
         const std::string what = std::string(c.endian) + " " + c.name;
-        auto w = testsupport::run_program("/usr/bin/python3", {"writer.py", std::to_string(c.format), c.endian, "in.sgy"},
-                                          dir.path().string());
+        auto w = testsupport::run_program(
+            "/usr/bin/python3", {"writer.py", std::to_string(c.format), c.endian, "in.sgy"},
+            dir.path().string());
         ASSERT_EQ(w.status, 0) << w.out;
         auto info = convtest::seisconv(dir.path().string(), {"info", "in.sgy"});
-        EXPECT_NE(info.out.find(std::string(c.endian) + "-endian, " + c.name + " samples"), std::string::npos)
-            << what << "\n" << info.out;
+        EXPECT_NE(info.out.find(std::string(c.endian) + "-endian, " + c.name + " samples"),
+                  std::string::npos)
+            << what << "\n"
+            << info.out;
         std::filesystem::remove(dir.file("in.dat"));
-        auto r = convtest::seisconv(dir.path().string(), {"import", "in.sgy", "--scale", "1", "--gathers", "-o", "in.dat"});
+        auto r = convtest::seisconv(
+            dir.path().string(), {"import", "in.sgy", "--scale", "1", "--gathers", "-o", "in.dat"});
         ASSERT_EQ(r.status, 0) << what << "\n" << r.out;
         auto t = testsupport::read_traces(dir.file("in.dat"));
         ASSERT_EQ(t.size(), 6u) << what;
@@ -87,7 +92,8 @@ TEST(SegyImport, FilesOfPythonSegyioInEverySampleFormat) {
             EXPECT_EQ(word(h, 55), -11) << what;
             EXPECT_EQ(word(h, 58), 20) << what;
             EXPECT_EQ(word(h, 59), 1000) << what;
-            for (int k = 0; k < 20; ++k) EXPECT_EQ(t[i].samples[k], k * (i + 1) - 30) << what << " " << i << " " << k;
+            for (int k = 0; k < 20; ++k)
+                EXPECT_EQ(t[i].samples[k], k * (i + 1) - 30) << what << " " << i << " " << k;
         }
     }
 }
@@ -95,33 +101,39 @@ TEST(SegyImport, FilesOfPythonSegyioInEverySampleFormat) {
 TEST(SegyExport, ReadBackByPythonSegyio) {
     NEED_SEGYIO();
     TempDir dir;
-    auto r = testsupport::run_program(SYNTH_BIN, {"--out", "raw.dat", "--shots", "2", "--channels", "5", "--samples", "64",
-                                                  "--interval", "500", "--delay", "4", "--dead", "2:3"},
-                                      dir.path().string());
+    auto r = testsupport::run_program(
+        SYNTH_BIN,
+        {"--out", "raw.dat", "--shots", "2", "--channels", "5", "--samples", "64", "--interval",
+         "500", "--delay", "4", "--dead", "2:3"},
+        dir.path().string());
     ASSERT_EQ(r.status, 0) << r.out;
     auto raw = testsupport::read_traces(dir.file("raw.dat"));
     ASSERT_EQ(raw.size(), 10u);
     // The expected headers and samples, from the trace file, for the script.
     std::string expect = "expect = [\n";
     for (const auto& t : raw) {
-        expect += "  (" + std::to_string(word(t.header, 92)) + ", " + std::to_string(word(t.header, 8)) + ", " +
-                  std::to_string(word(t.header, 15)) + ", [";
+        expect += "  (" + std::to_string(word(t.header, 92)) + ", " +
+                  std::to_string(word(t.header, 8)) + ", " + std::to_string(word(t.header, 15)) +
+                  ", [";
         for (int16_t s : t.samples) expect += std::to_string(s) + ",";
         expect += "]),\n";
     }
     expect += "]\n";
     for (const char* format : {"ibm", "ieee", "int16"}) {
         std::filesystem::remove(dir.file("out.sgy"));
-        r = convtest::seisconv(dir.path().string(), {"export", "raw.dat", "-o", "out.sgy", "--format", format});
+        r = convtest::seisconv(dir.path().string(),
+                               {"export", "raw.dat", "-o", "out.sgy", "--format", format});
         ASSERT_EQ(r.status, 0) << r.out;
-        auto py = convtest::python(dir.path().string(), expect + R"(
+        auto py =
+            convtest::python(dir.path().string(), expect + R"(
 import segyio
 F = segyio.TraceField
 B = segyio.BinField
 with segyio.open('out.sgy', ignore_geometry=True) as f:
     assert f.tracecount == len(expect), f.tracecount
     assert f.bin[B.Samples] == 64 and f.bin[B.Interval] == 500, f.bin
-    assert f.bin[B.Format] == {'ibm': 1, 'ieee': 5, 'int16': 3}[')" + std::string(format) + R"('], f.bin[B.Format]
+    assert f.bin[B.Format] == {'ibm': 1, 'ieee': 5, 'int16': 3}[')" +
+                                                      std::string(format) + R"('], f.bin[B.Format]
     assert f.bin[B.SEGYRevision] == 256 and f.bin[B.TraceFlag] == 1 and f.bin[B.Traces] == 5, f.bin
     text = bytes(f.text[0]).decode('ascii')
     assert 'TRACE FILE raw.dat' in text and 'Raw Field Data' in text, text[:240]
@@ -190,14 +202,16 @@ TEST(SegyAmplitudes, ImportExportWithinTheQuantisationBound) {
         auto r = convtest::seisconv(dir.path().string(), in);
         ASSERT_EQ(r.status, 0) << r.out;
         const std::string summary = r.out;
-        r = convtest::seisconv(dir.path().string(), {"export", "amp.dat", "-o", "back.sgy", "--format", "ieee"});
+        r = convtest::seisconv(dir.path().string(),
+                               {"export", "amp.dat", "-o", "back.sgy", "--format", "ieee"});
         ASSERT_EQ(r.status, 0) << r.out;
         auto py = convtest::python(dir.path().string(), compare(survey));
         ASSERT_EQ(py.status, 0) << py.out;
         // The samples that became 0, counted by the script, are the summary's.
         const std::string zeroed = py.out.substr(py.out.find("OK zeroed ") + 10);
-        EXPECT_NE(summary.find("0 samples clipped, " + zeroed.substr(0, zeroed.find('\n')) + " became 0"),
-                  std::string::npos)
+        EXPECT_NE(
+            summary.find("0 samples clipped, " + zeroed.substr(0, zeroed.find('\n')) + " became 0"),
+            std::string::npos)
             << summary << py.out;
     }
 }
@@ -208,10 +222,12 @@ TEST(SegyAmplitudes, KeptFactorsSurviveATremoRun) {
     ASSERT_EQ(convtest::python(dir.path().string(), kAmplitudes).status, 0);
     auto r = convtest::seisconv(dir.path().string(), {"import", "amp.sgy", "-o", "amp.dat"});
     ASSERT_EQ(r.status, 0) << r.out;
-    testsupport::write_file(dir.file("copy.dck"), ">>START\n*INPF amp.dat\n*OUTF copy.dat\n>>END\n");
+    testsupport::write_file(dir.file("copy.dck"),
+                            ">>START\n*INPF amp.dat\n*OUTF copy.dat\n>>END\n");
     r = testsupport::run_program(TREMO_BIN, {"copy.dck", "copy.lst"}, dir.path().string());
     ASSERT_EQ(r.status, 0) << testsupport::read_file(dir.file("copy.lst"));
-    r = convtest::seisconv(dir.path().string(), {"export", "copy.dat", "-o", "back.sgy", "--format", "ieee"});
+    r = convtest::seisconv(dir.path().string(),
+                           {"export", "copy.dat", "-o", "back.sgy", "--format", "ieee"});
     ASSERT_EQ(r.status, 0) << r.out;
     auto py = convtest::python(dir.path().string(), compare(false));
     EXPECT_EQ(py.status, 0) << py.out;

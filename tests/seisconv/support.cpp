@@ -12,7 +12,8 @@ testsupport::RunResult seisconv(const std::string& dir, const std::vector<std::s
 bool have_segyio() {
     static const bool yes = [] {
         if (!testsupport::file_exists("/usr/bin/python3")) return false;
-        return testsupport::run_program("/usr/bin/python3", {"-c", "import segyio, numpy"}, "/").status == 0;
+        return testsupport::run_program("/usr/bin/python3", {"-c", "import segyio, numpy"}, "/")
+                   .status == 0;
     }();
     return yes;
 }
@@ -24,7 +25,8 @@ testsupport::RunResult python(const std::string& dir, const std::string& script)
 
 std::set<std::string> listing(const std::string& dir) {
     std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
     return names;
 }
 
@@ -79,7 +81,8 @@ struct Bytes {
 
 }  // namespace
 
-void write_seg2(const std::string& path, bool big_endian, const std::vector<std::string>& file_strings,
+void write_seg2(const std::string& path, bool big_endian,
+                const std::vector<std::string>& file_strings,
                 const std::vector<Seg2Trace>& traces) {
     // File descriptor block: id 0x3A55, revision 1, pointer block size M,
     // trace count N, string terminator (1 byte, NUL), line terminator (1
@@ -114,18 +117,24 @@ void write_seg2(const std::string& path, bool big_endian, const std::vector<std:
             // lowest four bits), then four one's-complement mantissas.
             for (size_t g = 0; g < count; g += 4) {
                 unsigned e = 0;
-                for (size_t k = 0; k < 4 && g + k < count; ++k) e |= static_cast<unsigned>(t.packed[g + k].second) << (4 * k);
+                for (size_t k = 0; k < 4 && g + k < count; ++k)
+                    e |= static_cast<unsigned>(t.packed[g + k].second) << (4 * k);
                 d.u16(e);
                 for (size_t k = 0; k < 4; ++k) {
                     int mant = g + k < count ? t.packed[g + k].first : 0;
-                    d.u16(mant >= 0 ? static_cast<unsigned>(mant) : (~static_cast<unsigned>(-mant)) & 0xFFFF);
+                    d.u16(mant >= 0 ? static_cast<unsigned>(mant)
+                                    : (~static_cast<unsigned>(-mant)) & 0xFFFF);
                 }
             }
         } else {
             for (double v : t.values) {
                 switch (t.format) {
-                    case 1: d.u16(static_cast<uint16_t>(static_cast<int16_t>(v))); break;
-                    case 2: d.u32(static_cast<uint32_t>(static_cast<int32_t>(v))); break;
+                    case 1:
+                        d.u16(static_cast<uint16_t>(static_cast<int16_t>(v)));
+                        break;
+                    case 2:
+                        d.u32(static_cast<uint32_t>(static_cast<int32_t>(v)));
+                        break;
                     case 4: {
                         float x = static_cast<float>(v);
                         uint32_t u;

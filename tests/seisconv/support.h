@@ -36,7 +36,7 @@ struct Seg2Trace {
 };
 
 // Writes a SEG-2 file in the given byte order.
-void write_seg2(const std::string& path, bool big_endian, const std::vector<std::string>& file_strings,
-                const std::vector<Seg2Trace>& traces);
+void write_seg2(const std::string& path, bool big_endian,
+                const std::vector<std::string>& file_strings, const std::vector<Seg2Trace>& traces);
 
 }  // namespace convtest
