@@ -36,6 +36,6 @@ echo "  survey.dat, survey.png    synthetic raw field file (48 shots x 24 channe
 echo "  stack.dck                 the deck: *INPF, *SORT, *NMOT, *OUTF, *STAK, *OUTF"
 echo "  gathers.dat, gathers.png  CDP gathers after moveout, CDPs 240 to 245"
 echo "  stack.dat, stack.png      the stacked section"
-echo "  stack.sgy                  the stack as SEG-Y rev 1 (seisconv export)"
+echo "  stack.sgy                 the stack as SEG-Y rev 1 (seisconv export)"
 echo "  stack.lst                 tremo's list file"
 echo "  stack.H00, gathers.H00    the processing histories"
