@@ -87,6 +87,14 @@ TEST(RoundTrip, RawFieldDataBitForBit) {
     // synth writes words 1, 2, 6, 8, 15, 55, 58, 59 and 92 and leaves every
     // other word 0: all of them are mapped.
     round_trip(dir, "raw.dat", {});
+    // info gives our own file's summary in our terms.
+    r = convtest::seisconv(dir.path().string(), {"info", "raw.dat", "x.su"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* line : {"Raw Field Data (word# 1 = 0)", "traces               18 (2 dead)",
+                             "samples              300", "delay                8 ms",
+                             "records              1 to 3", "channel              1 to 6",
+                             "kept factors         none", "SU, big-endian, IEEE float samples"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
 }
 
 TEST(RoundTrip, CdpGathersBitForBit) {
