@@ -54,6 +54,8 @@ struct Entry {
     int32_t cdp;
     int32_t cdp_trace;
     double offset;
+    int16_t delay;  // word# 55
+    bool dead;
 };
 
 int usage(const std::string& what) {
@@ -252,7 +254,8 @@ int run_import(const std::vector<std::string>& args) {
                 }
                 survey_peak = std::max(survey_peak, peak_of(t.samples));
             }
-            entries.push_back(Entry{k, i, t.record, channel, t.cdp, t.cdp_trace, t.offset});
+            entries.push_back(Entry{k, i, t.record, channel, t.cdp, t.cdp_trace, t.offset,
+                                    word_of(t.delay_ms), t.trace_id == 2});
             if (!o.cards.empty())
                 geometry.push_back(TraceGeometry{t.record, channel, t.source_x, t.receiver_x,
                                                  t.source_elevation, t.receiver_elevation,
@@ -314,7 +317,7 @@ int run_import(const std::vector<std::string>& args) {
     for (size_t i = 0; i < entries.size(); ++i) {
         progress.update(static_cast<int64_t>(i));
         const Entry& e = entries[i];
-        if (!readers[e.file]->read(e.index, t, true, err)) {
+        if (!readers[e.file]->read_samples(e.index, t.samples, err)) {
             report(o.inputs[e.file] + ": " + err);
             return 1;
         }
@@ -334,8 +337,8 @@ int run_import(const std::vector<std::string>& args) {
         word(h, seis::kSourceSequence) = static_cast<int16_t>(e.record);
         word(h, seis::kChannel) = static_cast<int16_t>(e.channel);
         word(h, seis::kTraceId) =
-            static_cast<int16_t>(t.trace_id == 2 ? seis::kDeadTrace : seis::kLiveTrace);
-        word(h, seis::kDelay) = word_of(t.delay_ms);
+            static_cast<int16_t>(e.dead ? seis::kDeadTrace : seis::kLiveTrace);
+        word(h, seis::kDelay) = e.delay;
         word(h, seis::kSampleCount) = static_cast<int16_t>(samples);
         word(h, seis::kSampleInterval) = static_cast<int16_t>(interval);
         if (o.gathers) {

@@ -116,36 +116,51 @@ class SegyReader : public TraceReader {
             return false;
         }
         if (!with_samples) return true;
-        segy_to_native(format_, samples_, buf_.data());
-        t.samples.resize(static_cast<size_t>(samples_));
-        const auto* b = reinterpret_cast<const unsigned char*>(buf_.data());
-        for (int k = 0; k < samples_; ++k) t.samples[static_cast<size_t>(k)] = sample(b, k);
-        return true;
+        return convert(t.samples);
+    }
+
+    bool read_samples(int64_t i, std::vector<double>& samples, std::string& err) override {
+        if (segy_readtrace(fp_, static_cast<int>(i), buf_.data(), trace0_, trsize_) != SEGY_OK) {
+            err = "cannot read trace " + std::to_string(i + 1);
+            return false;
+        }
+        return convert(samples);
     }
 
   private:
-    // One native sample after segy_to_native: floats and integers in the
-    // host's order.
-    double sample(const unsigned char* b, int k) const {
+    // The samples of buf_ as reals: segy_to_native leaves floats and
+    // integers in the host's order.
+    bool convert(std::vector<double>& out) {
+        segy_to_native(format_, samples_, buf_.data());
+        out.resize(static_cast<size_t>(samples_));
+        const char* b = buf_.data();
+        const size_t n = out.size();
         switch (format_) {
-            case SEGY_SIGNED_INTEGER_4_BYTE: {
-                int32_t v;
-                std::memcpy(&v, b + 4 * k, 4);
-                return v;
-            }
-            case SEGY_SIGNED_SHORT_2_BYTE: {
-                int16_t v;
-                std::memcpy(&v, b + 2 * k, 2);
-                return v;
-            }
+            case SEGY_SIGNED_INTEGER_4_BYTE:
+                for (size_t k = 0; k < n; ++k) {
+                    int32_t v;
+                    std::memcpy(&v, b + 4 * k, 4);
+                    out[k] = v;
+                }
+                break;
+            case SEGY_SIGNED_SHORT_2_BYTE:
+                for (size_t k = 0; k < n; ++k) {
+                    int16_t v;
+                    std::memcpy(&v, b + 2 * k, 2);
+                    out[k] = v;
+                }
+                break;
             case SEGY_SIGNED_CHAR_1_BYTE:
-                return static_cast<signed char>(b[k]);
-            default: {
-                float v;
-                std::memcpy(&v, b + 4 * k, 4);
-                return v;
-            }
+                for (size_t k = 0; k < n; ++k) out[k] = static_cast<signed char>(b[k]);
+                break;
+            default:
+                for (size_t k = 0; k < n; ++k) {
+                    float v;
+                    std::memcpy(&v, b + 4 * k, 4);
+                    out[k] = v;
+                }
         }
+        return true;
     }
 
     bool fail(std::string& err, const std::string& what) {

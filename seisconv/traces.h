@@ -43,6 +43,13 @@ class TraceReader {
     // Reads trace i (0-based) into t, its samples only when with_samples;
     // false with a message on failure.
     virtual bool read(int64_t i, InputTrace& t, bool with_samples, std::string& err) = 0;
+    // The samples of trace i alone (its header read and checked before).
+    virtual bool read_samples(int64_t i, std::vector<double>& samples, std::string& err) {
+        InputTrace t;
+        if (!read(i, t, true, err)) return false;
+        samples.swap(t.samples);
+        return true;
+    }
 };
 
 // Opens a SEG-Y, SU or SEG-2 file, checking its layout; null with a message
