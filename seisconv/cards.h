@@ -4,10 +4,16 @@
 // Positions are distances along the line in the survey's length unit.  The
 // station spacing is given or found (the greatest common spacing of the
 // receiver positions); every source and receiver position must fall on a
-// station, within a tenth of the spacing.  A fixed spread with moving shots gets one pattern per shot
-// position; a spread that rolls along with its shot shares one pattern.  Runs
-// of shots that step evenly in SSN and station are written as SNSN cards, the
-// others as SN cards.  When elevations are known, SE cards follow after a
+// station, within a tenth of the spacing.  Station n stands at n times the
+// spacing, or, when the receivers are off that grid or the numbers would not
+// fit 16-bit words, the grid is moved; a first comment line says where.  The
+// record is the SSN; the channel count of PTRN is the highest channel.
+// Shots whose spreads agree relative to the shot share a pattern (a spread
+// rolling along with its shot); a fixed spread with moving shots gets one
+// pattern per shot position.  Runs of shots that step evenly in SSN and
+// station are written as SNSN cards, the others as SN cards; channels a shot
+// lacks are omitted on its card.  When elevations are known, SE cards (source
+// elevation = surface minus shot depth, receiver elevation) follow after a
 // comment line, ready for *SURF.
 #pragma once
 
