@@ -35,10 +35,11 @@ bool read_field(std::string& text, Accept accept) {
 
 }  // namespace
 
-std::optional<long> numeric_field() {
+std::optional<long> numeric_field(size_t* typed) {
     std::string text;
     const bool entered = read_field(text, [](uint8_t k) { return k >= '0' && k <= '9'; });
     clear_message_row();
+    if (typed) *typed = text.size();
     if (!entered || text.empty()) return std::nullopt;
     // Up to 19 digits: a number past the largest long is held there, where
     // every field's range check refuses it.

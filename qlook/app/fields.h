@@ -10,8 +10,9 @@ inline constexpr size_t kFieldLength = 19;
 
 // Numeric field at the cursor: digits with echo, Backspace, Enter ends, Esc
 // ends with no value; other keys ring the bell. Empty gives no value. Row 22
-// is cleared afterwards.
-std::optional<long> numeric_field();
+// is cleared afterwards. `typed`, when given, receives the number of
+// characters left on the screen, so that a caller can blank them.
+std::optional<long> numeric_field(size_t* typed = nullptr);
 
 // File-name field at the cursor: letters, digits, ".", ":" and "\".
 struct NameEntry {
