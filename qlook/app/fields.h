@@ -14,7 +14,12 @@ inline constexpr size_t kFieldLength = 19;
 // characters left on the screen, so that a caller can blank them.
 std::optional<long> numeric_field(size_t* typed = nullptr);
 
-// File-name field at the cursor: letters, digits, ".", ":" and "\".
+// Longest name a file-name field takes: a path as the system allows it.
+inline constexpr size_t kNameLength = 4095;
+
+// File-name field at the cursor: letters, digits, ".", "_", "-", "/", and ":"
+// and "\" for DOS-style names; a name longer than the room to the screen's
+// right edge scrolls, showing its end.
 struct NameEntry {
     enum Kind { kTyped, kEmpty, kEscape } kind = kEmpty;
     std::string text;

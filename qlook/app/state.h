@@ -12,7 +12,9 @@
 
 namespace qlook {
 
-inline constexpr int kNameSize = 20;  // 19 characters and the terminating zero
+// A file name as long as the system allows a path (4095 bytes) and the
+// terminating zero.
+inline constexpr int kNameSize = 4096;
 
 extern char input_name[kNameSize];
 extern char output_name[kNameSize];
@@ -30,7 +32,7 @@ extern uint8_t common_scale;
 extern float display_gain;
 extern int start_offset;
 
-// Copies `name` into a name buffer, cut to 19 characters.
+// Copies `name` into a name buffer, cut to kNameSize - 1 characters.
 void set_name(char (&buffer)[kNameSize], const char* name);
 
 // The help file: "QLOOK.HLP" in the current folder, else beside the program.

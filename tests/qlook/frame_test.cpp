@@ -250,6 +250,39 @@ TEST(Frame, FormRefusalsAndKeptNames) {
     EXPECT_TRUE(same_bytes(dir.file("out.dat"), dir.file("in.dat")));
 }
 
+TEST(Frame, FileNamesOfTheLinuxKind) {
+    // Each output name is typed into the file form after the input
+    // "my_line-1.dat"; `path` is where the copy must appear.
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    const std::string longname = std::string(50, 'x') + "_long-name.dat";  // past the field's screen room
+    const std::string absolute = dir.file("sub/abs_out.dat");
+    struct Case {
+        std::string typed, path;
+    } cases[] = {
+        {"out_1-a.dat", "out_1-a.dat"},   {"sub/b.dat", "sub/b.dat"},      {absolute, "sub/abs_out.dat"},
+        {"SUB\\c.dat", "sub/c.dat"},    {"c:sub\\d.dat", "sub/d.dat"}, {longname, longname},
+    };
+    write_cdp_file(dir.file("my_line-1.dat"), {5, 6});
+    for (const Case& c : cases) {
+        const QlookRun run = qlook(dir.path(), "F5 \"my_line-1.dat\" Enter \"" + c.typed + "\" Enter F1 snap Esc Esc");
+        ASSERT_EQ(run.snaps.size(), 1u) << c.typed;
+        EXPECT_EQ(run.snaps[0].bells, 0) << c.typed;
+        EXPECT_TRUE(same_bytes(dir.file(c.path), dir.file("my_line-1.dat"))) << c.typed;
+        // The parameter screen names both files in full.
+        EXPECT_TRUE(run.snaps[0].rows[4].starts_with(pad(10, "Input Data File                    my_line-1.dat")))
+            << text(run.snaps[0]);
+        if (c.typed.size() <= 35) {
+            EXPECT_EQ(run.snaps[0].rows[6], pad(10, "Output Data File") + std::string(19, ' ') + c.typed);
+        }
+    }
+    // The field shows the end of a name longer than its room on the screen.
+    const QlookRun run = qlook(dir.path(), "F5 \"" + longname + "\" snap Esc Esc");
+    ASSERT_EQ(run.snaps.size(), 1u);
+    EXPECT_EQ(run.snaps[0].rows[10], pad(18, "INPUT DATA FILE : ") + std::string(45 - 36, ' ') +
+                                         longname.substr(longname.size() - 34));
+}
+
 TEST(Frame, DifferentFormatsSendTheSubMenuBack) {
     TempDir dir;
     write_cdp_file(dir.file("a.dat"), {1, 2}, 50);

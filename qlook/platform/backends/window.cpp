@@ -17,6 +17,8 @@
 namespace qlook {
 namespace {
 
+constexpr Uint32 kBellMs = 80;  // how long the visual bell shows
+
 // The key word of a key event, when the key is not one that arrives as text.
 bool key_word(const SDL_Keysym& k, uint16_t& word) {
     const Uint16 mod = k.mod;
@@ -106,7 +108,6 @@ public:
             return false;
         }
         SDL_StartTextInput();
-        open_audio();
         return true;
     }
 
@@ -141,40 +142,35 @@ public:
         }
     }
 
+    // A visual bell: a bright frame round the picture for a moment (the
+    // window has no sound of its own), and the window system's attention
+    // flash when the window is not in front.
     void bell() override {
-        if (!audio_) return;
-        // A short square-wave beep.
-        std::vector<int16_t> wave(22050 / 12);
-        for (size_t i = 0; i < wave.size(); ++i) wave[i] = ((i / 14) % 2) ? 6000 : -6000;
-        SDL_ClearQueuedAudio(audio_);
-        SDL_QueueAudio(audio_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+        if (!renderer_ || !screen_) return;
+        draw(false);
+        SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+        for (int i = 0; i < 6; ++i) {
+            const SDL_Rect r{picture_.x + i, picture_.y + i, picture_.w - 2 * i, picture_.h - 2 * i};
+            SDL_RenderDrawRect(renderer_, &r);
+        }
+        SDL_RenderPresent(renderer_);
+        SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
+        SDL_Delay(kBellMs);
+        draw();
     }
 
     void shutdown() override {
-        if (audio_) SDL_CloseAudioDevice(audio_);
         if (scaled_) SDL_DestroyTexture(scaled_);
         if (screen_) SDL_DestroyTexture(screen_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (window_ || renderer_) SDL_Quit();
-        audio_ = 0;
         scaled_ = screen_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
     }
 
 private:
-    void open_audio() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-        SDL_AudioSpec want{};
-        want.freq = 22050;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (audio_) SDL_PauseAudioDevice(audio_, 0);
-    }
-
     void handle(const SDL_Event& e, const VirtualPc& pc) {
         switch (e.type) {
         case SDL_QUIT: closed_ = true; break;
@@ -228,7 +224,9 @@ private:
         SDL_UpdateTexture(screen_, nullptr, argb.data(), img.width * 4);
     }
 
-    void draw() {
+    // Draws the screen into the window; `show` false leaves the frame for
+    // the caller to add to before it presents it.
+    void draw(bool show = true) {
         if (!screen_) return;
         int ww, wh;
         SDL_GetRendererOutputSize(renderer_, &ww, &wh);
@@ -238,6 +236,7 @@ private:
         dst.h = dst.w * 3 / 4;
         dst.x = (ww - dst.w) / 2;
         dst.y = (wh - dst.h) / 2;
+        picture_ = dst;
         // Enlarge by whole pixels to at least the target size, then let the
         // last (shrinking) step smooth: sharp pixels without uneven rows.
         const int kx = std::max(1, (dst.w + tex_w_ - 1) / tex_w_);
@@ -256,20 +255,20 @@ private:
                 SDL_SetRenderTarget(renderer_, nullptr);
                 SDL_RenderClear(renderer_);
                 SDL_RenderCopy(renderer_, scaled_, nullptr, &dst);
-                SDL_RenderPresent(renderer_);
+                if (show) SDL_RenderPresent(renderer_);
                 return;
             }
         }
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, screen_, nullptr, &dst);
-        SDL_RenderPresent(renderer_);
+        if (show) SDL_RenderPresent(renderer_);
     }
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* screen_ = nullptr;
     SDL_Texture* scaled_ = nullptr;
-    SDL_AudioDeviceID audio_ = 0;
+    SDL_Rect picture_{0, 0, 0, 0};  // where the screen was last drawn
     int tex_w_ = 0, tex_h_ = 0, sw_ = 0, sh_ = 0;
     uint64_t shown_ = ~uint64_t{0};
     uint64_t last_poll_ = ~uint64_t{0};
