@@ -344,8 +344,13 @@ TEST(TraceDisplay, KeyHelpAndColours) {
                            "Home      : Normal on/off",
                            "Ins       : Increase display resolution",
                            "Del       : Decrease display resolution",
-                           "P         : Print"};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(help.rows[4 + 2 * i], std::string(10, ' ') + lines[i]) << text(help);
+                           "P         : Print",
+                           "+ and -   : Zoom in and out in time (a sample on 1, 2, 4 or 8 rows)",
+                           "> and <   : Zoom in and out across traces (1, 2 or 4 times apart)",
+                           "J         : Jump to a record: type its SSN (or CDP) number",
+                           "",
+                           "M (here)  : Colour mode and printer driver"};
+    for (int i = 0; i < 13; ++i) EXPECT_EQ(help.rows[3 + i], trimmed(std::string(10, ' ') + lines[i])) << text(help);
     EXPECT_EQ(help.rows[20], std::string(10, ' ') + "Hit any key to go back.....");
 
     // With colours on: grid 7, ticks 13, zero lines class 0 (10), the
