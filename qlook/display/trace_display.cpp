@@ -132,7 +132,8 @@ void draw_gathers(Drawing& d, int mode) {
     d.scale = first_trace_scale(output_name, record_map.entries[static_cast<size_t>(entry)].first_trace);
     if (mode == kCompareDisplay) {
         print_at(1, 0, std::string("FILE : ") + input_name);
-        set_cursor(0, trace_column(26) / 8);
+        // The output's name over the screen's right half, whatever the zoom.
+        set_cursor(0, (kLeftZero + kTraceSpacing * 26) / 8);
         screen_printf("FILE  : %s", output_name);
         // The output's half starts at the place nearest the screen's middle.
         const int half = (kScreenTraces + 2) / 2 / trace_zoom;

@@ -71,7 +71,7 @@ void time_axis(int sample_rate, int start_offset, int zoom) {
             hline(0, y, VirtualPc::kWidth - 1, cga() ? kCgaGridColour : kGridColour);
         if (f <= 0.0f) return;
         const int cell = machine().cell_height();
-        for (int y = grid.origin_row; y < grid.origin_row + grid.max_samples; y += step) {
+        for (int y = grid.origin_row; y <= grid.origin_row + grid.max_samples; y += step) {
             const int row = y / cell;
             if (row >= VirtualPc::kRows - 1) continue;
             set_cursor(row, 0);
