@@ -13,6 +13,7 @@
 #include "qlook/platform/image.h"
 #include "qlook/platform/keys.h"
 #include "qlook/platform/screen.h"
+#include "qlook/platform/snapshot.h"
 
 namespace qlook {
 namespace {
@@ -90,6 +91,8 @@ bool key_word(const SDL_Keysym& k, uint16_t& word) {
 
 class WindowBackend : public Backend {
 public:
+    explicit WindowBackend(std::string snapshot_prefix) : prefix_(std::move(snapshot_prefix)) {}
+
     bool open(const char* title) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "qlook: cannot open a window: %s\n", SDL_GetError());
@@ -176,6 +179,10 @@ private:
         case SDL_QUIT: closed_ = true; break;
         case SDL_WINDOWEVENT: draw(); break;
         case SDL_KEYDOWN: {
+            if (e.key.keysym.sym == SDLK_F12 && !prefix_.empty()) {
+                take_snapshot(pc);
+                break;
+            }
             uint16_t w;
             const bool handled = key_word(e.key.keysym, w);
             if (handled) queue_.push_back(w);
@@ -204,7 +211,13 @@ private:
         }
         default: break;
         }
-        (void)pc;
+    }
+
+    void take_snapshot(const VirtualPc& pc) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%02d", ++snapshots_);
+        if (!write_snapshot(pc, prefix_ + suffix))
+            std::fprintf(stderr, "qlook: cannot write snapshot %s%s\n", prefix_.c_str(), suffix);
     }
 
     void upload(const Image& img) {
@@ -274,13 +287,15 @@ private:
     uint64_t last_poll_ = ~uint64_t{0};
     std::deque<uint16_t> queue_;
     bool closed_ = false;
+    std::string prefix_;
+    int snapshots_ = 0;
     bool suppress_text_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const char* title) {
-    auto w = std::make_unique<WindowBackend>();
+std::unique_ptr<Backend> make_window_backend(const char* title, const std::string& snapshot_prefix) {
+    auto w = std::make_unique<WindowBackend>(snapshot_prefix);
     if (!w->open(title)) return nullptr;
     return w;
 }
