@@ -21,7 +21,7 @@ trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
 n=""
-for d in $(seq 141 190); do
+for d in $(shuf -i 141-190); do
   if [ ! -e /tmp/.X11-unix/X$d ] && [ ! -e /tmp/.X$d-lock ]; then n=$d; break; fi
 done
 [ -n "$n" ] || { echo "SKIP: no free X display number"; exit 77; }
@@ -30,6 +30,9 @@ xpid=$!
 for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
 [ -e /tmp/.X11-unix/X$n ] || { echo "SKIP: Xvfb did not start"; cat "$dir/xvfb.log"; exit 77; }
 export DISPLAY=:$n
+# The server answers requests before any window is opened.
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
+xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "SKIP: Xvfb does not answer"; exit 77; }
 cd "$dir" || exit 1
 
 # Three CDPs of four traces, 400 samples at 1 ms.
@@ -53,14 +56,20 @@ run() {
   qpid=$!
   local wid=""
   for _ in $(seq 200); do
-    wid=$(xdotool search --name '^qlook$' 2>/dev/null | head -1)
+    wid=$(xdotool search --onlyvisible --name '^qlook$' 2>/dev/null | head -1)
     [ -n "$wid" ] && break
     kill -0 "$qpid" 2>/dev/null || fail "qlook ended early: $(cat "$dir/err.txt")"
     sleep 0.1
   done
   [ -n "$wid" ] || fail "no qlook window"
-  xdotool mousemove --window "$wid" 100 100
-  xdotool windowfocus --sync "$wid" 2>/dev/null
+  # Keys go to the window with the input focus: the window must have it.
+  for _ in $(seq 50); do
+    xdotool mousemove --window "$wid" 100 100 2>/dev/null
+    xdotool windowfocus --sync "$wid" 2>/dev/null
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ] && break
+    sleep 0.1
+  done
+  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ] || fail "the window never had the focus"
   sleep 0.5
   # shellcheck disable=SC2086
   xdotool key --delay 80 $keys

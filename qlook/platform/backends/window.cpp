@@ -19,6 +19,8 @@ namespace qlook {
 namespace {
 
 constexpr Uint32 kBellMs = 80;  // how long the visual bell shows
+// In the key queue: a snapshot asked for with F12 (no key has this word).
+constexpr uint16_t kSnapshotMark = 0xFFFF;
 
 // The key word of a key event, when the key is not one that arrives as text.
 bool key_word(const SDL_Keysym& k, uint16_t& word) {
@@ -127,6 +129,13 @@ public:
         const bool idle = pc.changes() == last_poll_;
         last_poll_ = pc.changes();
         for (;;) {
+            // A snapshot waits in line behind the keys before it, and is
+            // taken when the program next waits for a key, its screen whole.
+            while (!queue_.empty() && queue_.front() == kSnapshotMark && wait) {
+                queue_.pop_front();
+                take_snapshot(pc);
+            }
+            if (!queue_.empty() && queue_.front() == kSnapshotMark) return {KeyRead::NONE, 0};
             if (!queue_.empty()) {
                 const uint16_t w = queue_.front();
                 queue_.pop_front();
@@ -139,7 +148,7 @@ public:
                 if (!wait) return {KeyRead::NONE, 0};
                 continue;
             }
-            do handle(e, pc);
+            do handle(e);
             while (SDL_PollEvent(&e));
             if (!wait && queue_.empty() && !closed_) return {KeyRead::NONE, 0};
         }
@@ -174,13 +183,13 @@ public:
     }
 
 private:
-    void handle(const SDL_Event& e, const VirtualPc& pc) {
+    void handle(const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT: closed_ = true; break;
         case SDL_WINDOWEVENT: draw(); break;
         case SDL_KEYDOWN: {
             if (e.key.keysym.sym == SDLK_F12 && !prefix_.empty()) {
-                take_snapshot(pc);
+                queue_.push_back(kSnapshotMark);
                 break;
             }
             uint16_t w;
