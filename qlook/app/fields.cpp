@@ -54,7 +54,8 @@ std::optional<long> numeric_field(size_t* typed) {
 // A file-name character: letters, digits and ". _ - /", with ":" and "\"
 // for names written the DOS way.
 bool name_char(uint8_t k) {
-    return (k < 0x80 && std::isalnum(k)) || k == '.' || k == '_' || k == '-' || k == '/' || k == ':' || k == '\\';
+    return (k < 0x80 && std::isalnum(k)) || k == '.' || k == '_' || k == '-' || k == '/' ||
+           k == ':' || k == '\\';
 }
 
 NameEntry name_field() {

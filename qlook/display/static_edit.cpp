@@ -35,24 +35,27 @@ int bottom_row() { return cga() ? kTopRow + 169 : 350; }
 // with colours off (every drawn pixel white) it inverts what it covers, so
 // that it shows on traces as well as between them.
 class Overlay {
-public:
+  public:
     void draw(const std::vector<std::pair<int, int>>& points, int colour) {
         erase();
         for (const auto& [x, y] : points) {
             const int was = read_pixel(x, y);
             saved_.push_back({x, y, was});
-            if (colour_enabled || was == 0) put_pixel(x, y, colour);
-            else restore_pixel(x, y, 0);
+            if (colour_enabled || was == 0)
+                put_pixel(x, y, colour);
+            else
+                restore_pixel(x, y, 0);
         }
     }
     void erase() {
-        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it) restore_pixel(it->x, it->y, it->value);
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            restore_pixel(it->x, it->y, it->value);
         saved_.clear();
     }
     // Forgets what it covered (the screen under it was drawn anew).
     void drop() { saved_.clear(); }
 
-private:
+  private:
     struct Saved {
         int x, y, value;
     };
@@ -141,7 +144,8 @@ void move_marked(const Mark& a, const Mark& b) {
 
 void static_edit() {
     const int start = find_record(record_map, params.start_record);
-    const std::vector<MapTrace> traces = start < 0 ? std::vector<MapTrace>{} : map_traces(start, screen_traces());
+    const std::vector<MapTrace> traces =
+        start < 0 ? std::vector<MapTrace>{} : map_traces(start, screen_traces());
     if (traces.empty()) {
         bell();
         return;
@@ -178,7 +182,8 @@ void static_edit() {
         switch (k) {
             case key::kF1:
                 a = b;
-                b = {traces[static_cast<size_t>(place)], (row - kTopRow) / std::max(time_zoom, 1), place, row};
+                b = {traces[static_cast<size_t>(place)], (row - kTopRow) / std::max(time_zoom, 1),
+                     place, row};
                 marks = std::min(marks + 1, 2);
                 show_marks();
                 break;
@@ -186,7 +191,9 @@ void static_edit() {
                 move_marked(a, b);
                 redraw();
                 continue;
-            case key::kF1 + 1: redraw(); continue;
+            case key::kF1 + 1:
+                redraw();
+                continue;
             case key::kEsc: return;
             case key::kUp: rows = -1; break;
             case key::kDown: rows = 1; break;

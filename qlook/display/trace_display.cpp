@@ -27,7 +27,9 @@ constexpr int kMaxTimeZoom = 8;
 constexpr int kMaxTraceZoom = 4;
 
 // Distance of neighbouring traces' zero lines under the zoom across traces.
-int spacing() { return kTraceSpacing * trace_zoom; }
+int spacing() {
+    return kTraceSpacing * trace_zoom;
+}
 
 uint8_t pending_key = 0;
 
@@ -258,7 +260,10 @@ namespace {
 // the file does not hold is refused with the bell.
 void jump_to_record() {
     print_at(23, 0, std::string(79, ' '));
-    print_at(23, 0, params.data_type == 0 ? "SSN number: " : params.data_type == 3 ? "RECORD number: " : "CDP number: ");
+    print_at(23, 0,
+             params.data_type == 0   ? "SSN number: "
+             : params.data_type == 3 ? "RECORD number: "
+                                     : "CDP number: ");
     const auto v = numeric_field();
     if (!v) return;
     const bool field = params.data_type == 0;
@@ -275,19 +280,27 @@ void jump_to_record() {
 
 // Doubles or halves a zoom within 1 to `most`; the bell at either end.
 void zoom(int& value, bool in, int most) {
-    if (in ? value >= most : value <= 1) bell();
-    else value = in ? value * 2 : value / 2;
+    if (in ? value >= most : value <= 1)
+        bell();
+    else
+        value = in ? value * 2 : value / 2;
 }
 
 }  // namespace
 
-int screen_traces() { return kScreenTraces / trace_zoom; }
+int screen_traces() {
+    return kScreenTraces / trace_zoom;
+}
 
-int trace_column(int c) { return kLeftZero + spacing() * c; }
+int trace_column(int c) {
+    return kLeftZero + spacing() * c;
+}
 
 namespace {
 // The last start offset whose screen still holds samples of the traces.
-int last_start_offset() { return params.sample_count - kShownSamples / time_zoom; }
+int last_start_offset() {
+    return params.sample_count - kShownSamples / time_zoom;
+}
 }  // namespace
 
 void draw_display(int mode) {
@@ -342,12 +355,22 @@ void trace_display(int mode) {
                 print_screen(1);
                 break;
             case key::kHelp: key_help(); break;
-            case '+': zoom(time_zoom, true, kMaxTimeZoom); break;
-            case '-': zoom(time_zoom, false, kMaxTimeZoom); break;
-            case '>': zoom(trace_zoom, true, kMaxTraceZoom); break;
-            case '<': zoom(trace_zoom, false, kMaxTraceZoom); break;
+            case '+':
+                zoom(time_zoom, true, kMaxTimeZoom);
+                break;
+            case '-':
+                zoom(time_zoom, false, kMaxTimeZoom);
+                break;
+            case '>':
+                zoom(trace_zoom, true, kMaxTraceZoom);
+                break;
+            case '<':
+                zoom(trace_zoom, false, kMaxTraceZoom);
+                break;
             case 'j':
-            case 'J': jump_to_record(); break;
+            case 'J':
+                jump_to_record();
+                break;
             default: break;
         }
     }

@@ -41,18 +41,23 @@ int amplitude_colour(int v) {
 
 TraceGrid trace_grid() { return cga() ? TraceGrid{17, 170} : TraceGrid{30, 300}; }
 
-uint8_t draw_trace(std::span<const int16_t> samples, int first_sample, int x0, TraceScale scale, int zoom) {
+uint8_t draw_trace(std::span<const int16_t> samples, int first_sample, int x0, TraceScale scale,
+                   int zoom) {
     const TraceGrid grid = trace_grid();
     zoom = std::max(zoom, 1);
     const long available = static_cast<long>(samples.size()) - first_sample;
     const int shown =
-        first_sample < 0 ? 0 : static_cast<int>(std::clamp<long>(available, 0, grid.max_samples / zoom));
+        first_sample < 0
+            ? 0
+            : static_cast<int>(std::clamp<long>(available, 0, grid.max_samples / zoom));
     for (int i = 0; i < shown; ++i) {
         const int v = scaled(samples[static_cast<size_t>(first_sample + i)], scale);
         for (int r = 0; r < zoom; ++r) {
             const int y = grid.origin_row + i * zoom + r;
-            if (v <= 0) put_pixel(x0 + v, y, amplitude_colour(v));
-            else hline(x0, y, x0 + v, amplitude_colour(v));
+            if (v <= 0)
+                put_pixel(x0 + v, y, amplitude_colour(v));
+            else
+                hline(x0, y, x0 + v, amplitude_colour(v));
         }
     }
     const uint8_t k = key_waiting();
@@ -75,7 +80,9 @@ void time_axis(int sample_rate, int start_offset, int zoom) {
             const int row = y / cell;
             if (row >= VirtualPc::kRows - 1) continue;
             set_cursor(row, 0);
-            screen_printf("%3d", static_cast<int>(static_cast<float>(start_offset + (y - grid.origin_row) / zoom) / f));
+            screen_printf("%3d",
+                          static_cast<int>(
+                              static_cast<float>(start_offset + (y - grid.origin_row) / zoom) / f));
         }
         return;
     }

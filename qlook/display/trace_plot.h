@@ -43,7 +43,8 @@ TraceGrid trace_grid();
 // / z samples. Then,
 // when a key is waiting, prints the abort notice and returns that key (the
 // caller abandons the traces still to draw); 0 otherwise.
-uint8_t draw_trace(std::span<const int16_t> samples, int first_sample, int x0, TraceScale scale, int zoom = 1);
+uint8_t draw_trace(std::span<const int16_t> samples, int first_sample, int x0, TraceScale scale,
+                   int zoom = 1);
 
 // Grid lines and time labels (ms) for a display starting at sample
 // `start_offset` of traces sampled `sample_rate` times a second, drawn with

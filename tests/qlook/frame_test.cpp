@@ -174,9 +174,11 @@ TEST(Frame, FieldShowsOnlyWhatIsTypedThenTheValueKept) {
     write_cdp_file(dir.file("in.dat"), {101, 102});
     // Low cut 10 and high cut 60 first; then "2" typed over the 10 shows
     // the 2 alone; "12345" left with Esc over the high cut shows the 60 kept.
-    const QlookRun run = qlook(dir.path(), "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"10\" Enter \"60\" Enter "
-                                           "Enter Enter Enter F3 \"2\" snap \"0\" Enter \"12345\" snap Esc snap "
-                                           "Enter Enter Enter snap Esc Esc");
+    const QlookRun run =
+        qlook(dir.path(),
+              "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"10\" Enter \"60\" Enter "
+              "Enter Enter Enter F3 \"2\" snap \"0\" Enter \"12345\" snap Esc snap "
+              "Enter Enter Enter snap Esc Esc");
     ASSERT_EQ(run.snaps.size(), 4u);
     const std::string low = pad(10, "Low-cut frequency");
     const std::string high = pad(10, "High-cut frequency");
@@ -255,25 +257,30 @@ TEST(Frame, FileNamesOfTheLinuxKind) {
     // "my_line-1.dat"; `path` is where the copy must appear.
     TempDir dir;
     std::filesystem::create_directory(dir.path() / "sub");
-    const std::string longname = std::string(50, 'x') + "_long-name.dat";  // past the field's screen room
+    const std::string longname =
+        std::string(50, 'x') + "_long-name.dat";  // past the field's screen room
     const std::string absolute = dir.file("sub/abs_out.dat");
     struct Case {
         std::string typed, path;
     } cases[] = {
-        {"out_1-a.dat", "out_1-a.dat"},   {"sub/b.dat", "sub/b.dat"},      {absolute, "sub/abs_out.dat"},
-        {"SUB\\c.dat", "sub/c.dat"},    {"c:sub\\d.dat", "sub/d.dat"}, {longname, longname},
+        {"out_1-a.dat", "out_1-a.dat"}, {"sub/b.dat", "sub/b.dat"},
+        {absolute, "sub/abs_out.dat"},  {"SUB\\c.dat", "sub/c.dat"},
+        {"c:sub\\d.dat", "sub/d.dat"},  {longname, longname},
     };
     write_cdp_file(dir.file("my_line-1.dat"), {5, 6});
     for (const Case& c : cases) {
-        const QlookRun run = qlook(dir.path(), "F5 \"my_line-1.dat\" Enter \"" + c.typed + "\" Enter F1 snap Esc Esc");
+        const QlookRun run = qlook(
+            dir.path(), "F5 \"my_line-1.dat\" Enter \"" + c.typed + "\" Enter F1 snap Esc Esc");
         ASSERT_EQ(run.snaps.size(), 1u) << c.typed;
         EXPECT_EQ(run.snaps[0].bells, 0) << c.typed;
         EXPECT_TRUE(same_bytes(dir.file(c.path), dir.file("my_line-1.dat"))) << c.typed;
         // The parameter screen names both files in full.
-        EXPECT_TRUE(run.snaps[0].rows[4].starts_with(pad(10, "Input Data File                    my_line-1.dat")))
+        EXPECT_TRUE(run.snaps[0].rows[4].starts_with(
+            pad(10, "Input Data File                    my_line-1.dat")))
             << text(run.snaps[0]);
         if (c.typed.size() <= 35) {
-            EXPECT_EQ(run.snaps[0].rows[6], pad(10, "Output Data File") + std::string(19, ' ') + c.typed);
+            EXPECT_EQ(run.snaps[0].rows[6],
+                      pad(10, "Output Data File") + std::string(19, ' ') + c.typed);
         }
     }
     // The field shows the end of a name longer than its room on the screen.
@@ -370,10 +377,11 @@ TEST(Frame, CgaBuildRefusesTheStaticEdit) {
     TempDir dir;
     write_cdp_file(dir.file("in.dat"), {5, 6});
     // The refusal stays on the screen until a key; that key only clears it.
-    const QlookRun run =
-        qlook(dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap F1 snap Esc", {}, QLOOK_CGA_BIN);
+    const QlookRun run = qlook(
+        dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap F1 snap Esc", {}, QLOOK_CGA_BIN);
     ASSERT_EQ(run.snaps.size(), 2u);
-    EXPECT_TRUE(run.snaps[0].rows[23].starts_with("This function works onlyu on EGA graphics\xE2\x94\x80"))
+    EXPECT_TRUE(
+        run.snaps[0].rows[23].starts_with("This function works onlyu on EGA graphics\xE2\x94\x80"))
         << run.snaps[0].rows[23];
     EXPECT_EQ(run.snaps[0].bells, 0);
     EXPECT_EQ(run.snaps[1].rows[24], "COMMAND: ?");

@@ -81,11 +81,15 @@ TEST(StaticEdit, MarksAreDrawnOverTheTraces) {
     // to trace 9, clear of both marks. A screen with no marks is the
     // reference: with colours off each mark (a square of 11 pixels round its
     // point) inverts what it covers; with colours on it is drawn in colour 14.
-    const std::string marking = "F5 Right Right Down Down F1 Right Right Right Up F1 Right Right Right Right snap ";
-    const QlookRun plain = frametest::qlook(dir.path(), "F5 snap Esc Esc", {"e", "in.dat", "out.dat"});
-    const QlookRun mono = frametest::qlook(dir.path(), marking + "Esc Esc", {"e", "in.dat", "out.dat"});
-    const QlookRun colour = frametest::qlook(dir.path(), "A-h M \"1\" Enter \"0\" Enter " + marking + "Esc Esc",
-                                             {"e", "in.dat", "out.dat"});
+    const std::string marking =
+        "F5 Right Right Down Down F1 Right Right Right Up F1 Right Right Right Right snap ";
+    const QlookRun plain =
+        frametest::qlook(dir.path(), "F5 snap Esc Esc", {"e", "in.dat", "out.dat"});
+    const QlookRun mono =
+        frametest::qlook(dir.path(), marking + "Esc Esc", {"e", "in.dat", "out.dat"});
+    const QlookRun colour =
+        frametest::qlook(dir.path(), "A-h M \"1\" Enter \"0\" Enter " + marking + "Esc Esc",
+                         {"e", "in.dat", "out.dat"});
     ASSERT_EQ(plain.snaps.size(), 1u);
     ASSERT_EQ(mono.snaps.size(), 1u);
     ASSERT_EQ(colour.snaps.size(), 1u);
@@ -94,9 +98,10 @@ TEST(StaticEdit, MarksAreDrawnOverTheTraces) {
     };
     for (const Point m : {Point{column(2), 50}, Point{column(5), 40}}) {
         for (int d = -5; d <= 5; ++d) {
-            for (const Point p : {Point{m.x + d, m.y - 5}, Point{m.x + d, m.y + 5}, Point{m.x - 5, m.y + d},
-                                  Point{m.x + 5, m.y + d}}) {
-                EXPECT_NE(lit(mono.snaps[0], p.x, p.y), lit(plain.snaps[0], p.x, p.y)) << p.x << "," << p.y;
+            for (const Point p : {Point{m.x + d, m.y - 5}, Point{m.x + d, m.y + 5},
+                                  Point{m.x - 5, m.y + d}, Point{m.x + 5, m.y + d}}) {
+                EXPECT_NE(lit(mono.snaps[0], p.x, p.y), lit(plain.snaps[0], p.x, p.y))
+                    << p.x << "," << p.y;
                 EXPECT_EQ(pixel(colour.snaps[0], p.x, p.y), 'e') << p.x << "," << p.y;
             }
         }
@@ -156,7 +161,8 @@ TEST(StaticEdit, CgaCursorKeepsToItsDrawingArea) {
     // trace 2 marked at row 150, trace 4 at row 180: +30 samples.
     // Each cross is compared with a screen where the cursor is elsewhere: it
     // inverts what it covers.
-    const std::string keys = "F5 Right Right " + repeat("Down", 12) + "snap Right snap Left F1 Right Right Down Down " +
+    const std::string keys = "F5 Right Right " + repeat("Down", 12) +
+                             "snap Right snap Left F1 Right Right Down Down " +
                              "Down F1 F3 + + + + Down snap Up snap Esc Esc";
     const QlookRun run = qlook(dir.path(), keys, {"e", "in.dat", "out.dat"}, QLOOK_CGA_BIN);
     EXPECT_EQ(run.status, 0) << run.out;

@@ -350,7 +350,8 @@ TEST(TraceDisplay, KeyHelpAndColours) {
                            "J         : Jump to a record: type its SSN (or CDP) number",
                            "",
                            "M (here)  : Colour mode and printer driver"};
-    for (int i = 0; i < 13; ++i) EXPECT_EQ(help.rows[3 + i], trimmed(std::string(10, ' ') + lines[i])) << text(help);
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(help.rows[3 + i], trimmed(std::string(10, ' ') + lines[i])) << text(help);
     EXPECT_EQ(help.rows[20], std::string(10, ' ') + "Hit any key to go back.....");
 
     // With colours on: grid 7, ticks 13, zero lines class 0 (10), the

@@ -214,10 +214,11 @@ private:
         for (const std::string& line : lines) {
             if (row >= rows_) break;
             // A narrow terminal gets each line in pieces that fit.
-            for (size_t at = 0; at < line.size() && row < rows_; at += static_cast<size_t>(std::max(cols_, 1))) {
+            for (size_t at = 0; at < line.size() && row < rows_;
+                 at += static_cast<size_t>(std::max(cols_, 1))) {
                 const std::string piece = line.substr(at, static_cast<size_t>(std::max(cols_, 1)));
-                mvaddnstr(row++, std::max(0, (cols_ - static_cast<int>(piece.size())) / 2), piece.c_str(),
-                          static_cast<int>(piece.size()));
+                mvaddnstr(row++, std::max(0, (cols_ - static_cast<int>(piece.size())) / 2),
+                          piece.c_str(), static_cast<int>(piece.size()));
             }
         }
     }
@@ -281,8 +282,8 @@ private:
         }
         for (const PlacedText& t : layout.texts)
             for (size_t i = 0; i < t.text.size(); ++i)
-                put(t.row, t.col + static_cast<int>(i), cp437_to_unicode(static_cast<uint8_t>(t.text[i])),
-                    colour_attr(15, 0));
+                put(t.row, t.col + static_cast<int>(i),
+                    cp437_to_unicode(static_cast<uint8_t>(t.text[i])), colour_attr(15, 0));
     }
 
     struct PlacedText {
@@ -311,15 +312,18 @@ private:
                 while (end < 80) {
                     const uint8_t e = pc.cell(r, end).ch;
                     const bool blank = e == ' ' || e == 0;
-                    const bool next_blank = end + 1 >= 80 || pc.cell(r, end + 1).ch == ' ' || pc.cell(r, end + 1).ch == 0;
+                    const bool next_blank = end + 1 >= 80 || pc.cell(r, end + 1).ch == ' ' ||
+                                            pc.cell(r, end + 1).ch == 0;
                     if (blank && next_blank) break;
                     ++end;
                 }
                 PlacedText t{row, std::max(c * cols_ / 80, next_free), {}};
                 for (int k = c; k < end; ++k) t.text += static_cast<char>(pc.cell(r, k).ch);
-                const int fits = std::max(0, std::min(static_cast<int>(t.text.size()), cols_ - t.col));
+                const int fits =
+                    std::max(0, std::min(static_cast<int>(t.text.size()), cols_ - t.col));
                 t.text.resize(static_cast<size_t>(fits));
-                for (int k = 0; k < fits; ++k) out.taken[static_cast<size_t>(row) * cols_ + t.col + k] = true;
+                for (int k = 0; k < fits; ++k)
+                    out.taken[static_cast<size_t>(row) * cols_ + t.col + k] = true;
                 next_free = t.col + fits + 1;
                 out.texts.push_back(std::move(t));
                 c = end;

@@ -162,7 +162,8 @@ public:
         draw(false);
         SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
         for (int i = 0; i < 6; ++i) {
-            const SDL_Rect r{picture_.x + i, picture_.y + i, picture_.w - 2 * i, picture_.h - 2 * i};
+            const SDL_Rect r{picture_.x + i, picture_.y + i, picture_.w - 2 * i,
+                             picture_.h - 2 * i};
             SDL_RenderDrawRect(renderer_, &r);
         }
         SDL_RenderPresent(renderer_);
@@ -303,7 +304,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const char* title, const std::string& snapshot_prefix) {
+std::unique_ptr<Backend> make_window_backend(const char* title,
+                                             const std::string& snapshot_prefix) {
     auto w = std::make_unique<WindowBackend>(snapshot_prefix);
     if (!w->open(title)) return nullptr;
     return w;

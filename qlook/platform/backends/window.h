@@ -14,6 +14,7 @@ namespace qlook {
 // `snapshot_prefix`, the key F12 writes the screen as the headless display's
 // snapshots (`snapshot_prefix`-01.txt/.png, -02, ...) instead of reaching
 // the program: how a scripted window run checks what it showed.
-std::unique_ptr<Backend> make_window_backend(const char* title, const std::string& snapshot_prefix = {});
+std::unique_ptr<Backend> make_window_backend(const char* title,
+                                             const std::string& snapshot_prefix = {});
 
 }  // namespace qlook
