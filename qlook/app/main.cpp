@@ -54,7 +54,8 @@ void interactive() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (seis::help::print_help_if_asked(argc, argv, kTitle)) return 0;
+    // Both builds share one manual page.
+    if (seis::help::print_help_if_asked(argc, argv, "qlook")) return 0;
     platform_start(kBuild, kTitle);
 
     run_command(kCommand, "/cecho off");
