@@ -134,18 +134,41 @@ std::string embed(const std::vector<Page>& cards, const std::vector<Page>& progr
 // ---- roff --------------------------------------------------------------
 
 // Text of a Markdown line as roff: backslashes doubled, `code` in bold,
+// [links](target) as their text, characters beyond ASCII as named glyphs,
 // a leading dot or quote protected.
-std::string roff_text(const std::string& s) {
+std::string roff_text(const std::string& s, bool verbatim = false) {
     std::string out;
     bool code = false;
-    for (char c : s) {
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        const auto u = static_cast<unsigned char>(c);
         if (c == '\\') {
             out += "\\e";
-        } else if (c == '`') {
+        } else if (c == '`' && !verbatim) {
             out += code ? "\\fR" : "\\fB";
             code = !code;
+        } else if (c == '[' && !verbatim && !code) {
+            // A link shows its text; the target means nothing on a terminal.
+            const size_t close = s.find("](", i);
+            const size_t end = close == std::string::npos ? close : s.find(')', close);
+            if (end == std::string::npos) {
+                out += c;
+                continue;
+            }
+            out += roff_text(s.substr(i + 1, close - i - 1));
+            i = end;
         } else if (c == '-') {
             out += "\\-";
+        } else if (u >= 0x80) {
+            // One UTF-8 sequence as a glyph by its code point.
+            int len = u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+            unsigned cp = len == 1 ? u : u & (0xFF >> (len + 1));
+            for (int k = 1; k < len && i + k < s.size(); ++k)
+                cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+            i += static_cast<size_t>(len - 1);
+            char name[16];
+            std::snprintf(name, sizeof name, "\\[u%04X]", cp);
+            out += name;
         } else {
             out += c;
         }
@@ -155,13 +178,59 @@ std::string roff_text(const std::string& s) {
     return out;
 }
 
+// The cells of a Markdown table row "| a | b |".
+std::vector<std::string> table_cells(const std::string& row) {
+    std::vector<std::string> cells;
+    size_t at = row.find('|');
+    while (at != std::string::npos) {
+        const size_t next = row.find('|', at + 1);
+        if (next == std::string::npos) break;
+        std::string cell = row.substr(at + 1, next - at - 1);
+        const size_t a = cell.find_first_not_of(' ');
+        const size_t b = cell.find_last_not_of(' ');
+        cells.push_back(a == std::string::npos ? "" : cell.substr(a, b - a + 1));
+        at = next;
+    }
+    return cells;
+}
+
+// A Markdown table as a tbl table: the header row in bold, every cell a text
+// block so that long cells wrap.
+std::string roff_table(const std::vector<std::string>& rows) {
+    std::vector<std::vector<std::string>> cells;
+    size_t columns = 0;
+    for (const std::string& r : rows) {
+        if (r.find_first_not_of("|-: ") == std::string::npos) continue;  // the rule row
+        cells.push_back(table_cells(r));
+        columns = std::max(columns, cells.back().size());
+    }
+    if (cells.empty() || columns == 0) return "";
+    std::ostringstream o;
+    o << ".TS\n";
+    for (size_t c = 0; c < columns; ++c) o << (c ? " lb" : "lb");
+    o << "\n";
+    for (size_t c = 0; c < columns; ++c) o << (c ? " lx" : "l");
+    o << ".\n";
+    for (auto& row : cells) {
+        row.resize(columns);
+        for (size_t c = 0; c < columns; ++c) {
+            if (c) o << "\t";
+            o << "T{\n" << roff_text(row[c]) << "\nT}";
+        }
+        o << "\n";
+    }
+    o << ".TE\n";
+    return o.str();
+}
+
 std::string upper(std::string s) {
     for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return s;
 }
 
 // The body of a page (everything after its first line) as roff.  level is
-// the heading level that becomes .SH; deeper ones become .SS.
+// the heading level that becomes .SH; deeper ones become .SS; below 0 every
+// heading is an italic line (a card inside tremo's page).
 std::string roff_body(const std::string& text, int level) {
     std::istringstream in(text);
     std::string line;
@@ -177,7 +246,7 @@ std::string roff_body(const std::string& text, int level) {
                 fenced = false;
                 verbatim = false;
             } else {
-                o << roff_text(line) << "\n";
+                o << roff_text(line, true) << "\n";
             }
             continue;
         }
@@ -197,7 +266,7 @@ std::string roff_body(const std::string& text, int level) {
             verbatim = true;
         }
         if (verbatim) {
-            o << (line.empty() ? std::string() : roff_text(line.substr(4))) << "\n";
+            o << (line.empty() ? std::string() : roff_text(line.substr(4), true)) << "\n";
             continue;
         }
         if (line.empty()) {
@@ -208,7 +277,9 @@ std::string roff_body(const std::string& text, int level) {
         while (hashes < line.size() && line[hashes] == '#') ++hashes;
         if (hashes > 0 && hashes < line.size() && line[hashes] == ' ') {
             const std::string title = line.substr(hashes + 1);
-            if (static_cast<int>(hashes) <= level)
+            if (level < 0)
+                o << ".PP\n\\fI" << roff_text(title) << "\\fR\n";
+            else if (static_cast<int>(hashes) <= level)
                 o << ".SH \"" << upper(roff_text(title)) << "\"\n";
             else
                 o << ".SS \"" << roff_text(title) << "\"\n";
@@ -221,12 +292,10 @@ std::string roff_body(const std::string& text, int level) {
             continue;
         }
         if (line[0] == '|') {
-            // Table rows are kept as they stand, one line each.
-            if (line.find("---") != std::string::npos && line.find_first_not_of("|-: ") ==
-                                                             std::string::npos)
-                continue;
-            o << ".br\n" << roff_text(line) << "\n";
-            para_open = true;
+            std::vector<std::string> rows{line};
+            while (in.peek() == '|' && std::getline(in, line)) rows.push_back(line);
+            o << ".PP\n" << roff_table(rows);
+            para_open = false;
             continue;
         }
         if (!para_open) o << ".PP\n";
@@ -239,7 +308,7 @@ std::string roff_body(const std::string& text, int level) {
 
 std::string man_page(const Page& program, const std::vector<Page>& cards) {
     std::ostringstream o;
-    o << ".\\\" Made by docgen from docs/programs/" << program.name << ".md\n"
+    o << "'\\\" t\n.\\\" Made by docgen from docs/programs/" << program.name << ".md\n"
       << ".TH " << upper(program.name) << " 1 \"\" \"seisproc\" \"seisproc manual\"\n"
       << ".SH NAME\n" << program.name << " \\- " << roff_text(program.purpose) << "\n"
       << roff_body(program.text, 2);
@@ -247,7 +316,7 @@ std::string man_page(const Page& program, const std::vector<Page>& cards) {
         o << ".SH \"CARD REFERENCE\"\n";
         for (const Page& c : cards) {
             o << ".SS \"" << roff_text(c.word) << " \\(em " << roff_text(c.purpose) << "\"\n"
-              << roff_body(c.text, 0);
+              << roff_body(c.text, -1);
         }
     }
     return o.str();
