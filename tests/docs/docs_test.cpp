@@ -258,11 +258,12 @@ TEST(ManPages, DocgenRefusesAPageThatBreaksTheRule) {
 
 // Every complete deck of the manual (a ```deck block) runs through tremo and
 // ends as it says: normally, or with the error its "! Expect error:" line
-// names.  The decks of one page run in order in one folder, on survey.dat made
-// by synth with its defaults, so a later deck may read what an earlier wrote.
+// names.  A ```kelda block is an answer file that kelda runs to its end.  The
+// blocks of one page run in order in one folder, on survey.dat made by synth
+// with its defaults, so a later block may read what an earlier one wrote.
 TEST(ExampleDecks, RunAsTheManualSays) {
-    const std::regex block("```deck\n([^`]*)```");
-    int decks = 0;
+    const std::regex block("```(deck|kelda)\n([^`]*)```");
+    int decks = 0, answers = 0;
     for (const fs::path& page : all_markdown()) {
         const std::string text = read_file(page.string());
         std::sregex_iterator m(text.begin(), text.end(), block), end;
@@ -272,14 +273,42 @@ TEST(ExampleDecks, RunAsTheManualSays) {
                   0);
         int n = 0;
         for (; m != end; ++m) {
-            const std::string deck = (*m)[1];
-            const std::string name = "deck" + std::to_string(++n);
-            testsupport::write_file(dir.file(name + ".dck"), deck);
+            const std::string body = (*m)[2];
+            const std::string name = "block" + std::to_string(++n);
+            const std::string where = page.filename().string() + ", block " + std::to_string(n);
+            if ((*m)[1] == "kelda") {
+                auto r = run_program(kBin + "/kelda", {}, dir.path().string(), body);
+                EXPECT_EQ(r.status, 0) << where << "\n" << r.out;
+                // The second answer names the panel file.
+                const size_t a = body.find('\n') + 1;
+                const std::string out = body.substr(a, body.find('\n', a) - a);
+                // A stacked scan holds, for every group and velocity, one trace
+                // per CDP and a separator; the survey is sampled at 2 ms.
+                std::vector<std::string> a_lines;
+                for (size_t at = 0; at < body.size();) {
+                    const size_t nl = body.find('\n', at);
+                    a_lines.push_back(body.substr(at, nl - at));
+                    at = nl == std::string::npos ? body.size() : nl + 1;
+                }
+                const int groups = std::stoi(a_lines.at(4));
+                const size_t k = groups > 1 ? 6 : 5;  // the increment is asked for more groups
+                if (a_lines.at(k + 2) == "1") {
+                    const int cdps = std::stoi(a_lines.at(3)) - std::stoi(a_lines.at(2)) + 1;
+                    const long velocities = static_cast<long>(a_lines.size() - (k + 3));
+                    const long samples = std::stol(a_lines.at(k)) / 2;
+                    EXPECT_EQ(fs::file_size(dir.file(out)),
+                              static_cast<uintmax_t>(groups * velocities * (cdps + 1) *
+                                                     (240 + 2 * samples)))
+                        << where;
+                }
+                ++answers;
+                continue;
+            }
+            testsupport::write_file(dir.file(name + ".dck"), body);
             auto r = run_program(kBin + "/tremo", {name + ".dck", name + ".lst"}, dir.path().string());
             const std::string list = read_file(dir.file(name + ".lst"));
-            const std::string where = page.filename().string() + ", deck " + std::to_string(n);
             std::smatch expect;
-            if (std::regex_search(deck, expect, std::regex("! Expect error: ([^\n]*)"))) {
+            if (std::regex_search(body, expect, std::regex("! Expect error: ([^\n]*)"))) {
                 EXPECT_EQ(r.status, 1) << where;
                 EXPECT_NE(list.find(expect[1].str()), std::string::npos)
                     << where << ": expected \"" << expect[1] << "\"\n" << list;
@@ -291,5 +320,6 @@ TEST(ExampleDecks, RunAsTheManualSays) {
             ++decks;
         }
     }
-    EXPECT_GE(decks, 4);
+    EXPECT_GE(decks, 8);
+    EXPECT_GE(answers, 1);
 }
