@@ -59,8 +59,8 @@ Page read_page(const std::string& path, bool card) {
     p.purpose = first.substr(colon + 2);
     const std::string expected_plain = p.name;
     const std::string expected_star = "*" + p.name;
-    const bool ok = card ? (p.word == expected_plain || p.word == expected_star)
-                         : p.word == expected_plain;
+    const bool ok =
+        card ? (p.word == expected_plain || p.word == expected_star) : p.word == expected_plain;
     if (!ok) die(path + ": the first line names \"" + p.word + "\", the file " + p.name);
     if (p.purpose.empty()) die(path + ": the purpose on the first line is empty");
     return p;
@@ -72,9 +72,15 @@ std::string literal(const std::string& text) {
     std::string line = "    \"";
     for (char c : text) {
         switch (c) {
-            case '\\': line += "\\\\"; break;
-            case '"': line += "\\\""; break;
-            case '\t': line += "\\t"; break;
+            case '\\':
+                line += "\\\\";
+                break;
+            case '"':
+                line += "\\\"";
+                break;
+            case '\t':
+                line += "\\t";
+                break;
             case '\n':
                 line += "\\n\"\n";
                 out += line;
@@ -110,8 +116,10 @@ void write_file(const std::string& path, const std::string& text) {
 void emit_table(std::ostringstream& o, const char* name, const std::vector<Page>& pages) {
     o << "const Page " << name << "[] = {\n";
     for (const Page& p : pages) {
-        o << "  {" << "\"" << p.name << "\", \"" << p.word << "\",\n" << literal(p.purpose)
-          << "  ,\n" << literal(p.text) << "  },\n";
+        o << "  {"
+          << "\"" << p.name << "\", \"" << p.word << "\",\n"
+          << literal(p.purpose) << "  ,\n"
+          << literal(p.text) << "  },\n";
     }
     if (pages.empty()) o << "  {\"\", \"\", \"\", \"\"},\n";
     o << "};\n";
@@ -310,7 +318,8 @@ std::string man_page(const Page& program, const std::vector<Page>& cards) {
     std::ostringstream o;
     o << "'\\\" t\n.\\\" Made by docgen from docs/programs/" << program.name << ".md\n"
       << ".TH " << upper(program.name) << " 1 \"\" \"seisproc\" \"seisproc manual\"\n"
-      << ".SH NAME\n" << program.name << " \\- " << roff_text(program.purpose) << "\n"
+      << ".SH NAME\n"
+      << program.name << " \\- " << roff_text(program.purpose) << "\n"
       << roff_body(program.text, 2);
     if (program.name == "tremo") {
         o << ".SH \"CARD REFERENCE\"\n";
@@ -325,7 +334,8 @@ std::string man_page(const Page& program, const std::vector<Page>& cards) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) die("usage: docgen embed OUT.cpp|man OUTDIR --cards FILES... --programs FILES...");
+    if (argc < 3)
+        die("usage: docgen embed OUT.cpp|man OUTDIR --cards FILES... --programs FILES...");
     const std::string mode = argv[1];
     const std::string target = argv[2];
     std::vector<Page> cards, programs;

@@ -45,7 +45,9 @@ std::string program_help(std::string_view program) {
     return out;
 }
 
-bool is_help_option(std::string_view word) { return word == "--help" || word == "-h"; }
+bool is_help_option(std::string_view word) {
+    return word == "--help" || word == "-h";
+}
 
 bool print_help_if_asked(int argc, const char* const* argv, std::string_view program) {
     if (argc < 2 || !is_help_option(argv[1])) return false;

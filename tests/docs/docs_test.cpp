@@ -24,10 +24,14 @@ namespace {
 const std::string kDocs = DOCS_DIR;
 const std::string kBin = BIN_DIR;
 
-std::string card_page_path(const std::string& name) { return kDocs + "/cards/" + name + ".md"; }
+std::string card_page_path(const std::string& name) {
+    return kDocs + "/cards/" + name + ".md";
+}
 
 // The first line of a page: "# WORD: purpose".
-std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
+std::string first_line(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
 
 std::vector<fs::path> pages_in(const std::string& folder) {
     std::vector<fs::path> out;
@@ -73,7 +77,7 @@ struct HelpRun {
 };
 
 HelpRun run_in(const std::string& program, const std::vector<std::string>& args,
-           const std::string& cwd = fs::temp_directory_path().string()) {
+               const std::string& cwd = fs::temp_directory_path().string()) {
     auto r = run_program(kBin + "/" + program, args, cwd);
     return {r.status, r.out};
 }
@@ -85,10 +89,10 @@ HelpRun run_in(const std::string& program, const std::vector<std::string>& args,
 // no operation of this build accepts.
 TEST(CardPages, EveryCardOfTheReaderHasItsPage) {
     TempDir dir;
-    ASSERT_EQ(run_program(kBin + "/synth", {"--out", "survey.dat", "--shots", "2"},
-                          dir.path().string())
-                  .status,
-              0);
+    ASSERT_EQ(
+        run_program(kBin + "/synth", {"--out", "survey.dat", "--shots", "2"}, dir.path().string())
+            .status,
+        0);
     int documented = 0;
     for (int k = INPF; k < END; ++k) {
         const std::string word = defcard_word(static_cast<def_cardtype>(k));
@@ -153,8 +157,7 @@ TEST(CardPages, UnknownCardIsRefused) {
 // per card page with the purpose its first line states.
 TEST(ProgramHelp, TremoListsEveryCard) {
     const std::string page = read_file(kDocs + "/programs/tremo.md");
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{}, {"--help"}, {"-h"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--help"}, {"-h"}}) {
         HelpRun r = run_in("tremo", args);
         EXPECT_EQ(r.status, 0);
         ASSERT_EQ(r.out.rfind(page, 0), 0u) << "the page comes first";
@@ -165,10 +168,9 @@ TEST(ProgramHelp, TremoListsEveryCard) {
             const size_t colon = head.find(": ");
             const std::string word = head.substr(2, colon - 2);
             const std::string purpose = head.substr(colon + 2);
-            std::regex line("\n    " + std::regex_replace(word, std::regex(R"([*])"), R"(\*)") +
-                            " +" + std::regex_replace(purpose, std::regex(R"([.*+?()\[\]{}|^$\\])"),
-                                                      R"(\$&)") +
-                            "\n");
+            std::regex line(
+                "\n    " + std::regex_replace(word, std::regex(R"([*])"), R"(\*)") + " +" +
+                std::regex_replace(purpose, std::regex(R"([.*+?()\[\]{}|^$\\])"), R"(\$&)") + "\n");
             EXPECT_TRUE(std::regex_search(list, line)) << word;
             ++lines;
         }
@@ -220,7 +222,11 @@ TEST(ManPages, OnePerProgram) {
         EXPECT_NE(man.find(".SH NAME\n" + name + " \\- "), std::string::npos) << name;
         if (name == "tremo") {
             for (const fs::path& c : pages_in("cards"))
-                EXPECT_NE(man.find(".SS \"" + first_line(read_file(c.string())).substr(2, first_line(read_file(c.string())).find(": ") - 2)), std::string::npos)
+                EXPECT_NE(
+                    man.find(".SS \"" +
+                             first_line(read_file(c.string()))
+                                 .substr(2, first_line(read_file(c.string())).find(": ") - 2)),
+                    std::string::npos)
                     << c.stem();
         }
     }
@@ -305,17 +311,20 @@ TEST(ExampleDecks, RunAsTheManualSays) {
                 continue;
             }
             testsupport::write_file(dir.file(name + ".dck"), body);
-            auto r = run_program(kBin + "/tremo", {name + ".dck", name + ".lst"}, dir.path().string());
+            auto r =
+                run_program(kBin + "/tremo", {name + ".dck", name + ".lst"}, dir.path().string());
             const std::string list = read_file(dir.file(name + ".lst"));
             std::smatch expect;
             if (std::regex_search(body, expect, std::regex("! Expect error: ([^\n]*)"))) {
                 EXPECT_EQ(r.status, 1) << where;
                 EXPECT_NE(list.find(expect[1].str()), std::string::npos)
-                    << where << ": expected \"" << expect[1] << "\"\n" << list;
+                    << where << ": expected \"" << expect[1] << "\"\n"
+                    << list;
             } else {
                 EXPECT_EQ(r.status, 0) << where << "\n" << r.out;
                 EXPECT_NE(list.find("Finish Processing."), std::string::npos) << where;
-                EXPECT_EQ(list.find("ABORT PROCESSING"), std::string::npos) << where << "\n" << list;
+                EXPECT_EQ(list.find("ABORT PROCESSING"), std::string::npos) << where << "\n"
+                                                                            << list;
             }
             ++decks;
         }
