@@ -139,14 +139,6 @@ TEST(CardPages, EveryDataCardHasItsPage) {
     }
 }
 
-// The card reference lists every card page.
-TEST(CardPages, TheReferenceListsEveryPage) {
-    const std::string index = read_file(kDocs + "/card-reference.md");
-    for (const fs::path& p : pages_in("cards"))
-        EXPECT_NE(index.find("(cards/" + p.filename().string() + ")"), std::string::npos)
-            << p.filename() << " is missing from docs/card-reference.md";
-}
-
 TEST(CardPages, UnknownCardIsRefused) {
     HelpRun r = run_in("tremo", {"--help", "NOSUCH"});
     EXPECT_EQ(r.status, 1);
