@@ -201,6 +201,24 @@ TEST(ProgramHelp, SynthPageShowsTheOptionTable) {
         << body;
 }
 
+// Every option in a tool's option table (found in its source) is on its page.
+TEST(ProgramHelp, EveryToolOptionIsOnItsPage) {
+    const std::regex option(R"re(Option\{\s*"([a-z0-9-]+)")re");
+    const std::pair<const char*, const char*> tools[] = {
+        {"tools/plot/main.cpp", "plot"},
+        {"tools/synth/options.h", "synth"},
+    };
+    for (const auto& [source, program] : tools) {
+        const std::string src = read_file(std::string(SOURCE_DIR) + "/" + source);
+        const std::string page = read_file(kDocs + "/programs/" + program + ".md");
+        int n = 0;
+        for (std::sregex_iterator m(src.begin(), src.end(), option), end; m != end; ++m, ++n)
+            EXPECT_NE(page.find("--" + (*m)[1].str()), std::string::npos)
+                << "--" << (*m)[1] << " of " << program << " is not on its page";
+        EXPECT_GE(n, 10) << source;
+    }
+}
+
 // The man pages made at build time: one per program page, with the page's
 // name and purpose; tremo's carries every card.
 TEST(ManPages, OnePerProgram) {
