@@ -97,13 +97,8 @@ std::string literal(const std::string& text) {
 }
 
 void write_file(const std::string& path, const std::string& text) {
-    // Written only when different, so an unchanged page rebuilds nothing.
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-        std::ostringstream s;
-        s << in.rdbuf();
-        if (s.str() == text) return;
-    }
+    // Written whole under a temporary name, then renamed: a failed run of the
+    // generator leaves no half-written source for the next build.
     const std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
