@@ -12,7 +12,7 @@ int run_info(const std::vector<std::string>& args);
 int run_import(const std::vector<std::string>& args);
 int run_export(const std::vector<std::string>& args);
 
-// The usage text (the same as docs/programs/seisconv.md).
+// The usage text: the manual's page docs/programs/seisconv.md.
 const char* usage_text();
 
 // Prints "seisconv: what" on standard error.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/safe_output.h"
+#include "help/help.h"
 #include "seisconv/commands.h"
 
 namespace {
@@ -30,6 +31,11 @@ namespace seisconv {
 
 void report(const std::string& what) {
     std::fprintf(stderr, "seisconv: %s\n", what.c_str());
+}
+
+const char* usage_text() {
+    static const std::string text = seis::help::program_help("seisconv");
+    return text.c_str();
 }
 
 }  // namespace seisconv
