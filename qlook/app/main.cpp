@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/safe_output.h"
 #include "qlook/app/batch.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
@@ -53,6 +54,8 @@ void interactive() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A stopped run removes its unfinished copy and keeps every file as it was.
+    seis::install_cleanup_signals(kTitle);
     platform_start(kBuild, kTitle);
 
     run_command(kCommand, "/cecho off");
