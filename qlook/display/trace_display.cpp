@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
 #include "qlook/display/trace_plot.h"
 #include "qlook/display/trace_screen.h"
@@ -88,13 +89,13 @@ void draw_field_record(Drawing& d, const char* name, long first, int zero, int l
 
 void draw_field_records(Drawing& d, int mode) {
     const long first = first_selected_trace(params, ranges, record_map, 1);
-    d.scale = first_trace_scale(output_name, first);
+    d.scale = first_trace_scale(output_file(), first);
     if (mode == kCompareDisplay) {
         draw_field_record(d, input_name, first, kLeftZero, 5);
-        draw_field_record(d, output_name, first, kRightZero, 45);
+        draw_field_record(d, output_file(), first, kRightZero, 45);
     } else {
-        draw_field_record(d, output_name, first, kLeftZero, 5);
-        draw_field_record(d, output_name, first + ranges.traces_per_record, kRightZero, 45);
+        draw_field_record(d, output_file(), first, kLeftZero, 5);
+        draw_field_record(d, output_file(), first + ranges.traces_per_record, kRightZero, 45);
     }
 }
 
@@ -123,16 +124,16 @@ void draw_gathers(Drawing& d, int mode) {
     const int entry = find_record(record_map, params.start_record);
     if (entry < 0) return;
     const std::vector<MapTrace> traces = map_traces(entry, kScreenTraces);
-    d.scale = first_trace_scale(output_name, record_map.entries[static_cast<size_t>(entry)].first_trace);
+    d.scale = first_trace_scale(output_file(), record_map.entries[static_cast<size_t>(entry)].first_trace);
     if (mode == kCompareDisplay) {
         print_at(1, 0, std::string("FILE : ") + input_name);
         set_cursor(0, trace_column(26) / 8);
         screen_printf("FILE  : %s", output_name);
         draw_gather_part(d, input_name, traces, 25, 0);
-        draw_gather_part(d, output_name, traces, 24, 26);
+        draw_gather_part(d, output_file(), traces, 24, 26);
     } else {
         print_at(1, 0, std::string("FILE : ") + output_name);
-        draw_gather_part(d, output_name, traces, kScreenTraces, 0);
+        draw_gather_part(d, output_file(), traces, kScreenTraces, 0);
     }
 }
 
