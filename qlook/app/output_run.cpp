@@ -37,12 +37,12 @@ bool copy_fd(int in, int out, std::string& err) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
-            err = std::string("cannot read it (") + std::strerror(errno) + ")";
+            err = std::string("the input cannot be read: ") + std::strerror(errno);
             return false;
         }
         if (n == 0) return true;
         if (!write_all(out, buffer.data(), static_cast<size_t>(n))) {
-            err = std::string("cannot write the copy (") + std::strerror(errno) + ")";
+            err = std::string("the copy cannot be written: ") + std::strerror(errno);
             return false;
         }
     }

@@ -4,6 +4,7 @@
 // its sizes.  Each case runs over an earlier output, which must stay
 // byte-identical, with no other file left in the folder.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "frame_support.h"
+#include "tests/support/fault/fault.h"
 
 using frametest::QlookRun;
 using testsupport::TempDir;
@@ -142,4 +144,80 @@ TEST(NothingLost, MenusRefuseToProcessAFileIntoItself) {
         EXPECT_EQ(s.rows[22].substr(0, 42), "Please, Type correct file name... Do Again") << frametest::text(s);
     EXPECT_EQ(testsupport::read_file(dir.file("cdp.dat")), before);
     EXPECT_EQ(files_of(dir), (std::set<std::string>{"cdp.dat"}));
+}
+
+namespace {
+
+// qlook run headless in `dir` with extra environment settings.
+testsupport::RunResult qlook_with(const std::string& dir, const std::vector<std::string>& args,
+                                  std::vector<std::string> env) {
+    env.insert(env.end(), {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc", "QLOOK_PRINT_PNG="});
+    return testsupport::run_program(QLOOK_BIN, args, dir, "", env);
+}
+
+}  // namespace
+
+// Faults of the disk and signals in the middle of a batch run: the earlier
+// output stays byte-identical, nothing is left beside it, and the run says
+// why it ended.
+TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
+    TempDir dir;
+    // 8 traces of 500 samples, 1240 bytes each: the copy writes 9920 bytes,
+    // then the filter rewrites the traces of SSNs 100 and 101 (9920 more).
+    testsupport::write_traces(dir.file("in.dat"), testsupport::raw_records({100, 101}, 4, 500, 1000, [](int, int c, int i) {
+                                  return static_cast<int16_t>((c * 31 + i * 17) % 401 - 200);
+                              }));
+    // 5 traces of 50 samples, 340 bytes each: the copy writes 1700 bytes.
+    frametest::write_cdp_file(dir.file("cdp.dat"), {10, 10, 11, 12, 20});
+    const std::vector<std::string> f = {"f", "in.dat", "out.dat", "10", "60", "0", "100", "101"};
+    const std::vector<std::string> d = {"d", "cdp.dat", "out.dat", "5", "1", "50", "0", "40", "10", "20"};
+    const std::vector<std::string> e = {"e", "cdp.dat", "out.dat"};
+
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        testsupport::Fault fault;
+        int status;
+        std::string message;
+    };
+    const std::string stopped = "; nothing of this run is kept\n";
+    const Case cases[] = {
+        {"disk full in the copy", f, {"out.dat", "write", 4000, "ENOSPC", ""}, 1,
+         "\nError: The input file cannot be copied to out.dat (the copy cannot be written: No space left on "
+         "device).\nTry again.\n"},
+        {"input unreadable in the copy", f, {"in.dat", "read", 5000, "EIO", ""}, 1,
+         "(the input cannot be read: Input/output error).\nTry again.\n"},
+        {"write error while filtering", f, {"out.dat", "write", 9920 + 3000, "EIO", ""}, 1,
+         "\nError: The output file cannot be written.\nTry again.\n"},
+        {"write error in decon", d, {"out.dat", "write", 1700 + 500, "ENOSPC", ""}, 1,
+         "\nError: The output file cannot be written.\nTry again.\n"},
+        {"sync fails", f, {"out.dat", "fsync", 0, "EIO", ""}, 1, "\nError: out.dat cannot be written ("},
+        {"rename fails", f, {"out.dat", "rename", 0, "EACCES", ""}, 1, "\nError: out.dat cannot be written ("},
+        {"SIGTERM in the copy", f, {"out.dat", "write", 4000, "EIO", "TERM"}, 128 + SIGTERM,
+         "qlook: stopped by SIGTERM" + stopped},
+        // At the start of the third trace: a transfer that crosses the
+        // point is cut short, and a short write is an error of its own.
+        {"SIGINT while filtering", f, {"out.dat", "write", 9920 + 2 * 1240, "EIO", "INT"}, 128 + SIGINT,
+         "qlook: stopped by SIGINT" + stopped},
+        {"SIGHUP at the sync", f, {"out.dat", "fsync", 0, "EIO", "HUP"}, 128 + SIGHUP,
+         "qlook: stopped by SIGHUP" + stopped},
+        {"SIGTERM in the static edit's copy", e, {"out.dat", "write", 500, "EIO", "TERM"}, 128 + SIGTERM,
+         "qlook: stopped by SIGTERM" + stopped},
+    };
+    const std::set<std::string> before = [&] {
+        testsupport::write_file(dir.file("out.dat"), kOld);
+        return files_of(dir);
+    }();
+    for (const Case& c : cases) {
+        const auto r = qlook_with(dir.path(), c.args, testsupport::fault_env(c.fault));
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), kOld) << c.name;
+        EXPECT_EQ(files_of(dir), before) << c.name;
+    }
+    // Without a fault the same run replaces the output with the filtered copy.
+    const auto ok = qlook_with(dir.path(), f, {});
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_EQ(fs::file_size(dir.file("out.dat")), 9920u);
+    EXPECT_EQ(files_of(dir), before);
 }
