@@ -150,6 +150,8 @@ const char* decon_traces(int length, double white, int alpha, int steps) {
     if (shown) get_key();
     print_at(22, 0, std::string(70, ' '));
     if (failure) return failure;
+    // A read error is no end of the selection: the run would look done.
+    if (std::ferror(in.get())) return "Error: The input file cannot be read.";
     // The first trace read is not of the selection: the file's records do
     // not follow one another as its first header says.
     if (processed == 0) return "Error: No trace of the selection is in the file.";

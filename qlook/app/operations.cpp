@@ -69,6 +69,8 @@ const char* filter_trace_file() {
         ++filtered;
     }
     clear_progress();
+    // A read error is no end of the selection: the run would look done.
+    if (std::ferror(out.get())) return "Error: The output file cannot be read.";
     // The first trace read is not of the selection: the file's records do
     // not follow one another as its first header says.
     if (filtered == 0) return "Error: No trace of the selection is in the file.";
