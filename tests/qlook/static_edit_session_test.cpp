@@ -3,6 +3,7 @@
 // and the log beside it tells every trace moved; the menus ask before the
 // first write of a session.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/fault/fault.h"
 #include "trace_display_support.h"
 
 using frametest::QlookRun;
@@ -125,4 +127,38 @@ TEST(StaticEditSession, TheMenusAskBeforeTheFirstWrite) {
     EXPECT_EQ(log[1].text, "record 1 trace 2 file-trace 2 shift 10");
     EXPECT_EQ(log[2].text, "record 1 trace 3 file-trace 3 shift 10");
     EXPECT_EQ(log[3].text, "saved ed.dat");
+}
+
+// A session stopped by a signal in its first write: the file stays as the
+// earlier session left it, its copy is gone, and the log shows the session's
+// moves without "saved", so that they can be redone.
+TEST(StaticEditSession, AStoppedSessionLeavesTheFileAndItsMovesInTheLog) {
+    TempDir dir;
+    write_gathers(dir.file("cdp.dat"), 1, 3, 4, kSamples, wave);
+    ASSERT_EQ(frametest::qlook(dir.path(), "F5 Right F1 Down F1 F3 Esc Esc", {"e", "cdp.dat", "ed.dat"}).status, 0);
+    const std::string first = testsupport::read_file(dir.file("ed.dat"));
+
+    // The copy of ed.dat writes 12 traces of 240 + 800 bytes; the signal
+    // comes with the first moved samples after it.
+    auto env = testsupport::fault_env({".part", "write", 12 * 1040, "EIO", "TERM"});
+    env.insert(env.end(), {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=F5 Right Right F1 Down F1 F3 Esc Esc",
+                           "QLOOK_PRINT_PNG="});
+    const auto r = testsupport::run_program(QLOOK_BIN, {"e", "ed.dat"}, dir.path(), "", env);
+    EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
+    EXPECT_NE(r.out.find("qlook: stopped by SIGTERM; nothing of this run is kept"), std::string::npos) << r.out;
+    EXPECT_EQ(testsupport::read_file(dir.file("ed.dat")), first);
+
+    const auto log = log_lines(dir.file("ed.dat.log"));
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0].text, "edits ed.dat (input cdp.dat)");
+    EXPECT_EQ(log[1].text, "record 1 trace 2 file-trace 2 shift 10");
+    EXPECT_EQ(log[2].text, "saved ed.dat");
+    EXPECT_EQ(log[3].text, "edits ed.dat (input ed.dat)");
+    EXPECT_EQ(log[4].text, "record 1 trace 3 file-trace 3 shift 10");
+
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind("snap-", 0) != 0) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"cdp.dat", "ed.dat", "ed.dat.log"}));
 }
