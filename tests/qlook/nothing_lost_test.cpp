@@ -221,3 +221,18 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
     EXPECT_EQ(fs::file_size(dir.file("out.dat")), 9920u);
     EXPECT_EQ(files_of(dir), before);
 }
+
+// A named pipe typed into the file forms is refused at once, as a file that
+// does not exist, instead of waiting for a writer.
+TEST(NothingLost, MenusRefuseAPipeAtOnce) {
+    TempDir dir;
+    frametest::write_cdp_file(dir.file("cdp.dat"), {10, 10, 11, 12, 20});
+    ASSERT_EQ(::mkfifo(dir.file("fifo.dat").c_str(), 0600), 0);
+    const QlookRun run = frametest::qlook(
+        dir.path(), "F5 \"fifo.dat\" Enter \"out.dat\" Enter snap Esc F6 \"fifo.dat\" Enter \"cdp.dat\" Enter snap Esc Esc");
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 2u);
+    for (const auto& s : run.snaps)
+        EXPECT_EQ(s.rows[22].substr(0, 30), "Error: fifo.dat does not exist") << frametest::text(s);
+    EXPECT_EQ(files_of(dir), (std::set<std::string>{"cdp.dat", "fifo.dat"}));
+}
