@@ -170,7 +170,7 @@ const char* decon_run(int length, double white, int alpha, int steps) {
     // deconvolve into a copy of the output, which replaces it once done.
     const bool own = !run_open();
     if (own) {
-        if (same_file(input_name, output_name)) return kDoAgain;
+        if (const char* refusal = output_refusal()) return refusal;
         std::string err;
         if (!open_run(output_name, err)) return "Error: The output file cannot be written.";
     }

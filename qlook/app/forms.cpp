@@ -84,13 +84,6 @@ bool file_exists(const char* name) {
     return !path.empty() && std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
 }
 
-bool names_other_than_file(const char* name) {
-    const std::string path = resolve_dos_name(name);
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    return !path.empty() && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
-}
-
 bool load_acquisition() {
     File f(dos_fopen("SAMPLE.DAT", "rb"));
     if (!f || std::fread(acquisition_header.data(), 1, acquisition_header.size(), f.get()) !=

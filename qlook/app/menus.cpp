@@ -509,8 +509,8 @@ void main_loop(bool files_chosen) {
                 // The edit writes the second file: it must be laid out as the
                 // first, and be another file than the input.
                 if (params.data_type >= 1 && params.data_type <= 3 && same_format()) {
-                    if (same_file(input_name, output_name)) {
-                        tell(kDoAgain);
+                    if (const char* refusal = output_refusal()) {
+                        tell(refusal);
                         break;
                     }
                     begin_edit_session(true);

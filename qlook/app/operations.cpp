@@ -120,7 +120,7 @@ const char* run_filter() {
     // filter a copy of the output, which replaces it once the run is done.
     const bool own = !run_open();
     if (own) {
-        if (same_file(input_name, output_name)) return kDoAgain;
+        if (const char* refusal = output_refusal()) return refusal;
         std::string err;
         if (!open_run(output_name, err)) return "Error: The output file cannot be written.";
     }

@@ -10,6 +10,7 @@
 
 #include "common/safe_output.h"
 #include "qlook/app/state.h"
+#include "qlook/data/header.h"
 #include "qlook/platform/dos_files.h"
 
 namespace qlook {
@@ -65,6 +66,15 @@ std::string output_name_problem(std::string_view output) {
     // A file that may not be written is not replaced either.
     if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return path + " is read-only";
     return {};
+}
+
+const char* output_refusal() {
+    static std::string message;
+    if (same_file(input_name, output_name)) return kDoAgain;
+    const std::string problem = trace_file_problem(output_name);
+    if (problem.empty()) return nullptr;
+    message = "Error: " + problem + ".";
+    return message.c_str();
 }
 
 bool open_run(std::string_view source, std::string& err) {

@@ -17,6 +17,11 @@ bool same_file(std::string_view a, std::string_view b);
 // Empty when the output name is fit, else why not.  Nothing is touched.
 std::string output_name_problem(std::string_view output);
 
+// Why the menus may not process the output in place: it is the input, or it
+// is not whole traces of one length (the file chosen in the compare form is
+// not checked when it is chosen).  nullptr when it may be.
+const char* output_refusal();
+
 // Opens the run for the output `output_name`: its temporary is made and
 // filled with a copy of `source` (the input for a batch form, the output
 // itself for a run of the menus).  False, with nothing left, when it cannot

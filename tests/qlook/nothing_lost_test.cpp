@@ -131,7 +131,8 @@ TEST(NothingLost, RefusalsComeBeforeAnyFileIsTouched) {
 }
 
 // The compare form takes any two files, the same one twice among them; the
-// filter run after it must not rewrite that file, which is an input.
+// filter run or static edit after it must not rewrite that file, which is an
+// input, nor a second file that is not whole traces.
 TEST(NothingLost, MenusRefuseToProcessAFileIntoItself) {
     TempDir dir;
     frametest::write_cdp_file(dir.file("cdp.dat"), {10, 10, 11, 12, 20});
@@ -144,6 +145,18 @@ TEST(NothingLost, MenusRefuseToProcessAFileIntoItself) {
         EXPECT_EQ(s.rows[22].substr(0, 42), "Please, Type correct file name... Do Again") << frametest::text(s);
     EXPECT_EQ(testsupport::read_file(dir.file("cdp.dat")), before);
     EXPECT_EQ(files_of(dir), (std::set<std::string>{"cdp.dat"}));
+
+    // A second file that starts as the first but ends inside a trace: 5
+    // traces of 340 bytes and 3 more.
+    testsupport::write_file(dir.file("bad.dat"), before + "xyz");
+    const QlookRun bad = frametest::qlook(
+        dir.path(), "F6 \"cdp.dat\" Enter \"bad.dat\" Enter \"1\" Esc F1 F4 snap Esc F7 snap Esc Esc Esc");
+    EXPECT_EQ(bad.status, 0) << bad.out;
+    ASSERT_EQ(bad.snaps.size(), 2u);
+    for (const auto& s : bad.snaps)
+        EXPECT_EQ(s.rows[22].substr(0, 54), "Error: bad.dat is 1703 bytes; its traces are 340 bytes") << frametest::text(s);
+    EXPECT_EQ(testsupport::read_file(dir.file("bad.dat")), before + "xyz");
+    EXPECT_EQ(files_of(dir), (std::set<std::string>{"bad.dat", "cdp.dat"}));
 }
 
 namespace {
