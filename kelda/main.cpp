@@ -155,15 +155,17 @@ void ask_output() {
     if (outf.empty()) quit();
     // Writing over the input would destroy it before it is read.
     struct stat si, so;
-    if (fstat(fileno(inp_file), &si) == 0 && stat(outf.c_str(), &so) == 0 && si.st_dev == so.st_dev &&
-        si.st_ino == so.st_ino)
+    if (fstat(fileno(inp_file), &si) == 0 && stat(outf.c_str(), &so) == 0 &&
+        si.st_dev == so.st_dev && si.st_ino == so.st_ino)
         fail("\nERROR: Output file %s is the input file!", outf.c_str());
     std::string why;
     if (!seis::check_output_name(outf, why))
         fail("\nERROR: Cannot create output file %s (%s)!", outf.c_str(), why.c_str());
     // The folder must take the new file.
     const size_t slash = outf.find_last_of('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : outf.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : outf.substr(0, slash);
     if (::access(dir.c_str(), W_OK | X_OK) != 0)
         fail("\nERROR: Cannot create output file %s!", outf.c_str());
 }

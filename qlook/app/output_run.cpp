@@ -52,10 +52,11 @@ bool copy_fd(int in, int out, std::string& err) {
 }  // namespace
 
 bool same_file(std::string_view a, std::string_view b) {
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     const std::string pa = resolve_dos_name(a), pb = resolve_dos_name(b);
-    return !pa.empty() && !pb.empty() && ::stat(pa.c_str(), &sa) == 0 && ::stat(pb.c_str(), &sb) == 0 &&
-           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return !pa.empty() && !pb.empty() && ::stat(pa.c_str(), &sa) == 0 &&
+           ::stat(pb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 std::string output_name_problem(std::string_view output) {
@@ -64,7 +65,8 @@ std::string output_name_problem(std::string_view output) {
     std::string err;
     if (!seis::check_output_name(path, err)) return err;
     // A file that may not be written is not replaced either.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0) return path + " is read-only";
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+        return path + " is read-only";
     return {};
 }
 
@@ -96,9 +98,13 @@ bool open_run(std::string_view source, std::string& err) {
     return ok;
 }
 
-bool run_open() { return the_run.is_open(); }
+bool run_open() {
+    return the_run.is_open();
+}
 
-const char* output_file() { return the_run.is_open() ? the_run.temp_name().c_str() : output_name; }
+const char* output_file() {
+    return the_run.is_open() ? the_run.temp_name().c_str() : output_name;
+}
 
 bool commit_run(std::string& err) {
     if (!the_run.is_open()) return true;

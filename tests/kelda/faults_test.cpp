@@ -16,7 +16,8 @@ namespace {
 
 std::vector<std::string> names_in(const std::filesystem::path& dir) {
     std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -40,24 +41,41 @@ TEST(KeldaFaults, TheEarlierScanFileSurvivesEveryFault) {
     };
     const std::string stopped = "; nothing of this run is kept\n";
     const Case cases[] = {
-        {"disk full", {"out.dat", "write", 1000, "ENOSPC", ""}, 1, "\nERROR: Cannot write the output data!"},
-        {"sync fails", {"out.dat", "fsync", 0, "EIO", ""}, 1,
+        {"disk full",
+         {"out.dat", "write", 1000, "ENOSPC", ""},
+         1,
+         "\nERROR: Cannot write the output data!"},
+        {"sync fails",
+         {"out.dat", "fsync", 0, "EIO", ""},
+         1,
          "\nERROR: Cannot write the output data! (out.dat: cannot write: Input/output error)"},
-        {"rename fails", {"out.dat", "rename", 0, "EACCES", ""}, 1,
-         "\nERROR: Cannot write the output data! (out.dat: cannot rename the result into place: Permission "
+        {"rename fails",
+         {"out.dat", "rename", 0, "EACCES", ""},
+         1,
+         "\nERROR: Cannot write the output data! (out.dat: cannot rename the result into place: "
+         "Permission "
          "denied)"},
         // At the header of the third trace the scan reads.
-        {"input unreadable", {"in.dat", "read", checked + 2 * 340, "EIO", ""}, 1,
+        {"input unreadable",
+         {"in.dat", "read", checked + 2 * 340, "EIO", ""},
+         1,
          "\nERROR: Cannot read the input data!"},
-        {"SIGTERM while writing", {"out.dat", "write", 2 * 340, "EIO", "TERM"}, 128 + SIGTERM,
+        {"SIGTERM while writing",
+         {"out.dat", "write", 2 * 340, "EIO", "TERM"},
+         128 + SIGTERM,
          "kelda: stopped by SIGTERM" + stopped},
-        {"SIGINT while reading", {"in.dat", "read", checked + 340, "EIO", "INT"}, 128 + SIGINT,
+        {"SIGINT while reading",
+         {"in.dat", "read", checked + 340, "EIO", "INT"},
+         128 + SIGINT,
          "kelda: stopped by SIGINT" + stopped},
-        {"SIGHUP at the sync", {"out.dat", "fsync", 0, "EIO", "HUP"}, 128 + SIGHUP,
+        {"SIGHUP at the sync",
+         {"out.dat", "fsync", 0, "EIO", "HUP"},
+         128 + SIGHUP,
          "kelda: stopped by SIGHUP" + stopped},
     };
     for (const Case& c : cases) {
-        const auto r = testsupport::run_program(KELDA_BIN, {}, dir.path(), answers, testsupport::fault_env(c.fault));
+        const auto r = testsupport::run_program(KELDA_BIN, {}, dir.path(), answers,
+                                                testsupport::fault_env(c.fault));
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
         EXPECT_EQ(r.out.find("Execution time"), std::string::npos) << c.name;

@@ -35,7 +35,8 @@ std::set<std::string> files_of(const TempDir& dir) {
 
 // Word n (1-based) of the file's bytes from byte `at`, little-endian.
 int word_at(const std::string& bytes, size_t at) {
-    return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | static_cast<uint8_t>(bytes[at + 1]) << 8);
+    return static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) |
+                                static_cast<uint8_t>(bytes[at + 1]) << 8);
 }
 
 const char* const kOld = "an earlier output\n";
@@ -92,27 +93,37 @@ TEST(NothingLost, RefusalsComeBeforeAnyFileIsTouched) {
         return a;
     };
     const Case cases[] = {
-        {{"f", "in.dat", "out.dat", "600", "700", "0", "100", "101"}, "\nError: Bad lowcut frequency.\nTry again.\n"},
-        {{"f", "in.dat", "out.dat", "10", "60", "0", "100", "105"}, "\nError: Bad End SSN#.\nTry again.\n"},
-        {{"f", "in.dat", "out.dat", "10", "60", "0"}, "\nError: Too few numbers on the command line.\nTry again.\n"},
+        {{"f", "in.dat", "out.dat", "600", "700", "0", "100", "101"},
+         "\nError: Bad lowcut frequency.\nTry again.\n"},
+        {{"f", "in.dat", "out.dat", "10", "60", "0", "100", "105"},
+         "\nError: Bad End SSN#.\nTry again.\n"},
+        {{"f", "in.dat", "out.dat", "10", "60", "0"},
+         "\nError: Too few numbers on the command line.\nTry again.\n"},
         {{"d", "cdp.dat", "out.dat", "5", "1", "120", "0", "40", "10", "20"},
          "\nError: Too big or small filter length.\nTry again.\n"},
         {f("text.dat", "out.dat"),
-         "\nError: text.dat is 300 bytes; its traces are 27480 bytes (13620 samples, word# 58 of its first trace): "
+         "\nError: text.dat is 300 bytes; its traces are 27480 bytes (13620 samples, word# 58 of "
+         "its first trace): "
          "the file ends inside its first trace.\nTry again.\n"},
         {f("liar.dat", "out.dat"),
-         "\nError: liar.dat is 9920 bytes; its traces are 620 bytes (190 samples, word# 58 of its first trace): "
+         "\nError: liar.dat is 9920 bytes; its traces are 620 bytes (190 samples, word# 58 of its "
+         "first trace): "
          "trace 2 (at byte 620) says " +
              std::to_string(said) + " samples.\nTry again.\n"},
         {f("part.dat", "out.dat"),
-         "\nError: part.dat is 9927 bytes; its traces are 1240 bytes (500 samples, word# 58 of its first trace): "
+         "\nError: part.dat is 9927 bytes; its traces are 1240 bytes (500 samples, word# 58 of its "
+         "first trace): "
          "not a whole number of traces, 8 whole traces then 7 bytes from byte 9920.\nTry again.\n"},
-        {{"e", "in.dat", "out.dat"}, "\nError: Manual static edit works on CDP files only.\nTry again.\n"},
-        {f("in.dat", "same.dat"), "\nError: The output file same.dat is the input file.\nTry again.\n"},
+        {{"e", "in.dat", "out.dat"},
+         "\nError: Manual static edit works on CDP files only.\nTry again.\n"},
+        {f("in.dat", "same.dat"),
+         "\nError: The output file same.dat is the input file.\nTry again.\n"},
         {{"e", "cdp.dat", "cdp2.dat"},
-         "\nError: The output file cdp2.dat is the input file; to go on editing it, name it alone: qlook e "
+         "\nError: The output file cdp2.dat is the input file; to go on editing it, name it alone: "
+         "qlook e "
          "cdp2.dat.\nTry again.\n"},
-        {f("in.dat", "sym.dat"), "\nError: The input file cannot be copied to sym.dat.\nTry again.\n"},
+        {f("in.dat", "sym.dat"),
+         "\nError: The input file cannot be copied to sym.dat.\nTry again.\n"},
         {f("fifo.dat", "out.dat"), "\nSuch an input file is not found.\nTry again.\n"},
     };
     const std::set<std::string> before = files_of(dir);
@@ -138,11 +149,13 @@ TEST(NothingLost, MenusRefuseToProcessAFileIntoItself) {
     frametest::write_cdp_file(dir.file("cdp.dat"), {10, 10, 11, 12, 20});
     const std::string before = testsupport::read_file(dir.file("cdp.dat"));
     const QlookRun run = frametest::qlook(
-        dir.path(), "F6 \"cdp.dat\" Enter \"CDP.DAT\" Enter \"1\" Esc F1 F4 snap Esc F7 snap Esc Esc Esc");
+        dir.path(),
+        "F6 \"cdp.dat\" Enter \"CDP.DAT\" Enter \"1\" Esc F1 F4 snap Esc F7 snap Esc Esc Esc");
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 2u);
     for (const auto& s : run.snaps)
-        EXPECT_EQ(s.rows[22].substr(0, 42), "Please, Type correct file name... Do Again") << frametest::text(s);
+        EXPECT_EQ(s.rows[22].substr(0, 42), "Please, Type correct file name... Do Again")
+            << frametest::text(s);
     EXPECT_EQ(testsupport::read_file(dir.file("cdp.dat")), before);
     EXPECT_EQ(files_of(dir), (std::set<std::string>{"cdp.dat"}));
 
@@ -150,11 +163,14 @@ TEST(NothingLost, MenusRefuseToProcessAFileIntoItself) {
     // traces of 340 bytes and 3 more.
     testsupport::write_file(dir.file("bad.dat"), before + "xyz");
     const QlookRun bad = frametest::qlook(
-        dir.path(), "F6 \"cdp.dat\" Enter \"bad.dat\" Enter \"1\" Esc F1 F4 snap Esc F7 snap Esc Esc Esc");
+        dir.path(),
+        "F6 \"cdp.dat\" Enter \"bad.dat\" Enter \"1\" Esc F1 F4 snap Esc F7 snap Esc Esc Esc");
     EXPECT_EQ(bad.status, 0) << bad.out;
     ASSERT_EQ(bad.snaps.size(), 2u);
     for (const auto& s : bad.snaps)
-        EXPECT_EQ(s.rows[22].substr(0, 54), "Error: bad.dat is 1703 bytes; its traces are 340 bytes") << frametest::text(s);
+        EXPECT_EQ(s.rows[22].substr(0, 54),
+                  "Error: bad.dat is 1703 bytes; its traces are 340 bytes")
+            << frametest::text(s);
     EXPECT_EQ(testsupport::read_file(dir.file("bad.dat")), before + "xyz");
     EXPECT_EQ(files_of(dir), (std::set<std::string>{"bad.dat", "cdp.dat"}));
 }
@@ -177,13 +193,16 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
     TempDir dir;
     // 8 traces of 500 samples, 1240 bytes each: the copy writes 9920 bytes,
     // then the filter rewrites the traces of SSNs 100 and 101 (9920 more).
-    testsupport::write_traces(dir.file("in.dat"), testsupport::raw_records({100, 101}, 4, 500, 1000, [](int, int c, int i) {
-                                  return static_cast<int16_t>((c * 31 + i * 17) % 401 - 200);
-                              }));
+    testsupport::write_traces(
+        dir.file("in.dat"),
+        testsupport::raw_records({100, 101}, 4, 500, 1000, [](int, int c, int i) {
+            return static_cast<int16_t>((c * 31 + i * 17) % 401 - 200);
+        }));
     // 5 traces of 50 samples, 340 bytes each: the copy writes 1700 bytes.
     frametest::write_cdp_file(dir.file("cdp.dat"), {10, 10, 11, 12, 20});
     const std::vector<std::string> f = {"f", "in.dat", "out.dat", "10", "60", "0", "100", "101"};
-    const std::vector<std::string> d = {"d", "cdp.dat", "out.dat", "5", "1", "50", "0", "40", "10", "20"};
+    const std::vector<std::string> d = {"d",  "cdp.dat", "out.dat", "5",  "1",
+                                        "50", "0",       "40",      "10", "20"};
     const std::vector<std::string> e = {"e", "cdp.dat", "out.dat"};
 
     struct Case {
@@ -195,26 +214,59 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
     };
     const std::string stopped = "; nothing of this run is kept\n";
     const Case cases[] = {
-        {"disk full in the copy", f, {"out.dat", "write", 4000, "ENOSPC", ""}, 1,
-         "\nError: The input file cannot be copied to out.dat (the copy cannot be written: No space left on "
+        {"disk full in the copy",
+         f,
+         {"out.dat", "write", 4000, "ENOSPC", ""},
+         1,
+         "\nError: The input file cannot be copied to out.dat (the copy cannot be written: No "
+         "space left on "
          "device).\nTry again.\n"},
-        {"input unreadable in the copy", f, {"in.dat", "read", 5000, "EIO", ""}, 1,
+        {"input unreadable in the copy",
+         f,
+         {"in.dat", "read", 5000, "EIO", ""},
+         1,
          "(the input cannot be read: Input/output error).\nTry again.\n"},
-        {"write error while filtering", f, {"out.dat", "write", 9920 + 3000, "EIO", ""}, 1,
+        {"write error while filtering",
+         f,
+         {"out.dat", "write", 9920 + 3000, "EIO", ""},
+         1,
          "\nError: The output file cannot be written.\nTry again.\n"},
-        {"write error in decon", d, {"out.dat", "write", 1700 + 500, "ENOSPC", ""}, 1,
+        {"write error in decon",
+         d,
+         {"out.dat", "write", 1700 + 500, "ENOSPC", ""},
+         1,
          "\nError: The output file cannot be written.\nTry again.\n"},
-        {"sync fails", f, {"out.dat", "fsync", 0, "EIO", ""}, 1, "\nError: out.dat cannot be written ("},
-        {"rename fails", f, {"out.dat", "rename", 0, "EACCES", ""}, 1, "\nError: out.dat cannot be written ("},
-        {"SIGTERM in the copy", f, {"out.dat", "write", 4000, "EIO", "TERM"}, 128 + SIGTERM,
+        {"sync fails",
+         f,
+         {"out.dat", "fsync", 0, "EIO", ""},
+         1,
+         "\nError: out.dat cannot be written ("},
+        {"rename fails",
+         f,
+         {"out.dat", "rename", 0, "EACCES", ""},
+         1,
+         "\nError: out.dat cannot be written ("},
+        {"SIGTERM in the copy",
+         f,
+         {"out.dat", "write", 4000, "EIO", "TERM"},
+         128 + SIGTERM,
          "qlook: stopped by SIGTERM" + stopped},
         // At the start of the third trace: a transfer that crosses the
         // point is cut short, and a short write is an error of its own.
-        {"SIGINT while filtering", f, {"out.dat", "write", 9920 + 2 * 1240, "EIO", "INT"}, 128 + SIGINT,
+        {"SIGINT while filtering",
+         f,
+         {"out.dat", "write", 9920 + 2 * 1240, "EIO", "INT"},
+         128 + SIGINT,
          "qlook: stopped by SIGINT" + stopped},
-        {"SIGHUP at the sync", f, {"out.dat", "fsync", 0, "EIO", "HUP"}, 128 + SIGHUP,
+        {"SIGHUP at the sync",
+         f,
+         {"out.dat", "fsync", 0, "EIO", "HUP"},
+         128 + SIGHUP,
          "qlook: stopped by SIGHUP" + stopped},
-        {"SIGTERM in the static edit's copy", e, {"out.dat", "write", 500, "EIO", "TERM"}, 128 + SIGTERM,
+        {"SIGTERM in the static edit's copy",
+         e,
+         {"out.dat", "write", 500, "EIO", "TERM"},
+         128 + SIGTERM,
          "qlook: stopped by SIGTERM" + stopped},
     };
     const std::set<std::string> before = [&] {
@@ -241,8 +293,9 @@ TEST(NothingLost, MenusRefuseAPipeAtOnce) {
     TempDir dir;
     frametest::write_cdp_file(dir.file("cdp.dat"), {10, 10, 11, 12, 20});
     ASSERT_EQ(::mkfifo(dir.file("fifo.dat").c_str(), 0600), 0);
-    const QlookRun run = frametest::qlook(
-        dir.path(), "F5 \"fifo.dat\" Enter \"out.dat\" Enter snap Esc F6 \"fifo.dat\" Enter \"cdp.dat\" Enter snap Esc Esc");
+    const QlookRun run = frametest::qlook(dir.path(),
+                                          "F5 \"fifo.dat\" Enter \"out.dat\" Enter snap Esc F6 "
+                                          "\"fifo.dat\" Enter \"cdp.dat\" Enter snap Esc Esc");
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 2u);
     for (const auto& s : run.snaps)

@@ -23,7 +23,9 @@ namespace {
 
 constexpr int kSamples = 400;
 
-int16_t wave(int k, int i) { return static_cast<int16_t>((i * 29 + k * 83) % 199 - 99); }
+int16_t wave(int k, int i) {
+    return static_cast<int16_t>((i * 29 + k * 83) % 199 - 99);
+}
 
 // Trace k's samples moved down by s: new[i] = old[i - s], zeros above.
 std::vector<int16_t> shifted(int k, int s) {
@@ -59,13 +61,15 @@ TEST(StaticEditSession, ASecondSessionGoesOnFromTheFirst) {
 
     // Session 1, a new output: trace 2 marked at row 30, then at row 40
     // (one step of 10 rows): it moves 10 samples down.
-    const QlookRun one = frametest::qlook(dir.path(), "F5 Right Right F1 Down F1 F3 Esc Esc", {"e", "cdp.dat", "ed.dat"});
+    const QlookRun one = frametest::qlook(dir.path(), "F5 Right Right F1 Down F1 F3 Esc Esc",
+                                          {"e", "cdp.dat", "ed.dat"});
     ASSERT_EQ(one.status, 0) << one.out;
 
     // Session 2 edits ed.dat itself: trace 2 again by 10, then trace 5 from
     // row 40 to row 60, 20 samples.
     const QlookRun two = frametest::qlook(
-        dir.path(), "F5 Right Right F1 Down F1 F3 Right Right Right F1 Down Down F1 F3 Esc Esc", {"e", "ed.dat"});
+        dir.path(), "F5 Right Right F1 Down F1 F3 Right Right Right F1 Down Down F1 F3 Esc Esc",
+        {"e", "ed.dat"});
     ASSERT_EQ(two.status, 0) << two.out;
 
     const auto in = testsupport::read_traces(dir.file("cdp.dat"));
@@ -97,7 +101,8 @@ TEST(StaticEditSession, ASecondSessionGoesOnFromTheFirst) {
     // Only the output and its log are left beside the input.
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.path().filename().string().rfind("snap-", 0) != 0) names.push_back(e.path().filename().string());
+        if (e.path().filename().string().rfind("snap-", 0) != 0)
+            names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"cdp.dat", "ed.dat", "ed.dat.log"}));
 }
@@ -109,13 +114,15 @@ TEST(StaticEditSession, TheMenusAskBeforeTheFirstWrite) {
     write_gathers(dir.file("cdp.dat"), 1, 3, 4, kSamples, wave);
     write_gathers(dir.file("ed.dat"), 1, 3, 4, kSamples, wave);
     const std::string keys =
-        "F6 \"cdp.dat\" Enter \"ed.dat\" Enter \"1\" Esc F7 F5 Right F1 Down F1 F3 snap \"0\" F3 snap \"1\" "
+        "F6 \"cdp.dat\" Enter \"ed.dat\" Enter \"1\" Esc F7 F5 Right F1 Down F1 F3 snap \"0\" F3 "
+        "snap \"1\" "
         "Right F1 Down F1 F3 Esc Esc Esc";
     const QlookRun run = frametest::qlook(dir.path(), keys);
     ASSERT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 2u);
     const std::string prompt = "Write the moves into ed.dat? YES[1],NO[0]";
-    for (const auto& s : run.snaps) EXPECT_EQ(s.rows[24].substr(0, prompt.size()), prompt) << frametest::text(s);
+    for (const auto& s : run.snaps)
+        EXPECT_EQ(s.rows[24].substr(0, prompt.size()), prompt) << frametest::text(s);
     // Trace 1 moved once, after the "1"; then trace 2 without a question.
     const auto out = testsupport::read_traces(dir.file("ed.dat"));
     ASSERT_EQ(out.size(), 12u);
@@ -135,17 +142,22 @@ TEST(StaticEditSession, TheMenusAskBeforeTheFirstWrite) {
 TEST(StaticEditSession, AStoppedSessionLeavesTheFileAndItsMovesInTheLog) {
     TempDir dir;
     write_gathers(dir.file("cdp.dat"), 1, 3, 4, kSamples, wave);
-    ASSERT_EQ(frametest::qlook(dir.path(), "F5 Right F1 Down F1 F3 Esc Esc", {"e", "cdp.dat", "ed.dat"}).status, 0);
+    ASSERT_EQ(
+        frametest::qlook(dir.path(), "F5 Right F1 Down F1 F3 Esc Esc", {"e", "cdp.dat", "ed.dat"})
+            .status,
+        0);
     const std::string first = testsupport::read_file(dir.file("ed.dat"));
 
     // The copy of ed.dat writes 12 traces of 240 + 800 bytes; the signal
     // comes with the first moved samples after it.
     auto env = testsupport::fault_env({".part", "write", 12 * 1040, "EIO", "TERM"});
-    env.insert(env.end(), {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=F5 Right Right F1 Down F1 F3 Esc Esc",
-                           "QLOOK_PRINT_PNG="});
+    env.insert(env.end(), {"QLOOK_DISPLAY=headless",
+                           "QLOOK_KEYS=F5 Right Right F1 Down F1 F3 Esc Esc", "QLOOK_PRINT_PNG="});
     const auto r = testsupport::run_program(QLOOK_BIN, {"e", "ed.dat"}, dir.path(), "", env);
     EXPECT_EQ(r.status, 128 + SIGTERM) << r.out;
-    EXPECT_NE(r.out.find("qlook: stopped by SIGTERM; nothing of this run is kept"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("qlook: stopped by SIGTERM; nothing of this run is kept"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(testsupport::read_file(dir.file("ed.dat")), first);
 
     const auto log = log_lines(dir.file("ed.dat.log"));
@@ -158,7 +170,8 @@ TEST(StaticEditSession, AStoppedSessionLeavesTheFileAndItsMovesInTheLog) {
 
     std::vector<std::string> names;
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        if (e.path().filename().string().rfind("snap-", 0) != 0) names.push_back(e.path().filename().string());
+        if (e.path().filename().string().rfind("snap-", 0) != 0)
+            names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"cdp.dat", "ed.dat", "ed.dat.log"}));
 }
