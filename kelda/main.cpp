@@ -20,6 +20,7 @@
 #include "kelda/moveout.h"
 #include "kelda/scan.h"
 #include "kelda/screen.h"
+#include "help/help.h"
 
 namespace {
 
@@ -232,7 +233,9 @@ ScanParams ask_params() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The answers come from standard input; the only argument is a request for help.
+    if (seis::help::print_help_if_asked(argc, argv, "kelda")) return 0;
     // A stopped scan leaves no part of its file and the old one as it was.
     seis::install_cleanup_signals("kelda");
     banner();

@@ -197,7 +197,8 @@ int run_batch(const std::vector<std::string>& args) {
         if (args.size() < 2 || !file_exists(args[1].c_str()))
             return fail("\nSuch an input file is not found.\nTry again.\n", true);
         if (args[1].size() >= kNameSize || (args.size() > 2 && args[2].size() >= kNameSize))
-            return fail("\nError: A file name is longer than 19 characters.\nTry again.\n");
+            return fail("\nError: A file name is longer than " + std::to_string(kNameSize - 1) +
+                        " characters.\nTry again.\n");
         set_name(input_name, args[1].c_str());
         set_name(output_name, args[1].c_str());
         if (writes && args.size() > 2) {

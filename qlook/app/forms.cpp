@@ -161,7 +161,7 @@ void single_file_form() {
         if (run_command("\\command.com", "/ccopy " + input + "  " + output) != 0) {
             text_mode();
             set_cursor(22, 0);
-            screen_printf("Error: %s cannot be copied to %s.%c", input.c_str(), output.c_str(), '\a');
+            screen_printf("Please, Type correct file name... Do Again    %c          ", '\a');
             continue;
         }
         int16_t out_code = 0;
