@@ -120,6 +120,7 @@ void cannot_write() {
 struct Session {
     bool ask_first = false;  // the menus ask before the first write
     bool logged = false;     // the log has this session's first line
+    bool given_up = false;   // a fault ended the session's writing
     std::string time;        // when the session began, for every log line
 };
 Session session;
@@ -137,6 +138,7 @@ bool log_line(const std::string& text) {
 // the output to write into (unless a batch form made it from the input) and
 // the session's first log line.  False when nothing may be written.
 bool ready_to_write() {
+    if (session.given_up) return false;
     if (session.logged) return run_open();
     if (!run_open()) {
         if (session.ask_first) {
@@ -146,11 +148,13 @@ bool ready_to_write() {
         }
         std::string err;
         if (!open_run(output_name, err)) {
+            session.given_up = true;
             cannot_write();
             return false;
         }
     }
     if (!log_line(std::string("edits ") + output_name + " (input " + input_name + ")")) {
+        session.given_up = true;
         discard_run();
         print_at(23, 0, "Error: the log " + log_name() + " cannot be written.");
         bell();
@@ -162,6 +166,7 @@ bool ready_to_write() {
 
 // A fault in the copy: the session's moves are given up (the log keeps them).
 void give_up() {
+    session.given_up = true;
     discard_run();
     log_line("not saved: the copy could not be written");
     cannot_write();
@@ -214,6 +219,7 @@ void begin_edit_session(bool ask_first) {
 }
 
 const char* end_edit_session() {
+    if (session.given_up) return "Error: The output file cannot be written.";
     if (!run_open()) return nullptr;
     std::string err;
     if (!commit_run(err)) {

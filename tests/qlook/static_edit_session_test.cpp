@@ -175,3 +175,19 @@ TEST(StaticEditSession, AStoppedSessionLeavesTheFileAndItsMovesInTheLog) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"cdp.dat", "ed.dat", "ed.dat.log"}));
 }
+
+// A log that cannot be written stops the session before any move: the batch
+// form fails and no output is made.
+TEST(StaticEditSession, NoMoveWithoutItsLog) {
+    TempDir dir;
+    write_gathers(dir.file("cdp.dat"), 1, 3, 4, kSamples, wave);
+    std::filesystem::create_directory(dir.file("ed.dat.log"));
+    const QlookRun run =
+        frametest::qlook(dir.path(), "F5 Right F1 Down F1 F3 Esc Esc", {"e", "cdp.dat", "ed.dat"});
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find("\nError: The output file cannot be written.\nTry again.\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("ed.dat")));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.file("ed.dat.log")));
+}
