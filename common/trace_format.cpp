@@ -1,7 +1,11 @@
 #include "trace_format.h"
 
+#include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
+
+#include <sys/stat.h>
 
 namespace seis {
 
@@ -103,6 +107,65 @@ TraceRead read_trace(std::FILE* f, Header& h, std::span<int16_t> data) {
 bool write_trace(std::FILE* f, const Header& h, std::span<const int16_t> data) {
     if (write_words(f, h.data(), kHeaderWords) < static_cast<size_t>(kHeaderWords)) return false;
     return write_words(f, data.data(), data.size()) == data.size();
+}
+
+namespace {
+std::string trace_size_text(int64_t file_bytes, int samples) {
+    return std::to_string(file_bytes) + " bytes; its traces are " +
+           std::to_string(trace_bytes(samples)) + " bytes (" + std::to_string(samples) +
+           " samples, word# 58 of its first trace)";
+}
+}  // namespace
+
+std::string trace_file_size_error(const std::string& file, int64_t file_bytes, int samples) {
+    if (file_bytes < kHeaderBytes)
+        return file + " is " + std::to_string(file_bytes) +
+               " bytes, less than one trace header (" + std::to_string(kHeaderBytes) + " bytes)";
+    if (samples <= 0)
+        return file + " is " + std::to_string(file_bytes) + " bytes; word# 58 of its first trace is " +
+               std::to_string(samples) + ", not a sample count";
+    const int64_t size = trace_bytes(samples);
+    const int64_t whole = file_bytes / size;
+    const int64_t rest = file_bytes % size;
+    if (whole == 0)
+        return file + " is " + trace_size_text(file_bytes, samples) +
+               ": the file ends inside its first trace";
+    if (rest != 0)
+        return file + " is " + trace_size_text(file_bytes, samples) + ": not a whole number of traces, " +
+               std::to_string(whole) + " whole traces then " + std::to_string(rest) +
+               (rest == 1 ? " byte from byte " : " bytes from byte ") + std::to_string(whole * size);
+    return {};
+}
+
+std::string trace_length_error(const std::string& file, int64_t file_bytes, int samples,
+                               int64_t index, int found) {
+    if (found == samples) return {};
+    return file + " is " + trace_size_text(file_bytes, samples) + ": trace " +
+           std::to_string(index + 1) + " (at byte " + std::to_string(index * trace_bytes(samples)) +
+           ") says " + std::to_string(found) + " samples";
+}
+
+std::string check_trace_file(std::FILE* f, const std::string& file) {
+    struct stat st {};
+    if (::fstat(fileno(f), &st) != 0)
+        return file + ": cannot find its size (" + std::strerror(errno) + ")";
+    const int64_t bytes = static_cast<int64_t>(st.st_size);
+    const int64_t here = tell64(f);
+    Header h{};
+    std::string problem;
+    std::clearerr(f);
+    if (seek64(f, 0, SEEK_SET) != 0 ||
+        read_words(f, h.data(), kHeaderWords) < static_cast<size_t>(kHeaderWords)) {
+        if (std::ferror(f))
+            problem = file + ": read error at byte 0 (" + std::strerror(errno) + ")";
+        else
+            problem = trace_file_size_error(file, std::min<int64_t>(bytes, kHeaderBytes - 1), 0);
+    } else {
+        problem = trace_file_size_error(file, bytes, word(h, kSampleCount));
+    }
+    std::clearerr(f);
+    if (here >= 0) seek64(f, here, SEEK_SET);
+    return problem;
 }
 
 int seek64(std::FILE* f, int64_t offset, int whence) {

@@ -158,6 +158,24 @@ std::optional<std::string> history_name(const Header& h);
 // the name's last byte are left untouched).  False when the name is too long.
 bool set_history_name(Header& h, const std::string& name);
 
+// Checks of a file's size against the trace length its first trace states.
+// Each returns an empty string when all is well, otherwise one message that
+// begins with `file` (how the caller names it, e.g. "Input file x.dat") and
+// states the file size, the trace size and where the file went wrong.  A
+// reader refuses the file with that message; it never guesses a count.
+//
+// The file is `file_bytes` long and its first trace's word# 58 is `samples`:
+// it must hold a whole, non-zero number of traces of trace_bytes(samples).
+std::string trace_file_size_error(const std::string& file, int64_t file_bytes, int samples);
+// Trace `index` (0 for the first) of such a file has word# 58 = `found`.
+std::string trace_length_error(const std::string& file, int64_t file_bytes, int samples,
+                               int64_t index, int found);
+// The size check on an open stream: its size (fstat) against word# 58 of
+// its first header.  The stream's position is kept.  A read error is
+// reported as such, with its byte offset.  Readers then compare each trace's
+// word# 58 with trace_length_error() as they read it.
+std::string check_trace_file(std::FILE* f, const std::string& file);
+
 // 64-bit file positioning.
 int seek64(std::FILE* f, int64_t offset, int whence);
 int64_t tell64(std::FILE* f);

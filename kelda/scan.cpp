@@ -39,6 +39,8 @@ class Panel {
         int count = 0;  // live traces summed into it
         for (;;) {
             seis::TraceRead r = seis::read_trace(inp_, trh_, amp_);
+            // A read error is no end of the data: the scan would look whole.
+            if (r == seis::TraceRead::kEnd && std::ferror(inp_)) return read_error();
             if (r == seis::TraceRead::kEnd) break;
             if (r != seis::TraceRead::kOk) return read_error();
             const int cdp = word(trh_, seis::kCdp);

@@ -11,6 +11,7 @@
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
 #include "qlook/app/operations.h"
+#include "qlook/app/output_run.h"
 #include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
 #include "qlook/display/trace_display.h"
@@ -396,6 +397,13 @@ void decon_menu() {
     }
 }
 
+// A message the main menu would draw over at once: shown until a key.
+void tell(const char* message) {
+    message_line(message);
+    print_at(24, 10, "Hit any key to go back.");
+    get_key();
+}
+
 void compare_files() {
     if (compare_file_form() <= 2) trace_display(kCompareDisplay);
 }
@@ -513,9 +521,17 @@ void main_loop(bool files_chosen) {
                     break;
                 }
                 if (params.data_type == kAcquisitionType || params.data_type == 0) single_file_form();
-                // The edit writes the second file: it must be laid out as the first.
-                if (params.data_type >= 1 && params.data_type <= 3 && same_format())
+                // The edit writes the second file: it must be laid out as the
+                // first, and be another file than the input.
+                if (params.data_type >= 1 && params.data_type <= 3 && same_format()) {
+                    if (const char* refusal = output_refusal()) {
+                        tell(refusal);
+                        break;
+                    }
+                    begin_edit_session(true);
                     trace_display(kStaticEditDisplay);
+                    if (const char* m = end_edit_session()) tell(m);
+                }
                 break;
             case key::kHelp: main_help(); break;
             default: put_char('\a');

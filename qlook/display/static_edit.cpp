@@ -1,11 +1,15 @@
 // The manual static edit: a cursor over the traces of the screen, two marks,
 // and the move of the marked traces by the marks' vertical distance,
-// rewritten in place in the output file.
+// rewritten in place in the run's copy of the output file, which replaces
+// the output when the session ends.  Every trace moved is told in the log
+// beside the output, so that a session's work can be seen and redone.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
 #include "qlook/display/trace_display.h"
 #include "qlook/display/trace_screen.h"
@@ -111,14 +115,72 @@ void cannot_write() {
     bell();
 }
 
+// One static edit session: the moves made between begin_edit_session() and
+// end_edit_session(), written into one copy of the output.
+struct Session {
+    bool ask_first = false;  // the menus ask before the first write
+    bool logged = false;     // the log has this session's first line
+    bool given_up = false;   // a fault ended the session's writing
+    std::string time;        // when the session began, for every log line
+};
+Session session;
+
+std::string log_name() { return resolve_dos_name(output_name) + ".log"; }
+
+// Appends one line, prefixed with the session's time, to the log.
+bool log_line(const std::string& text) {
+    File f(std::fopen(log_name().c_str(), "a"));
+    return f && std::fprintf(f.get(), "session %s %s\n", session.time.c_str(), text.c_str()) > 0 &&
+           std::fflush(f.get()) == 0;
+}
+
+// Before the first move of a session: the confirmation (menus), the copy of
+// the output to write into (unless a batch form made it from the input) and
+// the session's first log line.  False when nothing may be written.
+bool ready_to_write() {
+    if (session.given_up) return false;
+    if (session.logged) return run_open();
+    if (!run_open()) {
+        if (session.ask_first) {
+            print_at(24, 0, std::string(70, ' '));
+            print_at(24, 0, std::string("Write the moves into ") + output_name + "? YES[1],NO[0]");
+            if (get_key() != '1') return false;
+        }
+        std::string err;
+        if (!open_run(output_name, err)) {
+            session.given_up = true;
+            cannot_write();
+            return false;
+        }
+    }
+    if (!log_line(std::string("edits ") + output_name + " (input " + input_name + ")")) {
+        session.given_up = true;
+        discard_run();
+        print_at(23, 0, "Error: the log " + log_name() + " cannot be written.");
+        bell();
+        return false;
+    }
+    session.logged = true;
+    return true;
+}
+
+// A fault in the copy: the session's moves are given up (the log keeps them).
+void give_up() {
+    session.given_up = true;
+    discard_run();
+    log_line("not saved: the copy could not be written");
+    cannot_write();
+}
+
 // Moves the samples of the traces from the earlier mark to the later one,
 // inclusive, by offset(b) - offset(a) samples; headers stay as they are.
 void move_marked(const Mark& a, const Mark& b) {
     const MapTrace first = std::min(a.trace, b.trace);
     const MapTrace last = std::max(a.trace, b.trace);
     const int s = b.offset - a.offset;
-    File f(dos_fopen(output_name, "r+b"));
-    if (!f) return cannot_write();
+    if (!ready_to_write()) return;
+    File f(dos_fopen(output_file(), "r+b"));
+    if (!f) return give_up();
     const int n = std::max<int>(params.sample_count, 0);
     const int64_t length = seis::trace_bytes(n);
     std::vector<int16_t> x(static_cast<size_t>(n));
@@ -128,19 +190,45 @@ void move_marked(const Mark& a, const Mark& b) {
             const MapTrace t{entry, i};
             if (t < first || last < t) continue;
             const int64_t at = (e.first_trace + i) * length + seis::kHeaderBytes;
+            if (!log_line("record " + std::to_string(e.record) + " trace " + std::to_string(i + 1) +
+                          " file-trace " + std::to_string(e.first_trace + i + 1) + " shift " + std::to_string(s)))
+                return give_up();
             if (seis::seek64(f.get(), at, SEEK_SET) != 0 || seis::read_words(f.get(), x.data(), x.size()) != x.size())
-                return cannot_write();
+                return give_up();
             shift_samples(x, s);
             if (seis::seek64(f.get(), at, SEEK_SET) != 0 || seis::write_words(f.get(), x.data(), x.size()) != x.size())
-                return cannot_write();
+                return give_up();
         }
         if (entry == last.entry || !e.has_next) break;
         entry = e.next;
     }
-    if (std::fflush(f.get()) != 0) cannot_write();
+    if (std::fflush(f.get()) != 0) give_up();
 }
 
 }  // namespace
+
+void begin_edit_session(bool ask_first) {
+    session = Session{};
+    session.ask_first = ask_first;
+    char when[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &t);
+    session.time = when;
+}
+
+const char* end_edit_session() {
+    if (session.given_up) return "Error: The output file cannot be written.";
+    if (!run_open()) return nullptr;
+    std::string err;
+    if (!commit_run(err)) {
+        if (session.logged) log_line("not saved: " + err);
+        return "Error: The output file cannot be written.";
+    }
+    if (session.logged) log_line(std::string("saved ") + output_name);
+    return nullptr;
+}
 
 void static_edit() {
     const int start = find_record(record_map, params.start_record);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qlook/app/fields.h"
+#include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
 #include "qlook/display/trace_plot.h"
 #include "qlook/display/trace_screen.h"
@@ -96,13 +97,13 @@ void draw_field_record(Drawing& d, const char* name, long first, int zero, int l
 
 void draw_field_records(Drawing& d, int mode) {
     const long first = first_selected_trace(params, ranges, record_map, 1);
-    d.scale = first_trace_scale(output_name, first);
+    d.scale = first_trace_scale(output_file(), first);
     if (mode == kCompareDisplay) {
         draw_field_record(d, input_name, first, kLeftZero, 5);
-        draw_field_record(d, output_name, first, kRightZero, 45);
+        draw_field_record(d, output_file(), first, kRightZero, 45);
     } else {
-        draw_field_record(d, output_name, first, kLeftZero, 5);
-        draw_field_record(d, output_name, first + ranges.traces_per_record, kRightZero, 45);
+        draw_field_record(d, output_file(), first, kLeftZero, 5);
+        draw_field_record(d, output_file(), first + ranges.traces_per_record, kRightZero, 45);
     }
 }
 
@@ -131,7 +132,7 @@ void draw_gathers(Drawing& d, int mode) {
     const int entry = find_record(record_map, params.start_record);
     if (entry < 0) return;
     const std::vector<MapTrace> traces = map_traces(entry, screen_traces());
-    d.scale = first_trace_scale(output_name, record_map.entries[static_cast<size_t>(entry)].first_trace);
+    d.scale = first_trace_scale(output_file(), record_map.entries[static_cast<size_t>(entry)].first_trace);
     if (mode == kCompareDisplay) {
         print_at(1, 0, std::string("FILE : ") + input_name);
         // The output's name over the screen's right half, whatever the zoom.
@@ -140,10 +141,10 @@ void draw_gathers(Drawing& d, int mode) {
         // The output's half starts at the place nearest the screen's middle.
         const int half = (kScreenTraces + 2) / 2 / trace_zoom;
         draw_gather_part(d, input_name, traces, half - 1, 0);
-        draw_gather_part(d, output_name, traces, half - 2, half);
+        draw_gather_part(d, output_file(), traces, half - 2, half);
     } else {
         print_at(1, 0, std::string("FILE : ") + output_name);
-        draw_gather_part(d, output_name, traces, screen_traces(), 0);
+        draw_gather_part(d, output_file(), traces, screen_traces(), 0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "common/convert.h"
@@ -186,6 +187,61 @@ TEST(Convert, TruncationRoundingAndLow16) {
     EXPECT_EQ(low16(32768), -32768);
     EXPECT_EQ(clamp16(40000), 32767);
     EXPECT_EQ(clamp16(-40000), -32768);
+}
+
+// File sizes against word# 58: a trace of S samples is 240 + 2 S bytes.
+TEST(TraceFileSize, WholeFilesPassAndEveryFaultStatesSizes) {
+    struct Case {
+        int64_t bytes;
+        int samples;
+        std::string expected;  // empty: accepted
+    };
+    const Case cases[] = {
+        {48 * 2240, 1000, ""},
+        {2240, 1000, ""},
+        // 48 traces of 1000 samples read as traces of 500: 107520 = 86 * 1240 + 880.
+        {48 * 2240, 500,
+         "F is 107520 bytes; its traces are 1240 bytes (500 samples, word# 58 of its first trace): "
+         "not a whole number of traces, 86 whole traces then 880 bytes from byte 106640"},
+        // Cut 100 bytes into its fourth trace.
+        {3 * 2240 + 100, 1000,
+         "F is 6820 bytes; its traces are 2240 bytes (1000 samples, word# 58 of its first trace): "
+         "not a whole number of traces, 3 whole traces then 100 bytes from byte 6720"},
+        {1000, 1000,
+         "F is 1000 bytes; its traces are 2240 bytes (1000 samples, word# 58 of its first trace): "
+         "the file ends inside its first trace"},
+        {100, 1000, "F is 100 bytes, less than one trace header (240 bytes)"},
+        {2240, -391, "F is 2240 bytes; word# 58 of its first trace is -391, not a sample count"},
+        {2240, 0, "F is 2240 bytes; word# 58 of its first trace is 0, not a sample count"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(trace_file_size_error("F", c.bytes, c.samples), c.expected) << c.bytes << " " << c.samples;
+}
+
+TEST(TraceFileSize, ATraceOfAnotherLengthIsNamedWithItsByte) {
+    EXPECT_EQ(trace_length_error("F", 10 * 440, 100, 4, 100), "");
+    // The fifth trace starts at 4 * 440 = 1760.
+    EXPECT_EQ(trace_length_error("F", 10 * 440, 100, 4, 90),
+              "F is 4400 bytes; its traces are 440 bytes (100 samples, word# 58 of its first trace): "
+              "trace 5 (at byte 1760) says 90 samples");
+}
+
+TEST(TraceFileSize, AStreamIsCheckedAndKeepsItsPosition) {
+    Header h{};
+    std::FILE* f = file_of({h, h, h}, 10);  // 3 traces of 260 bytes
+    ASSERT_EQ(seek64(f, 260, SEEK_SET), 0);
+    EXPECT_EQ(check_trace_file(f, "F"), "");
+    EXPECT_EQ(tell64(f), 260);
+    ASSERT_EQ(seek64(f, 0, SEEK_END), 0);
+    ASSERT_EQ(std::fputc('x', f), 'x');
+    std::fflush(f);
+    EXPECT_EQ(check_trace_file(f, "F"),
+              "F is 781 bytes; its traces are 260 bytes (10 samples, word# 58 of its first trace): "
+              "not a whole number of traces, 3 whole traces then 1 byte from byte 780");
+    std::fclose(f);
+    std::FILE* empty = std::tmpfile();
+    EXPECT_EQ(check_trace_file(empty, "E"), "E is 0 bytes, less than one trace header (240 bytes)");
+    std::fclose(empty);
 }
 
 }  // namespace

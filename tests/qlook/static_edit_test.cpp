@@ -3,6 +3,8 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "trace_display_support.h"
 
 using namespace frametest;
@@ -211,14 +213,15 @@ TEST(StaticEdit, MainMenuEntryAndRefusals) {
     overlay(keys, 70, "?");
     EXPECT_EQ(menu.snaps[0].rows[24], keys) << text(menu.snaps[0]);
 
-    // Field records have no static edit: F5 rings the bell.
+    // Field records have no static edit: the batch form is refused before
+    // any copy is made.
     auto in = testsupport::raw_records({1, 2}, 4, kSamples, 1000, [](int, int, int i) { return static_cast<int16_t>(i); });
     testsupport::write_traces(dir.file("raw.dat"), in);
-    const QlookRun raw = frametest::qlook(dir.path(), "snap F5 snap Esc", {"e", "raw.dat", "out.dat"});
-    EXPECT_EQ(raw.status, 0) << raw.out;
-    ASSERT_EQ(raw.snaps.size(), 2u);
-    EXPECT_EQ(raw.snaps[1].bells, raw.snaps[0].bells + 1);
-    EXPECT_EQ(raw.snaps[1].rows[24].substr(0, 30), "ESC:Exit  Alt-H:Help   P:Print");
+    const QlookRun raw = frametest::qlook(dir.path(), "Esc", {"e", "raw.dat", "rawout.dat"});
+    EXPECT_EQ(raw.status, 1) << raw.out;
+    EXPECT_NE(raw.out.find("\nError: Manual static edit works on CDP files only.\nTry again.\n"), std::string::npos)
+        << raw.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("rawout.dat")));
 
     // The compare form shows a record of the file only.
     const QlookRun bad = frametest::qlook(dir.path(), "Esc", {"c", "in.dat", "in.dat", "4"});
