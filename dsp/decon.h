@@ -1,16 +1,18 @@
 // Single-channel Wiener predictive deconvolution of one trace: the
 // autocorrelation of a time window, white noise, the prediction distance,
 // the Levinson solution of the Toeplitz normal equations and the
-// prediction-error filter. All reals are single precision.
+// prediction-error filter. All reals are single precision. qlook and
+// tremo's *DCON both run this one kernel, so a trace comes out the same
+// from either.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <vector>
 
-namespace qlook {
+namespace seis {
 
-// Limits of the working arrays.
+// Limits of qlook's working arrays (tremo takes any trace length).
 inline constexpr int kDeconMaxSamples = 1024;  // samples per trace
 inline constexpr int kDeconMaxWindow = 1024;   // samples in the window
 inline constexpr int kDeconMaxLength = 200;    // prediction filter taps
@@ -61,11 +63,15 @@ struct DeconDesign {
     double white = 0.0;     // white noise: R[0] times (white + 1)
     int mode = 0;           // prediction-distance code
     bool scale = false;     // scale R to 256 at lag 0 (the step displays do)
+    bool all_lags = true;   // R for every lag of the window (the step displays
+                            // draw them); false computes only the lags the
+                            // design reaches, with the same sums, so the
+                            // filter and the output are the same
 };
 
-// Deconvolves x in place: samples from alpha on receive the prediction
+// Deconvolves x in place (any length): samples from alpha on receive the prediction
 // error truncated toward zero (held to the 16-bit range); samples before
 // alpha are kept. A trace that cannot be deconvolved is left as it is.
 DeconTrace decon_trace(std::span<int16_t> x, const DeconDesign& d);
 
-}  // namespace qlook
+}  // namespace seis
