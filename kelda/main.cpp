@@ -15,7 +15,9 @@
 #include "kelda/dialog.h"
 #include "kelda/input.h"
 #include "kelda/moveout.h"
+#include "kelda/options.h"
 #include "kelda/scan.h"
+#include "kelda/spectrum.h"
 #include "kelda/screen.h"
 
 namespace {
@@ -206,15 +208,32 @@ ScanParams ask_params() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    Options options;
+    std::string bad;
+    if (!parse_options(argc, argv, options, bad)) {
+        std::fprintf(stderr, "kelda: %s (see --help)\n", bad.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(options_help().c_str(), stdout);
+        return 0;
+    }
     banner();
     open_input();
     open_output();
+    const std::string clash = name_clash(options, inpf, outf);
+    if (!clash.empty()) fail("%s", clash.c_str());
     ScanParams p = ask_params();
     if (p.velocities.empty()) quit();
+    p.delay = options.delay;
 
     std::string err = scan(inp_file, data, out_file, p, stdout);
     if (!err.empty()) fail("%s", err.c_str());
+    if (options.wants_spectrum()) {
+        err = write_spectrum(inp_file, data, p, options, stdout);
+        if (!err.empty()) fail("%s", err.c_str());
+    }
     const bool closed = std::fclose(out_file) == 0;
     out_file = nullptr;
     if (!closed) {
