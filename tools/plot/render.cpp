@@ -210,8 +210,10 @@ GreyImage render(const Section& s, const PlotRequest& req, const std::string& ti
         for (const auto& t : time_ticks(s, req)) {
             int y = l.plot_y + t.row;
             for (int dx = 1; dx <= 4; ++dx) img.set(x + dx - 1, y, 0);
-            draw_text(img, x + 4 + 3 * req.font_scale, y - (kGlyphHeight * req.font_scale) / 2,
-                      t.label, req.font_scale, 0);
+            // Centred on its tick, but kept inside the picture.
+            const int h = kGlyphHeight * req.font_scale;
+            draw_text(img, x + 4 + 3 * req.font_scale, std::clamp(y - h / 2, 0, img.height - h), t.label,
+                      req.font_scale, 0);
         }
     }
     return img;
