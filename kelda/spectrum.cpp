@@ -1,13 +1,12 @@
 #include "kelda/spectrum.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 
 #include "common/convert.h"
+#include "common/safe_output.h"
 #include "kelda/delay.h"
 #include "kelda/moveout.h"
 
@@ -17,49 +16,6 @@ using seis::Header;
 using seis::word;
 
 namespace {
-
-// An output written under a temporary name in its folder and renamed over
-// the final name only when complete; removed otherwise.
-class TempOutput {
-  public:
-    explicit TempOutput(const std::string& final_name) : final_(final_name) {
-        const size_t slash = final_.rfind('/');
-        const std::string dir = slash == std::string::npos ? std::string(".") : final_.substr(0, slash);
-        std::string pattern = dir + "/.kelda-XXXXXX";
-        std::vector<char> buf(pattern.begin(), pattern.end());
-        buf.push_back('\0');
-        const int fd = mkstemp(buf.data());
-        if (fd < 0) return;
-        temp_ = buf.data();
-        file_ = fdopen(fd, "wb");
-        if (!file_) {
-            ::close(fd);
-            std::remove(temp_.c_str());
-            temp_.clear();
-        }
-    }
-    ~TempOutput() {
-        if (file_) std::fclose(file_);
-        if (!temp_.empty()) std::remove(temp_.c_str());
-    }
-    TempOutput(const TempOutput&) = delete;
-    TempOutput& operator=(const TempOutput&) = delete;
-
-    std::FILE* get() const { return file_; }
-    bool commit() {
-        if (!file_) return false;
-        const bool ok = std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        if (!ok || !closed || std::rename(temp_.c_str(), final_.c_str()) != 0) return false;
-        temp_.clear();
-        return true;
-    }
-
-  private:
-    std::string final_, temp_;
-    std::FILE* file_ = nullptr;
-};
 
 std::string cannot_write(const std::string& name) { return "\nERROR: Cannot write " + name + "!"; }
 
@@ -160,14 +116,15 @@ std::vector<int> spectrum_velocities(const Options& o) {
 std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams& p, const Options& o,
                            std::FILE* progress) {
     const std::vector<int> velocities = spectrum_velocities(o);
-    std::unique_ptr<TempOutput> spec, cards;
-    if (!o.spectrum.empty()) {
-        spec = std::make_unique<TempOutput>(o.spectrum);
-        if (!spec->get()) return "\nERROR: Cannot create " + o.spectrum + "!";
-    }
-    if (!o.picks.empty()) {
-        cards = std::make_unique<TempOutput>(o.picks);
-        if (!cards->get()) return "\nERROR: Cannot create " + o.picks + "!";
+    // Each result under a temporary name in its folder, renamed into place
+    // only when complete.
+    std::unique_ptr<seis::SafeOutput> spec, cards;
+    std::string why;
+    for (auto [name, out] : {std::pair{&o.spectrum, &spec}, std::pair{&o.picks, &cards}}) {
+        if (name->empty()) continue;
+        *out = std::make_unique<seis::SafeOutput>();
+        if (!seis::check_output_name(*name, why) || !(*out)->open(*name, why) || !(*out)->stream())
+            return "\nERROR: Cannot create " + *name + "! " + why;
     }
     const float dt = sample_interval_seconds(d.sample_interval());
     const double dt_ms = d.sample_interval() / 1000.0;
@@ -222,7 +179,7 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
                 word(h, seis::kSpectrumVelocity) = static_cast<int16_t>(velocities[v]);
                 word(h, seis::kEndOfRecord) = v + 1 == velocities.size() ? 1 : 0;
                 for (size_t i = 0; i < nsamp; ++i) out[i] = seis::clamp16(seis::round32(s[v].s[i] * kSemblanceScale));
-                if (!seis::write_trace(spec->get(), h, out)) return cannot_write(o.spectrum);
+                if (!seis::write_trace(spec->stream(), h, out)) return cannot_write(o.spectrum);
             }
         }
         std::vector<Pick> picks = pick_spectrum(s, velocities, dt_ms, window, o.min_semblance, o.max_decrease);
@@ -245,13 +202,13 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
                 std::fprintf(progress, " none: no VELF card for this group");
             } else {
                 const std::string card = velf_card(middle, picks);
-                if (std::fputs(card.c_str(), cards->get()) < 0) return cannot_write(o.picks);
+                if (std::fputs(card.c_str(), cards->stream()) < 0) return cannot_write(o.picks);
             }
         }
     }
     std::fprintf(progress, "\n");
-    if (spec && !spec->commit()) return cannot_write(o.spectrum);
-    if (cards && !cards->commit()) return cannot_write(o.picks);
+    if (spec && !spec->commit(why)) return cannot_write(o.spectrum);
+    if (cards && !cards->commit(why)) return cannot_write(o.picks);
     return {};
 }
 

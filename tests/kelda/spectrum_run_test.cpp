@@ -6,8 +6,10 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
+#include "tests/support/fault/fault.h"
 #include "tests/support/run.h"
 #include "tests/support/traces.h"
 
@@ -162,6 +164,23 @@ TEST_F(KeldaSpectrum, RefusedNamesAndOptions) {
     // The dialogue alone is as before: no spectrum, no picks.
     ASSERT_EQ(kelda({}, "cdp.dat\npanels.dat\n\n\n\n\n\n\n2000\n\n").status, 0);
     EXPECT_FALSE(testsupport::file_exists(dir.file("picks.txt")));
+}
+
+TEST_F(KeldaSpectrum, AFailedSpectrumKeepsTheOldFiles) {
+    survey({});
+    testsupport::write_file(dir.file("spec.dat"), "old spectrum");
+    testsupport::write_file(dir.file("picks.txt"), "old picks");
+    for (const char* name : {".spec.dat.", ".picks.txt."}) {
+        SCOPED_TRACE(name);
+        const RunResult r = run_program(KELDA_BIN, {"--spectrum", "spec.dat", "--picks", "picks.txt", "--vmin", "2000", "--vmax", "2100"},
+                                        dir.path().string(), "cdp.dat\npanels.dat\n\n\n\n\n\n\n2000\n\n",
+                                        testsupport::fault_env({name, "write", 10, "ENOSPC", ""}));
+        EXPECT_EQ(r.status, 1) << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
+        EXPECT_TRUE(testsupport::read_file(dir.file("spec.dat")) == "old spectrum");
+        EXPECT_TRUE(testsupport::read_file(dir.file("picks.txt")) == "old picks");
+        for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+            EXPECT_EQ(e.path().filename().string().find(".part"), std::string::npos) << e.path();
+    }
 }
 
 }  // namespace

@@ -6,9 +6,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <cstdio>
 
 #include "common/trace_format.h"
+#include "tests/support/fault/fault.h"
+#include "tests/support/run.h"
 #include "tool_run.h"
 #include "tools/plot/font.h"
 
@@ -419,6 +423,32 @@ TEST(Plot, VelocitySpectrumDefaults) {
     Picture grey = decode(d + "v.png");
     expect_text(grey, kX + 40 - 11, 15, "2000", 1);
     expect_text(grey, 4, 15, "1500", 1);
+}
+
+TEST(Plot, AFailedWriteKeepsTheOldPicture) {
+    testsupport::TempDir d;
+    write_file(d.file("s.dat"), 4, 10, spikes);
+    testsupport::write_file(d.file("p.png"), "old picture");
+    const struct {
+        testsupport::Fault fault;
+        int status;
+    } cases[] = {
+        {{".p.png.", "write", 20, "ENOSPC", ""}, 1},
+        {{".p.png.", "rename", 0, "EIO", ""}, 1},
+        {{".p.png.", "write", 0, "EIO", "INT"}, 128 + SIGINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault.op + " " + c.fault.signal);
+        const auto r = testsupport::run_program(PLOT_BIN, {"--in", "s.dat", "--out", "p.png"}, d.path().string(),
+                                                "", testsupport::fault_env(c.fault));
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(testsupport::read_file(d.file("p.png")), "old picture");
+        int files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(d.path())) ++files;
+        EXPECT_EQ(files, 2);  // s.dat and p.png, no temporary
+    }
+    ASSERT_EQ(testsupport::run_program(PLOT_BIN, {"--in", "s.dat", "--out", "p.png"}, d.path().string()).status, 0);
+    EXPECT_EQ(decode(d.file("p.png")).width > 0, true);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/safe_output.h"
 #include "tools/cli/options.h"
 #include "tools/plot/png_file.h"
 #include "tools/plot/render.h"
@@ -83,6 +84,7 @@ double real_arg(const cli::Args& a, const char* name, double lo, double hi) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    seis::install_cleanup_signals("plot");
     cli::Args args;
     std::string err;
     if (!args.parse(argc, argv, kOptions, err)) fail(err + " (see --help)", 2);
