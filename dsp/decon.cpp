@@ -7,12 +7,14 @@
 
 namespace seis {
 
-void autocorrelation(std::span<const int16_t> x, int ws, int w, int from, int to, std::span<float> r) {
+void autocorrelation(std::span<const int16_t> x, int ws, int w, int from, int to,
+                     std::span<float> r) {
     const int n = static_cast<int>(x.size());
     for (int j = from; j < to; ++j) {
         float sum = 0.0f;
         for (int i = std::max(ws, 0); i < ws + w && i + j < n; ++i)
-            sum += static_cast<float>(x[static_cast<size_t>(i)]) * static_cast<float>(x[static_cast<size_t>(i + j)]);
+            sum += static_cast<float>(x[static_cast<size_t>(i)]) *
+                   static_cast<float>(x[static_cast<size_t>(i + j)]);
         r[static_cast<size_t>(j)] = sum;
     }
 }
@@ -54,23 +56,27 @@ bool levinson(int length, std::span<float> a, std::span<const float> r, std::spa
     return true;
 }
 
-std::vector<float> toeplitz_product(int length, std::span<const float> a, std::span<const float> r) {
+std::vector<float> toeplitz_product(int length, std::span<const float> a,
+                                    std::span<const float> r) {
     std::vector<float> t(static_cast<size_t>(std::max(length, 0)), 0.0f);
     for (int i = 0; i < length; ++i) {
         float sum = 0.0f;
-        for (int j = 0; j < length; ++j) sum += r[static_cast<size_t>(std::abs(i - j))] * a[static_cast<size_t>(j)];
+        for (int j = 0; j < length; ++j)
+            sum += r[static_cast<size_t>(std::abs(i - j))] * a[static_cast<size_t>(j)];
         t[static_cast<size_t>(i)] = sum;
     }
     return t;
 }
 
-std::vector<float> prediction_error(std::span<const int16_t> x, std::span<const float> a, int length, int alpha) {
+std::vector<float> prediction_error(std::span<const int16_t> x, std::span<const float> a,
+                                    int length, int alpha) {
     const int n = static_cast<int>(x.size());
     std::vector<float> y(x.begin(), x.end());
     for (int m = std::max(alpha, 0); m < n; ++m) {
         float sum = 0.0f;
         for (int k = 0; k < length && k <= m - alpha; ++k)
-            sum += a[static_cast<size_t>(k)] * static_cast<float>(x[static_cast<size_t>(m - alpha - k)]);
+            sum += a[static_cast<size_t>(k)] *
+                   static_cast<float>(x[static_cast<size_t>(m - alpha - k)]);
         y[static_cast<size_t>(m)] = static_cast<float>(x[static_cast<size_t>(m)]) - sum;
     }
     return y;
@@ -117,13 +123,15 @@ DeconTrace decon_trace(std::span<int16_t> x, const DeconDesign& d) {
     compute_to(lags);
     if (static_cast<int>(out.r.size()) < lags) out.r.resize(static_cast<size_t>(lags), 0.0f);
     out.a.assign(static_cast<size_t>(std::max(d.length, 0)), 0.0f);
-    const std::span<const float> g(out.r.data() + out.alpha, static_cast<size_t>(std::max(d.length, 0)));
+    const std::span<const float> g(out.r.data() + out.alpha,
+                                   static_cast<size_t>(std::max(d.length, 0)));
     if (!levinson(d.length, out.a, out.r, g)) {
         out.status = DeconStatus::kSingular;
         return out;
     }
     const std::vector<float> y = prediction_error(x, out.a, d.length, out.alpha);
-    for (size_t n = static_cast<size_t>(out.alpha); n < x.size(); ++n) x[n] = seis::clamp16(seis::trunc32(y[n]));
+    for (size_t n = static_cast<size_t>(out.alpha); n < x.size(); ++n)
+        x[n] = seis::clamp16(seis::trunc32(y[n]));
     out.status = DeconStatus::kDone;
     return out;
 }

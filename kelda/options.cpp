@@ -20,42 +20,53 @@ const char* const kSummary =
 
 constexpr std::array kOptions = {
     seis::cli::Option{"help", nullptr, "", "print this text and stop"},
-    seis::cli::Option{"delay", nullptr, "",
-                      "account for the recording delay (word# 55): traces move by it first, as *NMOT does "
-                      "with its delay field, and leave with word# 55 = 0"},
-    seis::cli::Option{"spectrum", "FILE", "none",
-                      "velocity spectrum: per CDP group one trace per velocity (word# 1 = 4, word# 12 the "
-                      "group's first CDP, word# 14 the velocity's number, word# 16 the velocity), samples "
-                      "semblance x 32767"},
+    seis::cli::Option{
+        "delay", nullptr, "",
+        "account for the recording delay (word# 55): traces move by it first, as *NMOT does "
+        "with its delay field, and leave with word# 55 = 0"},
+    seis::cli::Option{
+        "spectrum", "FILE", "none",
+        "velocity spectrum: per CDP group one trace per velocity (word# 1 = 4, word# 12 the "
+        "group's first CDP, word# 14 the velocity's number, word# 16 the velocity), samples "
+        "semblance x 32767"},
     seis::cli::Option{"vmin", "V", "1000", "lowest velocity of the spectrum, length units per s"},
     seis::cli::Option{"vmax", "V", "5000", "highest velocity of the spectrum (at most 32767)"},
     seis::cli::Option{"vstep", "V", "50", "velocity step of the spectrum"},
-    seis::cli::Option{"semblance-window", "MS", "20", "length of the time window the semblance sums over"},
-    seis::cli::Option{"picks", "FILE", "none",
-                      "VELF cards for *NMOT picked from the spectrum, one card per CDP group (its middle CDP)"},
-    seis::cli::Option{"pick-window", "MS", "100",
-                      "the time axis is cut in windows of this length; each gives at most one pick: the "
-                      "largest semblance that is a peak in time"},
-    seis::cli::Option{"min-semblance", "S", "0.3", "picks of a smaller semblance (0 to 1) are dropped"},
-    seis::cli::Option{"max-decrease", "PCT", "10",
-                      "a pick is dropped when the interval velocity (Dix) from the pick before it is not real "
-                      "or falls more than this percentage below the interval velocity before"},
+    seis::cli::Option{"semblance-window", "MS", "20",
+                      "length of the time window the semblance sums over"},
+    seis::cli::Option{
+        "picks", "FILE", "none",
+        "VELF cards for *NMOT picked from the spectrum, one card per CDP group (its middle CDP)"},
+    seis::cli::Option{
+        "pick-window", "MS", "100",
+        "the time axis is cut in windows of this length; each gives at most one pick: the "
+        "largest semblance that is a peak in time"},
+    seis::cli::Option{"min-semblance", "S", "0.3",
+                      "picks of a smaller semblance (0 to 1) are dropped"},
+    seis::cli::Option{
+        "max-decrease", "PCT", "10",
+        "a pick is dropped when the interval velocity (Dix) from the pick before it is not real "
+        "or falls more than this percentage below the interval velocity before"},
 };
 
-bool int_option(const seis::cli::Args& a, const char* name, long long lo, long long hi, int& out, std::string& err) {
+bool int_option(const seis::cli::Args& a, const char* name, long long lo, long long hi, int& out,
+                std::string& err) {
     long long v = 0;
     if (!seis::cli::to_int(a.get(name), lo, hi, v)) {
-        err = std::string("--") + name + " must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
+        err = std::string("--") + name + " must be an integer from " + std::to_string(lo) + " to " +
+              std::to_string(hi);
         return false;
     }
     out = static_cast<int>(v);
     return true;
 }
 
-bool real_option(const seis::cli::Args& a, const char* name, double lo, double hi, double& out, std::string& err) {
+bool real_option(const seis::cli::Args& a, const char* name, double lo, double hi, double& out,
+                 std::string& err) {
     double v = 0;
     if (!seis::cli::to_real(a.get(name), v) || v < lo || v > hi) {
-        err = std::string("--") + name + " must be a number from " + std::to_string(lo) + " to " + std::to_string(hi);
+        err = std::string("--") + name + " must be a number from " + std::to_string(lo) + " to " +
+              std::to_string(hi);
         return false;
     }
     out = v;
@@ -75,7 +86,8 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
         err = "--spectrum and --picks need a file name";
         return false;
     }
-    if (!int_option(a, "vmin", 1, 32767, o.vmin, err) || !int_option(a, "vmax", 1, 32767, o.vmax, err) ||
+    if (!int_option(a, "vmin", 1, 32767, o.vmin, err) ||
+        !int_option(a, "vmax", 1, 32767, o.vmax, err) ||
         !int_option(a, "vstep", 1, 32767, o.vstep, err) ||
         !int_option(a, "semblance-window", 0, 10000, o.semblance_ms, err) ||
         !int_option(a, "pick-window", 1, 100000, o.pick_window_ms, err) ||
@@ -117,6 +129,8 @@ std::string name_clash(const Options& o, const std::string& input, const std::st
     return {};
 }
 
-std::string options_help() { return seis::cli::help_text(kSummary, kOptions); }
+std::string options_help() {
+    return seis::cli::help_text(kSummary, kOptions);
+}
 
 }  // namespace kelda

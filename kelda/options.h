@@ -16,15 +16,15 @@ namespace kelda {
 struct Options {
     bool help = false;
     bool delay = false;
-    std::string spectrum;         // spectrum file; empty: none
-    std::string picks;            // VELF card file; empty: none
-    int vmin = 1000;              // trial velocities, length units per s
+    std::string spectrum;  // spectrum file; empty: none
+    std::string picks;     // VELF card file; empty: none
+    int vmin = 1000;       // trial velocities, length units per s
     int vmax = 5000;
     int vstep = 50;
-    int semblance_ms = 20;        // semblance window length, ms
-    int pick_window_ms = 100;     // one pick at most per window of this length
-    double min_semblance = 0.3;   // picks below this semblance are dropped
-    double max_decrease = 10.0;   // percent the interval velocity may fall from one pick to the next
+    int semblance_ms = 20;       // semblance window length, ms
+    int pick_window_ms = 100;    // one pick at most per window of this length
+    double min_semblance = 0.3;  // picks below this semblance are dropped
+    double max_decrease = 10.0;  // percent the interval velocity may fall from one pick to the next
 
     bool wants_spectrum() const { return !spectrum.empty() || !picks.empty(); }
 };

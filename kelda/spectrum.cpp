@@ -17,7 +17,9 @@ using seis::word;
 
 namespace {
 
-std::string cannot_write(const std::string& name) { return "\nERROR: Cannot write " + name + "!"; }
+std::string cannot_write(const std::string& name) {
+    return "\nERROR: Cannot write " + name + "!";
+}
 
 }  // namespace
 
@@ -47,8 +49,9 @@ Semblance semblance(const std::vector<std::vector<float>>& traces, int h) {
     return out;
 }
 
-std::vector<Pick> pick_spectrum(const std::vector<Semblance>& spectrum, const std::vector<int>& velocities,
-                                double dt_ms, int window, double min_semblance, double max_decrease) {
+std::vector<Pick> pick_spectrum(const std::vector<Semblance>& spectrum,
+                                const std::vector<int>& velocities, double dt_ms, int window,
+                                double min_semblance, double max_decrease) {
     std::vector<Pick> candidates;
     const int n = spectrum.empty() ? 0 : static_cast<int>(spectrum[0].s.size());
     window = std::max(window, 1);
@@ -58,7 +61,8 @@ std::vector<Pick> pick_spectrum(const std::vector<Semblance>& spectrum, const st
         size_t best_v = 0;
         for (size_t v = 0; v < spectrum.size(); ++v)
             for (int i = w0; i < w1; ++i)
-                if (best_i < 0 || spectrum[v].s[static_cast<size_t>(i)] > spectrum[best_v].s[static_cast<size_t>(best_i)]) {
+                if (best_i < 0 || spectrum[v].s[static_cast<size_t>(i)] >
+                                      spectrum[best_v].s[static_cast<size_t>(best_i)]) {
                     best_i = i;
                     best_v = v;
                 }
@@ -67,12 +71,15 @@ std::vector<Pick> pick_spectrum(const std::vector<Semblance>& spectrum, const st
         const double top = at.s[static_cast<size_t>(best_i)];
         if (top < min_semblance || top <= 0) continue;
         for (int i = w0; i < w1; ++i)
-            if (at.s[static_cast<size_t>(i)] >= 0.9 * top && at.power[static_cast<size_t>(i)] > at.power[static_cast<size_t>(best_i)])
+            if (at.s[static_cast<size_t>(i)] >= 0.9 * top &&
+                at.power[static_cast<size_t>(i)] > at.power[static_cast<size_t>(best_i)])
                 best_i = i;
         if (best_i == 0) continue;
         // The velocity that fits best at that time.
         for (size_t v = 0; v < spectrum.size(); ++v)
-            if (spectrum[v].s[static_cast<size_t>(best_i)] > spectrum[best_v].s[static_cast<size_t>(best_i)]) best_v = v;
+            if (spectrum[v].s[static_cast<size_t>(best_i)] >
+                spectrum[best_v].s[static_cast<size_t>(best_i)])
+                best_v = v;
         const size_t i = static_cast<size_t>(best_i);
         const Pick pick{seis::round32(best_i * dt_ms), velocities[best_v], spectrum[best_v].s[i],
                         spectrum[best_v].power[i]};
@@ -103,7 +110,8 @@ std::vector<Pick> pick_spectrum(const std::vector<Semblance>& spectrum, const st
 
 std::string velf_card(int cdp, const std::vector<Pick>& picks) {
     std::string card = "VELF " + std::to_string(cdp);
-    for (const Pick& p : picks) card += " " + std::to_string(p.time_ms) + " " + std::to_string(p.velocity);
+    for (const Pick& p : picks)
+        card += " " + std::to_string(p.time_ms) + " " + std::to_string(p.velocity);
     return card + "\n";
 }
 
@@ -113,8 +121,8 @@ std::vector<int> spectrum_velocities(const Options& o) {
     return v;
 }
 
-std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams& p, const Options& o,
-                           std::FILE* progress) {
+std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams& p,
+                           const Options& o, std::FILE* progress) {
     const std::vector<int> velocities = spectrum_velocities(o);
     // Each result under a temporary name in its folder, renamed into place
     // only when complete.
@@ -141,7 +149,8 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
         std::vector<Header> headers;
         std::vector<std::vector<int16_t>> traces;
         const int64_t start = d.trace_offset[static_cast<size_t>(first - d.cdpfs_data)];
-        if (seis::seek64(inp, start * d.trace_length(), SEEK_SET) != 0) return "\nERROR: Cannot read the input data!";
+        if (seis::seek64(inp, start * d.trace_length(), SEEK_SET) != 0)
+            return "\nERROR: Cannot read the input data!";
         for (;;) {
             Header h{};
             const seis::TraceRead r = seis::read_trace(inp, h, amp);
@@ -160,7 +169,8 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
                 moveout_trace(traces[j], moved[j], word(headers[j], seis::kOffset),
                               word(headers[j], seis::kHorizontalMultiplier), dt, v, p.factor);
             s.push_back(semblance(moved, half));
-            if (s.back().s.empty()) s.back() = {std::vector<double>(nsamp, 0.0), std::vector<double>(nsamp, 0.0)};
+            if (s.back().s.empty())
+                s.back() = {std::vector<double>(nsamp, 0.0), std::vector<double>(nsamp, 0.0)};
         }
         if (spec) {
             Header h = headers.empty() ? d.first : headers.front();
@@ -178,16 +188,19 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
                 word(h, seis::kTraceNumber) = static_cast<int16_t>(v + 1);
                 word(h, seis::kSpectrumVelocity) = static_cast<int16_t>(velocities[v]);
                 word(h, seis::kEndOfRecord) = v + 1 == velocities.size() ? 1 : 0;
-                for (size_t i = 0; i < nsamp; ++i) out[i] = seis::clamp16(seis::round32(s[v].s[i] * kSemblanceScale));
+                for (size_t i = 0; i < nsamp; ++i)
+                    out[i] = seis::clamp16(seis::round32(s[v].s[i] * kSemblanceScale));
                 if (!seis::write_trace(spec->stream(), h, out)) return cannot_write(o.spectrum);
             }
         }
-        std::vector<Pick> picks = pick_spectrum(s, velocities, dt_ms, window, o.min_semblance, o.max_decrease);
+        std::vector<Pick> picks =
+            pick_spectrum(s, velocities, dt_ms, window, o.min_semblance, o.max_decrease);
         // A card line holds at most kMaxPicks pairs: the strongest are kept.
         if (picks.size() > kMaxPicks) {
             std::vector<Pick> by_strength = picks;
-            std::stable_sort(by_strength.begin(), by_strength.end(),
-                             [](const Pick& a, const Pick& b) { return a.semblance > b.semblance; });
+            std::stable_sort(
+                by_strength.begin(), by_strength.end(),
+                [](const Pick& a, const Pick& b) { return a.semblance > b.semblance; });
             const double floor = by_strength[kMaxPicks - 1].semblance;
             std::vector<Pick> strongest;
             for (const Pick& k : picks)

@@ -55,8 +55,9 @@ struct Pick {
 // falls no more than `max_decrease` percent below the interval velocity
 // before (the first interval: from time 0 at the first pick's velocity).
 // Picks at time 0 are dropped.
-std::vector<Pick> pick_spectrum(const std::vector<Semblance>& spectrum, const std::vector<int>& velocities,
-                                double dt_ms, int window, double min_semblance, double max_decrease);
+std::vector<Pick> pick_spectrum(const std::vector<Semblance>& spectrum,
+                                const std::vector<int>& velocities, double dt_ms, int window,
+                                double min_semblance, double max_decrease);
 
 // "VELF cdp t1 v1 t2 v2 ..." for *NMOT. write_spectrum keeps the
 // kMaxPicks strongest picks of a group when it has more.
@@ -69,7 +70,7 @@ std::vector<int> spectrum_velocities(const Options& o);
 // file and the VELF cards the options ask for (each under a temporary name,
 // renamed into place when complete). Returns the error text, empty on
 // success.
-std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams& p, const Options& o,
-                           std::FILE* progress);
+std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams& p,
+                           const Options& o, std::FILE* progress);
 
 }  // namespace kelda

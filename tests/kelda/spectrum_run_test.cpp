@@ -16,8 +16,8 @@
 namespace {
 
 using testsupport::read_traces;
-using testsupport::RunResult;
 using testsupport::run_program;
+using testsupport::RunResult;
 using testsupport::TraceData;
 
 class KeldaSpectrum : public ::testing::Test {
@@ -25,11 +25,13 @@ class KeldaSpectrum : public ::testing::Test {
     // A synth survey of 30 shots of 24 channels, sorted to CDP gathers in
     // cdp.dat.
     void survey(const std::vector<std::string>& synth_args) {
-        std::vector<std::string> args = {"--out", "raw.dat", "--cards", "geom.txt", "--shots", "30", "--channels", "24"};
+        std::vector<std::string> args = {"--out",   "raw.dat", "--cards",    "geom.txt",
+                                         "--shots", "30",      "--channels", "24"};
         args.insert(args.end(), synth_args.begin(), synth_args.end());
         RunResult r = run_program(SYNTH_BIN, args, dir.path().string());
         ASSERT_EQ(r.status, 0) << r.out;
-        const std::string deck = ">>START\n*INPF raw.dat\n*SORT\n" + testsupport::read_file(dir.file("geom.txt")) +
+        const std::string deck = ">>START\n*INPF raw.dat\n*SORT\n" +
+                                 testsupport::read_file(dir.file("geom.txt")) +
                                  "*OUTF cdp.dat\n>>END\n";
         testsupport::write_file(dir.file("sort.dck"), deck);
         r = run_program(TREMO_BIN, {"sort.dck", "sort.lst"}, dir.path().string());
@@ -65,8 +67,8 @@ TEST_F(KeldaSpectrum, PicksWithinThreePercentWhereTheReflectorsAre) {
         SCOPED_TRACE(c.velocity);
         survey({"--velocity", c.velocity});
         // Two groups of 19 CDPs, 20 apart; stretch ratio 0.7; one panel.
-        const RunResult r = kelda({"--spectrum", "spec.dat", "--picks", "picks.txt", "--vmin", "1500", "--vmax",
-                                   "3000", "--vstep", "25"},
+        const RunResult r = kelda({"--spectrum", "spec.dat", "--picks", "picks.txt", "--vmin",
+                                   "1500", "--vmax", "3000", "--vstep", "25"},
                                   "cdp.dat\npanels.dat\n236\n254\n2\n\n\n0.7\n\n2000\n\n");
         ASSERT_EQ(r.status, 0) << r.out;
         std::istringstream cards(testsupport::read_file(dir.file("picks.txt")));
@@ -113,12 +115,14 @@ TEST_F(KeldaSpectrum, PicksWithinThreePercentWhereTheReflectorsAre) {
 TEST_F(KeldaSpectrum, DelayOptionPutsThePanelsEventAtItsTime) {
     // 1 ms samples, sample 0 at 11 ms: the reflector at 300 ms lies at
     // sample 289 as recorded. One event, constant velocity 2000.
-    survey({"--velocity", "2000", "--interval", "1000", "--samples", "600", "--delay", "11", "--events",
-            "300:8000"});
+    survey({"--velocity", "2000", "--interval", "1000", "--samples", "600", "--delay", "11",
+            "--events", "300:8000"});
     for (bool delay : {false, true}) {
         SCOPED_TRACE(delay);
         std::vector<std::string> args;
-        if (delay) args = {"--delay", "--picks", "picks.txt", "--vmin", "1800", "--vmax", "2200", "--vstep", "10"};
+        if (delay)
+            args = {"--delay", "--picks", "picks.txt", "--vmin", "1800",
+                    "--vmax",  "2200",    "--vstep",   "10"};
         // One group of CDP 245, stacked at the true velocity.
         const RunResult r = kelda(args, "cdp.dat\npanels.dat\n245\n245\n\n\n\n1\n2000\n\n");
         ASSERT_EQ(r.status, 0) << r.out;
@@ -172,9 +176,11 @@ TEST_F(KeldaSpectrum, AFailedSpectrumKeepsTheOldFiles) {
     testsupport::write_file(dir.file("picks.txt"), "old picks");
     for (const char* name : {".spec.dat.", ".picks.txt."}) {
         SCOPED_TRACE(name);
-        const RunResult r = run_program(KELDA_BIN, {"--spectrum", "spec.dat", "--picks", "picks.txt", "--vmin", "2000", "--vmax", "2100"},
-                                        dir.path().string(), "cdp.dat\npanels.dat\n\n\n\n\n\n\n2000\n\n",
-                                        testsupport::fault_env({name, "write", 10, "ENOSPC", ""}));
+        const RunResult r = run_program(
+            KELDA_BIN,
+            {"--spectrum", "spec.dat", "--picks", "picks.txt", "--vmin", "2000", "--vmax", "2100"},
+            dir.path().string(), "cdp.dat\npanels.dat\n\n\n\n\n\n\n2000\n\n",
+            testsupport::fault_env({name, "write", 10, "ENOSPC", ""}));
         EXPECT_EQ(r.status, 1) << r.out.substr(r.out.size() > 400 ? r.out.size() - 400 : 0);
         EXPECT_TRUE(testsupport::read_file(dir.file("spec.dat")) == "old spectrum");
         EXPECT_TRUE(testsupport::read_file(dir.file("picks.txt")) == "old picks");

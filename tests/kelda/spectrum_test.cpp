@@ -1,13 +1,14 @@
 // The spectrum's pieces by hand: semblance of small traces, picks from a
 // made spectrum (windows, minimum semblance, the interval-velocity check),
 // the VELF card, the delay shift and the options.
+#include "kelda/spectrum.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "kelda/delay.h"
 #include "kelda/options.h"
-#include "kelda/spectrum.h"
 
 namespace {
 
@@ -36,7 +37,8 @@ TEST(Spectrum, SemblanceByHand) {
 // A spectrum of 3 velocities over 40 samples of 10 ms with given peaks
 // (sample, velocity index, semblance), the power following the semblance.
 std::vector<Semblance> made(const std::vector<std::tuple<int, int, double>>& peaks) {
-    std::vector<Semblance> s(3, Semblance{std::vector<double>(40, 0.05), std::vector<double>(40, 1.0)});
+    std::vector<Semblance> s(
+        3, Semblance{std::vector<double>(40, 0.05), std::vector<double>(40, 1.0)});
     for (auto [i, v, x] : peaks) {
         s[static_cast<size_t>(v)].s[static_cast<size_t>(i)] = x;
         s[static_cast<size_t>(v)].power[static_cast<size_t>(i)] = 100 * x;
@@ -52,9 +54,16 @@ TEST(Spectrum, PicksPerWindowWithTheirChecks) {
         double min, decrease;
         std::vector<std::pair<int, int>> want;  // (ms, velocity)
     } cases[] = {
-        {"one per window", {{5, 0, 0.8}, {15, 1, 0.7}, {12, 2, 0.5}, {25, 2, 0.9}}, 0.3, 0,
+        {"one per window",
+         {{5, 0, 0.8}, {15, 1, 0.7}, {12, 2, 0.5}, {25, 2, 0.9}},
+         0.3,
+         0,
          {{50, 1500}, {150, 2000}, {250, 2500}}},
-        {"below the minimum", {{5, 0, 0.8}, {15, 1, 0.25}, {25, 2, 0.9}}, 0.3, 0, {{50, 1500}, {250, 2500}}},
+        {"below the minimum",
+         {{5, 0, 0.8}, {15, 1, 0.25}, {25, 2, 0.9}},
+         0.3,
+         0,
+         {{50, 1500}, {250, 2500}}},
         // 100 ms at 2500 then 200 ms at 1500: 1500^2 0.2 - 2500^2 0.1 < 0,
         // no real interval velocity.
         {"not real", {{10, 2, 0.8}, {20, 0, 0.9}}, 0.3, 0, {{100, 2500}}},
@@ -62,12 +71,24 @@ TEST(Spectrum, PicksPerWindowWithTheirChecks) {
         // sqrt((4e6 0.2 - 2.25e6 0.1) / 0.1) = 2398, then 2000 (a fall of
         // 17 %): dropped, kept when 20 % may be lost.
         {"falls", {{10, 0, 0.8}, {20, 1, 0.8}, {30, 1, 0.8}}, 0.3, 0, {{100, 1500}, {200, 2000}}},
-        {"may fall", {{10, 0, 0.8}, {20, 1, 0.8}, {30, 1, 0.8}}, 0.3, 20, {{100, 1500}, {200, 2000}, {300, 2000}}},
+        {"may fall",
+         {{10, 0, 0.8}, {20, 1, 0.8}, {30, 1, 0.8}},
+         0.3,
+         20,
+         {{100, 1500}, {200, 2000}, {300, 2000}}},
         {"time zero", {{0, 1, 0.9}}, 0.3, 0, {}},
         // One event at samples 9 and 10, across the edge of two windows:
         // the larger power (here with the larger semblance) stays.
-        {"one event", {{9, 1, 0.7}, {10, 1, 0.8}, {25, 2, 0.9}}, 0.3, 0, {{100, 2000}, {250, 2500}}},
-        {"one event, earlier", {{9, 1, 0.8}, {10, 1, 0.7}, {25, 2, 0.9}}, 0.3, 0, {{90, 2000}, {250, 2500}}},
+        {"one event",
+         {{9, 1, 0.7}, {10, 1, 0.8}, {25, 2, 0.9}},
+         0.3,
+         0,
+         {{100, 2000}, {250, 2500}}},
+        {"one event, earlier",
+         {{9, 1, 0.8}, {10, 1, 0.7}, {25, 2, 0.9}},
+         0.3,
+         0,
+         {{90, 2000}, {250, 2500}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,13 +142,16 @@ TEST(Spectrum, Options) {
         bool ok;
     } cases[] = {
         {{"kelda"}, true},
-        {{"kelda", "--delay", "--spectrum", "s.dat", "--vmin", "1500", "--vmax", "3000", "--vstep", "25"}, true},
+        {{"kelda", "--delay", "--spectrum", "s.dat", "--vmin", "1500", "--vmax", "3000", "--vstep",
+          "25"},
+         true},
         {{"kelda", "--vmin", "3000", "--vmax", "1500"}, false},
         {{"kelda", "--vmax", "40000"}, false},
         {{"kelda", "--vstep", "0"}, false},
         {{"kelda", "--min-semblance", "1.5"}, false},
         {{"kelda", "--spectrum", "a", "--picks", "a"}, false},
-        {{"kelda", "--vmin", "1", "--vmax", "30000", "--vstep", "1"}, false},  // too many velocities
+        {{"kelda", "--vmin", "1", "--vmax", "30000", "--vstep", "1"},
+         false},  // too many velocities
         {{"kelda", "--speed"}, false},
     };
     for (const auto& c : cases) {

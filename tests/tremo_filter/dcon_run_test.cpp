@@ -20,14 +20,15 @@ using testsupport::TraceData;
 int16_t wave(int ssn, int channel, int i) {
     const auto reflectivity = [&](int n) {
         if (n < 0) return 0;
-        uint32_t h = static_cast<uint32_t>(n) * 2654435761u ^ static_cast<uint32_t>(ssn * 16 + channel) * 40503u;
+        uint32_t h = static_cast<uint32_t>(n) * 2654435761u ^
+                     static_cast<uint32_t>(ssn * 16 + channel) * 40503u;
         h ^= h >> 15;
         h *= 2246822519u;
         h ^= h >> 13;
         return static_cast<int>(h % 37) - 18;
     };
-    return static_cast<int16_t>(12 * (reflectivity(i) + 0.6 * reflectivity(i - 1) - 0.3 * reflectivity(i - 2) +
-                                      0.1 * reflectivity(i - 3)));
+    return static_cast<int16_t>(12 * (reflectivity(i) + 0.6 * reflectivity(i - 1) -
+                                      0.3 * reflectivity(i - 2) + 0.1 * reflectivity(i - 3)));
 }
 
 class DconRun : public testsupport::TremoRun {
@@ -51,7 +52,7 @@ TEST_F(DconRun, LiveTracesAgainstAnIndependentSolution) {
         {"*DCON 10 0 20 5 80", 5, 75, 20, 10, 0},
         {"*DCON 5 1 30 0 200", 0, 200, 30, 5, 1},  // spiking
         {"*DCON 0 7 12 20 150", 20, 130, 12, 0, 7},
-        {"*DCON", 0, 300, 51, 10, 0},              // defaults: the whole trace
+        {"*DCON", 0, 300, 51, 10, 0},  // defaults: the whole trace
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.card);
@@ -60,12 +61,14 @@ TEST_F(DconRun, LiveTracesAgainstAnIndependentSolution) {
         ASSERT_EQ(out.size(), in.size());
         for (size_t t = 0; t < in.size(); ++t) {
             SCOPED_TRACE(t);
-            EXPECT_EQ(seis::word(out[t].header, seis::kTraceId), seis::word(in[t].header, seis::kTraceId));
+            EXPECT_EQ(seis::word(out[t].header, seis::kTraceId),
+                      seis::word(in[t].header, seis::kTraceId));
             if (t == 4) {
                 EXPECT_EQ(out[t].samples, in[t].samples);  // dead: as read
                 continue;
             }
-            const auto ref = decontest::reference_decon(in[t].samples, c.ws, c.w, c.length, c.white / 100.0, c.mode);
+            const auto ref = decontest::reference_decon(in[t].samples, c.ws, c.w, c.length,
+                                                        c.white / 100.0, c.mode);
             ASSERT_GE(ref.alpha, 1);
             for (size_t n = 0; n < in[t].samples.size(); ++n) {
                 if (n < static_cast<size_t>(ref.alpha))
@@ -87,7 +90,8 @@ TEST_F(DconRun, SameBytesAsQlook) {
         {"0", "2", "15", "0", "120"},
     };
     for (const auto& f : forms) {
-        const std::string card = "*DCON " + f[0] + " " + f[1] + " " + f[2] + " " + f[3] + " " + f[4];
+        const std::string card =
+            "*DCON " + f[0] + " " + f[1] + " " + f[2] + " " + f[3] + " " + f[4];
         SCOPED_TRACE(card);
         ASSERT_EQ(run_cards(card + "\n*OUTF out.dat\n").status, 0) << last.out;
         std::vector<std::string> args = {"d", "in.dat", "qlook.dat"};
@@ -130,7 +134,8 @@ TEST_F(DconRun, Listing) {
     };
     for (const auto& c : cases) {
         ASSERT_EQ(run_cards(std::string(c.card) + "\n*OUTF out.dat\n").status, 0) << last.out;
-        EXPECT_NE(list().find(std::string(c.card) + "\n" + c.listing + "*OUTF out.dat\n"), std::string::npos)
+        EXPECT_NE(list().find(std::string(c.card) + "\n" + c.listing + "*OUTF out.dat\n"),
+                  std::string::npos)
             << list();
     }
 }
@@ -154,7 +159,8 @@ TEST_F(DconRun, CardErrors) {
         {"*DCON 10 0 20 50 301", "*DCON: Field #5 is invalid"},
     };
     for (const auto& c : cases) expect_card_error(c.card, c.message);
-    expect_card_error("*DCON\nGATE 1 2\n", "GATE 1 2", "Invalid card found @card:read_next_defcard");
+    expect_card_error("*DCON\nGATE 1 2\n", "GATE 1 2",
+                      "Invalid card found @card:read_next_defcard");
     for (const char* ok : {"*DCON 100 299 200 299 300", "*DCON 0 1 1 0 1"})
         EXPECT_EQ(run_cards(std::string(ok) + "\n*OUTF out.dat\n").status, 0) << ok << last.out;
 }
@@ -170,9 +176,11 @@ TEST_F(DconRun, DeadWindowKeptAndCounted) {
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(out[0].samples, traces[0].samples);
     EXPECT_NE(out[2].samples, traces[2].samples);
-    EXPECT_NE(list().find("  *Dcon: 2 trace(s) deconvolved, 2 kept as read (dead window, no zero crossing or "
-                          "no solution)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        list().find(
+            "  *Dcon: 2 trace(s) deconvolved, 2 kept as read (dead window, no zero crossing or "
+            "no solution)\n"),
+        std::string::npos)
         << list();
 }
 

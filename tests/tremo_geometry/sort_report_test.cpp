@@ -19,7 +19,8 @@ using seis::word;
 class SortReport : public ::testing::Test, public DeckRun {};
 
 // "N CDPs out, fold a to b" of the model's traces present in the input.
-std::string cdp_line(const char* op, const std::vector<Expected>& survey, const std::set<int>& ssns) {
+std::string cdp_line(const char* op, const std::vector<Expected>& survey,
+                     const std::set<int>& ssns) {
     std::map<int, int> fold;
     for (const auto& e : survey)
         if (ssns.count(e.ssn)) ++fold[e.cdp];
@@ -28,8 +29,8 @@ std::string cdp_line(const char* op, const std::vector<Expected>& survey, const 
         lo = std::min(lo, n);
         hi = std::max(hi, n);
     }
-    return std::string("\n") + op + ": " + std::to_string(fold.size()) + " CDPs out, fold " + std::to_string(lo) +
-           " to " + std::to_string(hi) + "\n";
+    return std::string("\n") + op + ": " + std::to_string(fold.size()) + " CDPs out, fold " +
+           std::to_string(lo) + " to " + std::to_string(hi) + "\n";
 }
 
 // The text with the continuation breaks of long range lists taken out.
@@ -45,7 +46,8 @@ TEST_F(SortReport, UntakenTracesAndRecordsAsRanges) {
     std::vector<ShotDef> evens;
     std::string even_cards;
     for (int s = 1; s <= 60; ++s) {
-        if (s % 2) odd.push_back(s);
+        if (s % 2)
+            odd.push_back(s);
         else {
             evens.push_back({s, 100 + s});
             even_cards += "SN " + std::to_string(s) + " " + std::to_string(100 + s) + "\n";
@@ -60,30 +62,42 @@ TEST_F(SortReport, UntakenTracesAndRecordsAsRanges) {
         std::vector<ShotDef> shots;
         std::string warning;  // empty: none
     } cases[] = {
-        {"all taken", {1, 2, 3, 4, 5, 6}, "SNSN <1 6 1> <100 105 1>\n",
-         {{1, 100}, {2, 101}, {3, 102}, {4, 103}, {5, 104}, {6, 105}}, ""},
-        {"half named", {1, 2, 3, 4, 5, 6}, "SNSN <1 3 1> <100 102 1>\n", {{1, 100}, {2, 101}, {3, 102}},
+        {"all taken",
+         {1, 2, 3, 4, 5, 6},
+         "SNSN <1 6 1> <100 105 1>\n",
+         {{1, 100}, {2, 101}, {3, 102}, {4, 103}, {5, 104}, {6, 105}},
+         ""},
+        {"half named",
+         {1, 2, 3, 4, 5, 6},
+         "SNSN <1 3 1> <100 102 1>\n",
+         {{1, 100}, {2, 101}, {3, 102}},
          "*Sort: 12 of 24 input traces are taken by no geometry card\a\n"
          "         Records (SSN) no trace of which is taken: 4-6\n"},
-        {"gaps", {1, 2, 3, 4, 5, 6, 7, 8}, "SN 1 100\nSN 2 101\nSN 5 104\nSN 6 105\n",
+        {"gaps",
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         "SN 1 100\nSN 2 101\nSN 5 104\nSN 6 105\n",
          {{1, 100}, {2, 101}, {5, 104}, {6, 105}},
          "*Sort: 16 of 32 input traces are taken by no geometry card\a\n"
          "         Records (SSN) no trace of which is taken: 3-4, 7-8\n"},
         // Record 2 loses channels 3 and 4, record 4 is not named, SSN 9 is
         // named but not in the input.
-        {"channels left out", {1, 2, 3, 4}, "SN 1 100\nSN 2 101 1 0 0 1 3 4\nSN 3 102\nSN 9 108\n",
+        {"channels left out",
+         {1, 2, 3, 4},
+         "SN 1 100\nSN 2 101 1 0 0 1 3 4\nSN 3 102\nSN 9 108\n",
          {{1, 100}, {2, 101, 1, 0, 0, 1, {3, 4}}, {3, 102}, {9, 108}},
          "*Sort: 6 of 16 input traces are taken by no geometry card\a\n"
          "         Records (SSN) no trace of which is taken: 4\n"
          "         Records (SSN) some traces of which are not taken: 2\n"},
-        {"long list", [] {
+        {"long list",
+         [] {
              std::vector<int> v;
              for (int s = 1; s <= 60; ++s) v.push_back(s);
              return v;
          }(),
          even_cards, evens,
          "*Sort: 120 of 240 input traces are taken by no geometry card\a\n"
-         "         Records (SSN) no trace of which is taken: " + odd_ranges + "\n"},
+         "         Records (SSN) no trace of which is taken: " +
+             odd_ranges + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -128,13 +142,15 @@ TEST_F(SortReport, RepeatShotsTakeTheirTracesTogether) {
     // Each repeat shot's table takes a part of the one input: together all.
     input(testsupport::raw_records({101, 102, 103}, 4, 6, 1000, tagged));
     ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\n"
-                  "SN 101 1000 1 0 0 2\nSN 102 1001 1 0 0 1\nSN 103 1002 1 0 0 2\n*OUTF a.dat b.dat\n>>END\n")
+                  "SN 101 1000 1 0 0 2\nSN 102 1001 1 0 0 1\nSN 103 1002 1 0 0 2\n*OUTF a.dat "
+                  "b.dat\n>>END\n")
                   .status,
               0)
         << last.out;
     EXPECT_FALSE(printed("Warning")) << last.out;
     const Pattern pattern{1, 0, {-4, -3, -2, -1}};
-    const auto survey = survey_traces(10, 1, {pattern}, {{101, 1000, 1, 0, 0, 2}, {103, 1002, 1, 0, 0, 2}});
+    const auto survey =
+        survey_traces(10, 1, {pattern}, {{101, 1000, 1, 0, 0, 2}, {103, 1002, 1, 0, 0, 2}});
     EXPECT_TRUE(printed(cdp_line("*Sort", survey, {101, 103}))) << last.out;
     const auto second = survey_traces(10, 1, {pattern}, {{102, 1001, 1, 0, 0, 1}});
     EXPECT_TRUE(printed(cdp_line("*Sort", second, {102}))) << last.out;
@@ -144,8 +160,9 @@ TEST_F(SortReport, RepeatShotsTakeTheirTracesTogether) {
                   .status,
               0)
         << last.out;
-    EXPECT_TRUE(printed("\nWarning: *Sort: 4 of 12 input traces are taken by no geometry card\a\n"
-                        "         Records (SSN) no trace of which is taken: 102\n"))
+    EXPECT_TRUE(
+        printed("\nWarning: *Sort: 4 of 12 input traces are taken by no geometry card\a\n"
+                "         Records (SSN) no trace of which is taken: 102\n"))
         << last.out;
 }
 
@@ -178,7 +195,9 @@ TEST_F(SortReport, RsrtStatesItsRecordsAndFolds) {
         {"*RSRT 92 14", "\n*Rsrt: 3 records (word# 92) out, fold 2 to 5\n"},
     };
     for (const auto& c : cases) {
-        ASSERT_EQ(run(std::string(">>START\n*INPF in.dat\n") + c.card + "\n*OUTF out.dat\n>>END\n").status, 0)
+        ASSERT_EQ(run(std::string(">>START\n*INPF in.dat\n") + c.card + "\n*OUTF out.dat\n>>END\n")
+                      .status,
+                  0)
             << c.card << last.out;
         EXPECT_TRUE(printed(c.line)) << c.card << last.out;
         EXPECT_NE(list().find(c.line), std::string::npos) << c.card << list();

@@ -32,7 +32,8 @@ Dcon::Dcon() : Process(DCON, true) {
     }
     if (n > 2) {
         prediction = int_cardword(2);
-        if (prediction < 0 || prediction > 1000 || prediction >= proc_samp) invalid_value_err(name, 2);
+        if (prediction < 0 || prediction > 1000 || prediction >= proc_samp)
+            invalid_value_err(name, 2);
     }
     if (n > 3) {
         filter_length = int_cardword(3);
@@ -44,7 +45,8 @@ Dcon::Dcon() : Process(DCON, true) {
     }
     if (n > 5) {
         window_end = int_cardword(5);
-        if (window_end <= window_start || window_end > proc_recordlength) invalid_value_err(name, 5);
+        if (window_end <= window_start || window_end > proc_recordlength)
+            invalid_value_err(name, 5);
     }
     // Samples per second as qlook reckons them: 10^6 / word# 59, truncated.
     const int interval = seis::word(reelheader, seis::kSampleInterval);
