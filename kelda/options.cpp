@@ -40,7 +40,8 @@ constexpr std::array kOptions = {
     seis::cli::Option{
         "pick-window", "MS", "100",
         "the time axis is cut in windows of this length; each gives at most one pick: the "
-        "largest semblance that is a peak in time"},
+        "velocity of its largest semblance, at the time of the largest stack power where the "
+        "semblance is near that largest"},
     seis::cli::Option{"min-semblance", "S", "0.3",
                       "picks of a smaller semblance (0 to 1) are dropped"},
     seis::cli::Option{
