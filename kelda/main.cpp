@@ -19,7 +19,9 @@
 #include "kelda/dialog.h"
 #include "kelda/input.h"
 #include "kelda/moveout.h"
+#include "kelda/options.h"
 #include "kelda/scan.h"
+#include "kelda/spectrum.h"
 #include "kelda/screen.h"
 #include "help/help.h"
 
@@ -241,21 +243,34 @@ ScanParams ask_params() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // The answers come from standard input; the only argument is a request for help.
+    // The answers come from standard input; the arguments are options.
     if (seis::help::print_help_if_asked(argc, argv, "kelda")) return 0;
-    // A stopped scan leaves no part of its file and the old one as it was.
+    Options options;
+    std::string bad;
+    if (!parse_options(argc, argv, options, bad)) {
+        std::fprintf(stderr, "kelda: %s (see --help)\n", bad.c_str());
+        return 2;
+    }
+    // A stopped scan leaves no part of its files and the old ones as they were.
     seis::install_cleanup_signals("kelda");
     banner();
     open_input();
     ask_output();
+    const std::string clash = name_clash(options, inpf, outf);
+    if (!clash.empty()) fail("%s", clash.c_str());
     ScanParams p = ask_params();
     if (p.velocities.empty()) quit();
+    p.delay = options.delay;
 
     open_output();
     std::FILE* out = out_file.stream();
     if (out == nullptr) fail("\nERROR: Cannot write the output data!");
     std::string err = scan(inp_file, data, out, p, stdout);
     if (!err.empty()) fail("%s", err.c_str());
+    if (options.wants_spectrum()) {
+        err = write_spectrum(inp_file, data, p, options, stdout);
+        if (!err.empty()) fail("%s", err.c_str());
+    }
     std::string why;
     if (!out_file.commit(why)) fail("\nERROR: Cannot write the output data! (%s)", why.c_str());
     gettime(1);

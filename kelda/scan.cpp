@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/convert.h"
+#include "kelda/delay.h"
 #include "kelda/moveout.h"
 
 namespace kelda {
@@ -46,6 +47,7 @@ class Panel {
             const int cdp = word(trh_, seis::kCdp);
             if (cdp >= limit) break;
             if (word(trh_, seis::kTraceId) != seis::kLiveTrace) continue;
+            if (p_.delay) account_delay(trh_, amp_);
             moveout_trace(amp_, values_, word(trh_, seis::kOffset),
                           word(trh_, seis::kHorizontalMultiplier), dt_, velocity, p_.factor);
             if (!p_.stack) {
@@ -70,6 +72,7 @@ class Panel {
         Header h = trh_;
         word(h, seis::kCdp) = static_cast<int16_t>(velocity);
         word(h, seis::kTraceId) = seis::kSeparatorTrace;
+        if (p_.delay) word(h, seis::kDelay) = 0;
         word(h, seis::kEndOfRecord) = 1;
         if (!write(h, blank_)) return write_error();
         std::fflush(progress_);
@@ -85,6 +88,7 @@ class Panel {
         Header h = trh_;
         word(h, seis::kRecordIndexCode) = seis::kCdpStackData;
         word(h, seis::kCdp) = static_cast<int16_t>(cdp);
+        if (p_.delay) word(h, seis::kDelay) = 0;  // the header read last may be the next CDP's
         word(h, seis::kTraceId) = seis::kLiveTrace;
         word(h, seis::kEndOfRecord) = 1;
         if (!write(h, neew_)) return false;

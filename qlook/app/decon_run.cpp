@@ -9,11 +9,21 @@
 #include "qlook/app/operations.h"
 #include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
-#include "qlook/dsp/decon.h"
+#include "dsp/decon.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
 
 namespace qlook {
+
+using seis::DeconDesign;
+using seis::DeconStatus;
+using seis::DeconTrace;
+using seis::decon_trace;
+using seis::kDeconMaxLength;
+using seis::kDeconMaxSamples;
+using seis::kDeconMaxWindow;
+using seis::toeplitz_product;
+
 namespace {
 
 constexpr int kWhite = 15;
