@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <vector>
 
+#include "common/convert.h"
 #include "tremo/filter/cfork.h"
 #include "tremo/filter/freq_filter.h"
+#include "tremo/filter/time_filter.h"
 
 namespace {
 
@@ -49,6 +51,36 @@ void old_transform(std::span<complex> cx, const std::vector<complex>& w) {
         }
         l = istep;
     } while (l < lx);
+}
+
+// The earlier convolution: float peak searches and the system's truncation
+// and clamping one sample at a time.
+void old_convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<const float> h,
+                     int n, std::span<float> y) {
+    const int p = static_cast<int>(in.size());
+    const int m = static_cast<int>(h.size());
+    float a = 1.0f;
+    for (int16_t v : in) a = std::max(a, static_cast<float>(std::abs(static_cast<int>(v))));
+    auto x = [&in](int i) { return static_cast<int>(in[static_cast<size_t>(i)]); };
+    auto yi = [&y](int i) -> float& { return y[static_cast<size_t>(i)]; };
+    for (int i = 0; i < p; ++i) yi(i) = h[0] * static_cast<float>(x(i));
+    for (int k = 1; k < m; ++k) {
+        const float hk = h[static_cast<size_t>(k)];
+        const int lead = std::min(k, p);
+        const int tail = std::max(k, p - k);
+        for (int i = 0; i < lead; ++i) yi(i) += hk * static_cast<float>(i + k < p ? x(i + k) : 0);
+        for (int i = k; i < p - k; ++i) yi(i) += hk * static_cast<float>(x(i - k) + x(i + k));
+        for (int i = tail; i < p; ++i) yi(i) += hk * static_cast<float>(x(i - k));
+    }
+    const float nf = static_cast<float>(n);
+    float b = 1.0f;
+    for (int i = 0; i < p; ++i) {
+        yi(i) = yi(i) / nf;
+        b = std::max(b, std::fabs(yi(i)));
+    }
+    const float ratio = a / b;
+    for (int i = 0; i < p; ++i)
+        out[static_cast<size_t>(i)] = seis::clamp16(seis::trunc32(yi(i) * ratio));
 }
 
 double seconds_since(std::chrono::steady_clock::time_point t0) {
@@ -111,4 +143,41 @@ int main() {
         if (sink == 12345.678) std::puts("");
     }
     std::printf("(transform ratio target <= 0.35)\n");
+
+    // The convolution of *T_FILT on traces of 1,000 samples at 2 ms.
+    std::printf("\n%-6s %14s %14s %7s\n", "taps", "old T_FILT", "new T_FILT", "ratio");
+    const int samples = 1000, traces = 64;
+    std::vector<std::vector<int16_t>> in(static_cast<size_t>(traces),
+                                         std::vector<int16_t>(static_cast<size_t>(samples)));
+    uint32_t seed = 3;
+    for (auto& tr : in)
+        for (auto& s : tr) {
+            seed = seed * 1103515245u + 12345u;
+            s = static_cast<int16_t>(static_cast<int>((seed >> 12) % 20001) - 10000);
+        }
+    for (int length : {31, 101}) {
+        TimeFilterDesign d;
+        d.bands = {{10, 50}};
+        d.filter_length = length;
+        d.smpl_rate = 500;
+        d.n = opt_size_for(samples);
+        std::vector<float> h(static_cast<size_t>(length) + 1);
+        filt_coeff(d, h);
+        const std::span<const float> taps(h.data(), static_cast<size_t>((length + 1) / 2));
+        std::vector<float> y(static_cast<size_t>(samples));
+        std::vector<int16_t> out(static_cast<size_t>(samples));
+        double sink = 0;
+        const double t_old = best_per_trace(7, traces, [&](int t) {
+            old_convolution(out, in[static_cast<size_t>(t)], taps, d.n, y);
+            sink += out[0];
+        });
+        const double t_new = best_per_trace(7, traces, [&](int t) {
+            convolution(out, in[static_cast<size_t>(t)], taps, d.n, y);
+            sink += out[0];
+        });
+        std::printf("%-6d %11.1f us %11.1f us %7.2f\n", length, t_old * 1e6, t_new * 1e6,
+                    t_new / t_old);
+        if (sink == 12345.678) std::puts("");
+    }
+    std::printf("(T_FILT ratio target at 31 points <= 0.7)\n");
 }
