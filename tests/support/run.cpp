@@ -31,7 +31,8 @@ TempDir::~TempDir() {
 }
 
 RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
-                      const std::string& cwd, const std::string& input) {
+                      const std::string& cwd, const std::string& input,
+                      const std::vector<std::string>& env) {
     // Input through a file, output through a file: no pipes to deadlock on.
     char in_name[] = "/tmp/seisin-XXXXXX";
     char out_name[] = "/tmp/seisout-XXXXXX";
@@ -50,6 +51,10 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
         ::dup2(out_fd, 1);
         ::dup2(out_fd, 2);
         if (::chdir(cwd.c_str()) != 0) ::_exit(126);
+        for (const auto& e : env) {
+            const size_t eq = e.find('=');
+            if (eq != std::string::npos) ::setenv(e.substr(0, eq).c_str(), e.c_str() + eq + 1, 1);
+        }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(bin.c_str()));
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));

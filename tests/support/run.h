@@ -27,9 +27,11 @@ struct RunResult {
     std::string out;  // standard output and standard error together
 };
 
-// Runs bin with args in directory cwd, feeding input on standard input.
+// Runs bin with args in directory cwd, feeding input on standard input; env
+// holds "NAME=value" settings added to the child's environment.
 RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
-                      const std::string& cwd, const std::string& input = "");
+                      const std::string& cwd, const std::string& input = "",
+                      const std::vector<std::string>& env = {});
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);

@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Runs one fixed, broad set of tremo decks, qlook batch forms and kelda answer
+# files with the programs of two builds, and compares everything they leave:
+# every file written (byte for byte; in text files only the clock lines
+# differ and are masked), every exit status and everything printed.
+#
+#   tests/compare/compare_builds.sh OLD_BUILD NEW_BUILD [WORK_DIR]
+#
+# OLD_BUILD and NEW_BUILD are build folders holding bin/.  The inputs are made
+# once, by OLD_BUILD's synth, so both builds read the same bytes.  Prints one
+# line per case and "N cases, N differ"; exit status 0 only when nothing
+# differs.  THREADS (a list, default "1 2") runs the new build once per
+# thread count (SEIS_THREADS), each compared with the old build.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+old=$(cd "$1/bin" && pwd) || exit 2
+new=$(cd "$2/bin" && pwd) || exit 2
+work=${3:-$(mktemp -d /tmp/compare-XXXXXX)}
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+threads=${THREADS:-1 2}
+
+inputs=$work/inputs
+rm -rf "$inputs"
+mkdir -p "$inputs"
+(
+  cd "$inputs" || exit 1
+  "$old/synth" --out survey.dat --cards survey.cards --velf-cards survey.velf \
+      --se-cards survey.se --shots 12 --channels 12 --samples 500 --interval 2000 \
+      --noise 300 --seed 7 --velocity 0:1500,1000:2500 --events 200:8000,500:6000,800:5000 \
+      --source-statics random:1 --receiver-statics random:1 >/dev/null || exit 1
+  # CDP gathers for qlook and kelda, made by the old build's tremo.
+  sed -e '/^@SORT_CARDS@$/{r survey.cards' -e 'd}' -e '/^@VELF_CARDS@$/d' \
+      -e '/^\*NMOT$/d' -e '/^\*STAK$/,$d' "$here/decks/stack.dck" > g.dck
+  echo '>>END' >> g.dck
+  "$old/tremo" g.dck g.lst >/dev/null || exit 1
+  rm -f g.dck g.lst gathers.H*
+) || { echo "cannot make the inputs"; exit 2; }
+
+# Runs every case with the programs in $1 into folder $2.
+run_cases() {
+  local bin=$1 out=$2 env_threads=$3
+  rm -rf "$out"
+  mkdir -p "$out"
+  local deck name d
+  for deck in "$here"/decks/*.dck; do
+    name=$(basename "$deck" .dck)
+    d=$out/tremo-$name
+    mkdir -p "$d"
+    cp "$inputs/survey.dat" "$d/"
+    sed -e "/^@SORT_CARDS@\$/{r $inputs/survey.cards" -e 'd}' \
+        -e "/^@VELF_CARDS@\$/{r $inputs/survey.velf" -e 'd}' \
+        -e "/^@SE_CARDS@\$/{r $inputs/survey.se" -e 'd}' "$deck" > "$d/run.dck"
+    (cd "$d" && SEIS_THREADS=$env_threads timeout 300 "$bin/tremo" run.dck run.lst xxdebug.txt \
+        > screen.txt 2>&1; echo "exit $?" >> screen.txt)
+  done
+  # qlook batch forms: name, then the arguments.
+  local forms=(
+    "filter|f gathers.dat f.dat 10 60 0 201 234"
+    "filter_notch|f gathers.dat fn.dat 8 70 1 205 209"
+    "decon|d gathers.dat d.dat 5 1 60 0 500 201 234"
+    "spectrum|s gathers.dat 210 1 0 800"
+    "spectrum_file|s gathers.dat s.out 212 1 100 600"
+    "response|x 500 10 60 1 51"
+    "compare|c gathers.dat gathers.dat 210"
+    "static_edit|e gathers.dat e.dat"
+    "bad_form|f gathers.dat bad.dat 60 10 0 201 234"
+  )
+  local f
+  for f in "${forms[@]}"; do
+    name=${f%%|*}
+    d=$out/qlook-$name
+    mkdir -p "$d"
+    cp "$inputs/gathers.dat" "$d/"
+    # shellcheck disable=SC2086
+    (cd "$d" && QLOOK_DISPLAY=headless QLOOK_KEYS="Esc Esc Esc" QLOOK_SNAPSHOT=snap \
+        QLOOK_PRINTER=print.prn SEIS_THREADS=$env_threads timeout 120 "$bin/qlook" ${f#*|} \
+        > screen.txt 2>&1; echo "exit $?" >> screen.txt)
+  done
+  # kelda answer files.
+  local answers=(
+    "panels|gathers.dat\nscan.dat\n\n\n\n\n\n\n1800\n2400\n\n"
+    "stacked|gathers.dat\nscan.dat\n\n\n\n\n\n1\n1500\n2000\n2500\n\n"
+    "group|gathers.dat\nscan.dat\n205\n209\n1\n600\n0.3\n1\n2000\n\n"
+    "bad_answer|gathers.dat\nscan.dat\nabc\n"
+  )
+  local a
+  for a in "${answers[@]}"; do
+    name=${a%%|*}
+    d=$out/kelda-$name
+    mkdir -p "$d"
+    cp "$inputs/gathers.dat" "$d/"
+    (cd "$d" && printf "${a#*|}" | SEIS_THREADS=$env_threads timeout 120 "$bin/kelda" \
+        > screen.txt 2>&1; echo "exit $?" >> screen.txt)
+  done
+}
+
+# Clock lines masked in text files, and in a qlook snapshot picture the
+# character rows that show a clock in its text twin (whose first two lines
+# describe the screen); other files whole.
+normalise() {
+  case $1 in
+    *.png)
+      local txt=${1%.png}.txt rows=""
+      [ -f "$txt" ] && rows=$(grep -n '[0-9][0-9]:[0-9][0-9]:[0-9][0-9]' "$txt" | cut -d: -f1 |
+                              while read -r n; do echo $((n - 3)); done)
+      # shellcheck disable=SC2086
+      python3 "$here/png_rows.py" "$1" $rows 2>/dev/null
+      return ;;
+  esac
+  if grep -qI . "$1" 2>/dev/null || [ ! -s "$1" ]; then
+    sed -E -e 's/^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$/<date>/' \
+        -e 's/(Elapsed Time = )[0-9:]+/\1<time>/' \
+        -e 's/[0-9]{2}:[0-9]{2}:[0-9]{2}/<clock>/g' "$1"
+  else
+    cat "$1"
+  fi
+}
+
+run_cases "$old" "$work/old" 1
+cases=0
+differ=0
+for t in $threads; do
+  run_cases "$new" "$work/new-$t" "$t"
+  for d in "$work"/old/*/; do
+    name=$(basename "$d")
+    cases=$((cases + 1))
+    why=""
+    a=$(cd "$d" && find . -type f | sort)
+    b=$(cd "$work/new-$t/$name" && find . -type f | sort)
+    if [ "$a" != "$b" ]; then
+      why="files differ: $(diff <(echo "$a") <(echo "$b") | grep '^[<>]' | tr '\n' ' ')"
+    else
+      for f in $a; do
+        if ! cmp -s <(normalise "$d/$f") <(normalise "$work/new-$t/$name/$f"); then
+          why="$why ${f#./}"
+        fi
+      done
+    fi
+    if [ -n "$why" ]; then
+      differ=$((differ + 1))
+      echo "DIFFER  threads=$t $name:$why"
+    else
+      echo "same    threads=$t $name"
+    fi
+  done
+done
+echo "$cases cases, $differ differ (work folder $work)"
+[ "$differ" -eq 0 ]
