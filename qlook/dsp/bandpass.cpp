@@ -173,36 +173,45 @@ void accumulate(std::span<const int16_t> x, std::span<const int32_t> c, std::spa
 }
 
 #if defined(__SSE2__)
-// The same sums with taps of 16 bits (-32767 to 32767): the inside of the
-// trace, where every pair exists, eight samples at a time with all taps
-// summed in registers, each pair c_k x[j-k] + c_k x[j+k] formed by one
-// 16-bit multiply-add into 32 bits (exact: at most 2 x 32767 x 32768 in
-// magnitude); the edges as above.
-void accumulate16(std::span<const int16_t> x, std::span<const int32_t> c, std::span<int32_t> acc) {
+// The filter with taps of 16 bits (-32767 to 32767), from a copy of the
+// input: inside the trace, where every pair exists, eight samples at a time
+// with all taps summed in registers, each pair c_k x[j-k] + c_k x[j+k]
+// formed by one 16-bit multiply-add into 32 bits (exact: at most
+// 2 x 32767 x 32768 in magnitude), then divided by 128 toward zero and cut
+// to the low 16 bits; the edges one sample at a time.  The same integers as
+// accumulate() and the division after it.
+void filter16(std::span<int16_t> x, std::span<const int32_t> c) {
     const size_t n = x.size();
     const size_t taps = c.size();
     const size_t edge = taps - 1;
-    if (n < 2 * edge + 8) {
-        accumulate(x, c, acc);
-        return;
-    }
-    std::vector<int16_t> c16(c.begin(), c.end());
-    const int16_t* xs = x.data();
+    const std::vector<int16_t> src(x.begin(), x.end());
+    const std::vector<int16_t> c16(c.begin(), c.end());
+    const int16_t* xs = src.data();
     auto direct = [&](size_t j) {
         int32_t a = c[0] * xs[j];
         for (size_t k = 1; k < taps; ++k) {
             if (j >= k) a += c[k] * xs[j - k];
             if (j + k < n) a += c[k] * xs[j + k];
         }
-        acc[j] = a;
+        x[j] = seis::low16(a / 128);
     };
     size_t j = 0;
-    for (; j < edge; ++j) direct(j);
+    for (; j < edge && j < n; ++j) direct(j);
     const __m128i zero = _mm_setzero_si128();
+    const __m128i round = _mm_set1_epi32(127);
+    auto scaled = [&](__m128i v) {
+        // v / 128 toward zero: add 127 to negative values before the shift;
+        // then the low 16 bits, sign-extended, so that the packing below
+        // keeps them as they are.
+        const __m128i q =
+            _mm_srai_epi32(_mm_add_epi32(v, _mm_and_si128(_mm_srai_epi32(v, 31), round)), 7);
+        return _mm_srai_epi32(_mm_slli_epi32(q, 16), 16);
+    };
     for (; j + 8 + edge <= n; j += 8) {
         const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + j));
-        __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(x0, zero), _mm_set1_epi16(c16[0]));
-        __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(x0, zero), _mm_set1_epi16(c16[0]));
+        const __m128i c0 = _mm_set1_epi16(c16[0]);
+        __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(x0, zero), c0);
+        __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(x0, zero), c0);
         for (size_t k = 1; k < taps; ++k) {
             const __m128i ck = _mm_set1_epi16(c16[k]);
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(xs + j - k));
@@ -210,8 +219,8 @@ void accumulate16(std::span<const int16_t> x, std::span<const int32_t> c, std::s
             lo = _mm_add_epi32(lo, _mm_madd_epi16(_mm_unpacklo_epi16(a, b), ck));
             hi = _mm_add_epi32(hi, _mm_madd_epi16(_mm_unpackhi_epi16(a, b), ck));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc.data() + j), lo);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(acc.data() + j + 4), hi);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(x.data() + j),
+                         _mm_packs_epi32(scaled(lo), scaled(hi)));
     }
     for (; j < n; ++j) direct(j);
 }
@@ -231,16 +240,16 @@ void apply_operator(std::span<int16_t> x, std::span<const float> coef, int m) {
         c[k] = seis::trunc32(coef[k]);
         narrow = narrow && c[k] >= -32767 && c[k] <= 32767;
     }
-    std::vector<int32_t> acc(n);
 #if defined(__SSE2__)
-    if (narrow)
-        accumulate16(x, c, acc);
-    else
-        accumulate(x, c, acc);
+    if (narrow) {
+        filter16(x, c);
+        return;
+    }
 #else
     (void)narrow;
-    accumulate(x, c, acc);
 #endif
+    std::vector<int32_t> acc(n);
+    accumulate(x, c, acc);
     for (size_t j = 0; j < n; ++j) x[j] = seis::low16(acc[j] / 128);
 }
 
