@@ -11,12 +11,14 @@
 #include <string>
 
 #include "common/convert.h"
+#include "common/foreign_format.h"
 #include "common/trace_format.h"
 #include "kelda/dialog.h"
 #include "kelda/input.h"
 #include "kelda/moveout.h"
 #include "kelda/scan.h"
 #include "kelda/screen.h"
+#include "help/help.h"
 
 namespace {
 
@@ -123,7 +125,14 @@ void open_input() {
     if (inpf.empty()) quit();
     inp_file = std::fopen(inpf.c_str(), "rb");
     if (inp_file == nullptr) fail("ERROR: File does not exist!");
-    switch (read_first_header(inp_file, data)) {
+    const FirstHeader first = read_first_header(inp_file, data);
+    std::string err = first == FirstHeader::kOk ? cdp_table(inp_file, inpf, data) : "";
+    // A SEG-Y, SU or SEG-2 file is named as such, with the command that converts it.
+    if (first != FirstHeader::kOk || !err.empty()) {
+        const std::string hint = seis::foreign_format_hint(inpf);
+        if (!hint.empty()) fail("\nERROR: %s!", hint.c_str());
+    }
+    switch (first) {
         case FirstHeader::kNoTrace:
             fail("\nERROR: Input data %s holds no complete trace!", inpf.c_str());
         case FirstHeader::kNotInteger:
@@ -131,7 +140,6 @@ void open_input() {
         case FirstHeader::kOk:
             break;
     }
-    std::string err = cdp_table(inp_file, inpf, data);
     if (!err.empty()) fail("%s", err.c_str());
     inform();
 }
@@ -206,7 +214,9 @@ ScanParams ask_params() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The answers come from standard input; the only argument is a request for help.
+    if (seis::help::print_help_if_asked(argc, argv, "kelda")) return 0;
     banner();
     open_input();
     open_output();

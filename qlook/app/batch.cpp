@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/foreign_format.h"
 #include "qlook/app/characteristics.h"
 #include "qlook/app/decon_run.h"
 #include "qlook/app/fields.h"
@@ -14,6 +15,7 @@
 #include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
 #include "qlook/display/trace_display.h"
+#include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
 
 namespace qlook {
@@ -59,6 +61,13 @@ void store_range(int start, int end) {
 void build_map() {
     if (params.data_type >= 1 && params.data_type <= 3)
         build_record_map(input_name, params.sample_count, ranges.record_word, record_map, ranges);
+}
+
+// For a SEG-Y, SU or SEG-2 file, the message that names its format and the
+// command that converts it; otherwise message.
+std::string foreign_or(const std::string& name, const std::string& message) {
+    const std::string hint = seis::foreign_format_hint(resolve_dos_name(name));
+    return hint.empty() ? message : "\nError: " + hint + "\n";
 }
 
 int fail(const std::string& message, bool with_bell = false) {
@@ -167,7 +176,8 @@ int run_batch(const std::vector<std::string>& args) {
         if (args.size() < 2 || !file_exists(args[1].c_str()))
             return fail("\nSuch an input file is not found.\nTry again.\n", true);
         if (args[1].size() >= kNameSize || (args.size() > 2 && args[2].size() >= kNameSize))
-            return fail("\nError: A file name is longer than 19 characters.\nTry again.\n");
+            return fail("\nError: A file name is longer than " + std::to_string(kNameSize - 1) +
+                        " characters.\nTry again.\n");
         set_name(input_name, args[1].c_str());
         set_name(output_name, args[1].c_str());
         if (args.size() > 2 && (letter == 'F' || letter == 'D' || letter == 'E')) {
@@ -201,8 +211,10 @@ int run_batch(const std::vector<std::string>& args) {
     if (letter != 'X') {
         switch (read_header_values(input_name, params, ranges, header_buffer)) {
             case HeaderStatus::kOk: break;
-            case HeaderStatus::kInvalidType: return fail("\nError: Invalid seismic data type for QLOOK!\n");
-            default: return fail("\nError: The input is not a readable trace file.\nTry again.\n");
+            case HeaderStatus::kInvalidType:
+                return fail(foreign_or(input_name, "\nError: Invalid seismic data type for QLOOK!\n"));
+            default:
+                return fail(foreign_or(input_name, "\nError: The input is not a readable trace file.\nTry again.\n"));
         }
     }
 

@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "common/foreign_format.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/state.h"
 #include "qlook/platform/dos_files.h"
@@ -36,10 +37,17 @@ void does_not_exist(const std::string& name) {
     screen_printf("Error: %s does not exist.%c", name.c_str(), '\a');
 }
 
-void invalid_format() {
+void invalid_format(const std::string& name = "") {
     text_mode();
     set_cursor(22, 0);
-    screen_printf("Invalid data format %c", '\a');
+    // A SEG-Y, SU or SEG-2 file is named as such, with the command that converts it.
+    const seis::ForeignKind kind = name.empty() ? seis::ForeignKind::kNone
+                                                : seis::detect_foreign_format(resolve_dos_name(name)).kind;
+    if (kind != seis::ForeignKind::kNone)
+        screen_printf("%.24s is %s: seisconv import brings it in%c", name.c_str(),
+                      seis::foreign_format_name(kind).c_str(), '\a');
+    else
+        screen_printf("Invalid data format %c", '\a');
 }
 
 // Reads the input's header values; false (with the format message) when the
@@ -143,7 +151,7 @@ void single_file_form() {
             return;
         }
         if (!valid_type(code) || !take_header_values(input)) {
-            invalid_format();
+            invalid_format(input);
             continue;
         }
         set_name(input_name, input.c_str());
@@ -155,7 +163,7 @@ void single_file_form() {
         if (run_command("\\command.com", "/ccopy " + input + "  " + output) != 0) {
             text_mode();
             set_cursor(22, 0);
-            screen_printf("Error: %s cannot be copied to %s.%c", input.c_str(), output.c_str(), '\a');
+            screen_printf("Please, Type correct file name... Do Again    %c          ", '\a');
             continue;
         }
         int16_t out_code = 0;
@@ -202,7 +210,7 @@ int compare_file_form() {
             set_name(output_name, "OUTPUT.DAT");
         } else {
             if (!valid_type(code) || !take_header_values(file1)) {
-                invalid_format();
+                invalid_format(file1);
                 continue;
             }
             set_name(input_name, file1.c_str());

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "help/help.h"
 #include "qlook/app/batch.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
@@ -53,6 +54,8 @@ void interactive() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Both builds share one manual page.
+    if (seis::help::print_help_if_asked(argc, argv, "qlook")) return 0;
     platform_start(kBuild, kTitle);
 
     run_command(kCommand, "/cecho off");

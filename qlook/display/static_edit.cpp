@@ -19,6 +19,8 @@ namespace {
 constexpr int kTopRow = 30;            // cursor row of the first sample shown
 constexpr int kCrossArm = 25;
 constexpr int kCrossColour = 13;
+constexpr int kMarkArm = 5;
+constexpr int kMarkColour = 14;
 constexpr int kFirstStep = 10;         // rows the first Up or Down moves
 constexpr int kMaxStep = 128;
 
@@ -28,39 +30,71 @@ bool cga() { return machine().variant().display == Variant::CGA; }
 // row of the last of its 170 samples.
 int bottom_row() { return cga() ? kTopRow + 169 : 350; }
 
-// The cursor cross, saving what it covers so that it can be taken away.
-class Cross {
-public:
-    void draw(int x, int row) {
-        // The CGA build draws its samples 13 rows higher; its vertical lines
-        // are shifted by the platform itself.
-        const int y = row - machine().variant().trace_row_shift;
-        x_ = x;
-        y_ = y;
-        saved_.clear();
-        for (int dx = -kCrossArm; dx <= kCrossArm; ++dx) saved_.push_back(read_pixel(x + dx, y));
-        for (int dy = -kCrossArm; dy <= kCrossArm; ++dy) saved_.push_back(read_pixel(x, y + dy));
-        hline(x - kCrossArm, y, x + kCrossArm, kCrossColour);
-        trace_vline(x, row - kCrossArm, row + kCrossArm, kCrossColour);
-        shown_ = true;
+// A figure drawn over the traces that can be taken away again: the pixels
+// it covers are saved first. With colours on it is drawn in its colour;
+// with colours off (every drawn pixel white) it inverts what it covers, so
+// that it shows on traces as well as between them.
+class Overlay {
+  public:
+    void draw(const std::vector<std::pair<int, int>>& points, int colour) {
+        erase();
+        for (const auto& [x, y] : points) {
+            const int was = read_pixel(x, y);
+            saved_.push_back({x, y, was});
+            if (colour_enabled || was == 0)
+                put_pixel(x, y, colour);
+            else
+                restore_pixel(x, y, 0);
+        }
     }
     void erase() {
-        if (!shown_) return;
-        size_t i = 0;
-        for (int dx = -kCrossArm; dx <= kCrossArm; ++dx) restore_pixel(x_ + dx, y_, saved_[i++]);
-        for (int dy = -kCrossArm; dy <= kCrossArm; ++dy) restore_pixel(x_, y_ + dy, saved_[i++]);
-        shown_ = false;
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            restore_pixel(it->x, it->y, it->value);
+        saved_.clear();
     }
+    // Forgets what it covered (the screen under it was drawn anew).
+    void drop() { saved_.clear(); }
 
-private:
-    int x_ = 0, y_ = 0;
-    bool shown_ = false;
-    std::vector<int> saved_;
+  private:
+    struct Saved {
+        int x, y, value;
+    };
+    std::vector<Saved> saved_;
 };
+
+// The cursor cross at trace column x and cursor row `row`: 25 pixels each
+// way. The CGA build draws its samples 13 rows higher, and its vertical
+// lines stop one row short.
+std::vector<std::pair<int, int>> cross_points(int x, int row) {
+    const int y = row - machine().variant().trace_row_shift;
+    std::vector<std::pair<int, int>> p;
+    for (int dx = -kCrossArm; dx <= kCrossArm; ++dx) p.push_back({x + dx, y});
+    const int bottom = kCrossArm - (cga() ? 1 : 0);
+    for (int dy = -kCrossArm; dy <= bottom; ++dy)
+        if (dy != 0) p.push_back({x, y + dy});
+    return p;
+}
+
+// A mark: a square of 11 pixels round the marked point.
+std::vector<std::pair<int, int>> mark_points(int x, int row) {
+    const int y = row - machine().variant().trace_row_shift;
+    std::vector<std::pair<int, int>> p;
+    for (int d = -kMarkArm; d <= kMarkArm; ++d) {
+        p.push_back({x + d, y - kMarkArm});
+        p.push_back({x + d, y + kMarkArm});
+        if (d != -kMarkArm && d != kMarkArm) {
+            p.push_back({x - kMarkArm, y + d});
+            p.push_back({x + kMarkArm, y + d});
+        }
+    }
+    return p;
+}
 
 struct Mark {
     MapTrace trace;
-    int offset = 0;  // cursor row - 30
+    int offset = 0;  // samples below the first one shown: (cursor row - 30) / time zoom
+    int place = 0;   // where it was made on the screen
+    int row = 0;
 };
 
 // Samples moved by s: new[i] = old[i - s] inside the trace, else 0.
@@ -110,22 +144,37 @@ void move_marked(const Mark& a, const Mark& b) {
 
 void static_edit() {
     const int start = find_record(record_map, params.start_record);
-    const std::vector<MapTrace> traces = start < 0 ? std::vector<MapTrace>{} : map_traces(start, kScreenTraces);
+    const std::vector<MapTrace> traces =
+        start < 0 ? std::vector<MapTrace>{} : map_traces(start, screen_traces());
     if (traces.empty()) {
         bell();
         return;
     }
-    Mark a{traces.front(), 0};
+    Mark a{traces.front(), 0, 0, kTopRow};
     Mark b = a;
+    int marks = 0;  // marks made so far (two are shown at most)
     int place = 0;
     int row = kTopRow;
     int step = kFirstStep;
     const int last_place = static_cast<int>(traces.size()) - 1;
-    Cross cross;
+    Overlay cross, mark_a, mark_b;
+    // The marks are drawn older first and taken away in the opposite order.
+    auto show_marks = [&] {
+        mark_b.erase();
+        mark_a.erase();
+        if (marks >= 2) mark_a.draw(mark_points(trace_column(a.place), a.row), kMarkColour);
+        if (marks >= 1) mark_b.draw(mark_points(trace_column(b.place), b.row), kMarkColour);
+    };
+    auto redraw = [&] {
+        draw_display(kGraphicDisplay);
+        mark_a.drop();
+        mark_b.drop();
+        show_marks();
+    };
     for (;;) {
         print_at(24, 0, std::string(70, ' '));
         print_at(24, 0, "Esc:Exit F1:Mark  F2:Redraw  F3:Move");
-        cross.draw(trace_column(place), row);
+        cross.draw(cross_points(trace_column(place), row), kCrossColour);
         const uint8_t k = next_key();
         cross.erase();
         int rows = 0;   // cursor rows to move, in steps
@@ -133,13 +182,18 @@ void static_edit() {
         switch (k) {
             case key::kF1:
                 a = b;
-                b = {traces[static_cast<size_t>(place)], row - kTopRow};
+                b = {traces[static_cast<size_t>(place)], (row - kTopRow) / std::max(time_zoom, 1),
+                     place, row};
+                marks = std::min(marks + 1, 2);
+                show_marks();
                 break;
             case key::kF1 + 2:
                 move_marked(a, b);
-                draw_display(kGraphicDisplay);
+                redraw();
                 continue;
-            case key::kF1 + 1: draw_display(kGraphicDisplay); continue;
+            case key::kF1 + 1:
+                redraw();
+                continue;
             case key::kEsc: return;
             case key::kUp: rows = -1; break;
             case key::kDown: rows = 1; break;

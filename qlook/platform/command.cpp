@@ -43,6 +43,13 @@ bool is_command_processor(std::string_view program) {
     return lower(cut == std::string::npos ? p : p.substr(cut + 1)) == "command.com";
 }
 
+// A switch of copy ("/B", "/V", "/-Y"): a slash and one letter. Anything
+// longer that starts with a slash is a path from the root.
+bool is_switch(const std::string& w) {
+    const size_t at = w.size() == 3 && w[1] == '-' ? 2 : 1;
+    return w[0] == '/' && w.size() == at + 1 && std::isalpha(static_cast<unsigned char>(w[at]));
+}
+
 bool copy_bytes(FILE* in, FILE* out) {
     char buf[65536];
     size_t n;
@@ -114,7 +121,7 @@ int run_command(VirtualPc& pc, std::string_view program, std::string_view tail) 
     if (verb == "copy") {
         std::vector<std::string> names;
         for (size_t k = 1; k < w.size(); ++k)
-            if (w[k][0] != '/') names.push_back(w[k]);
+            if (!is_switch(w[k])) names.push_back(w[k]);
         if (names.size() != 2) return 1;
         return copy_file(names[0], names[1]);
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "help/help.h"
 #include "tools/cli/options.h"
 #include "tools/plot/png_file.h"
 #include "tools/plot/render.h"
@@ -80,7 +81,8 @@ int main(int argc, char** argv) {
     std::string err;
     if (!args.parse(argc, argv, kOptions, err)) fail(err + " (see --help)", 2);
     if (args.given("help")) {
-        std::fputs(cli::help_text(kSummary, kOptions).c_str(), stdout);
+        // The manual's page; its option list is checked against the table by the tests.
+        std::fputs(help::program_help("plot").c_str(), stdout);
         return 0;
     }
     std::string in = args.get("in"), out = args.get("out");
