@@ -28,7 +28,8 @@ class Panel {
           dnew_(static_cast<size_t>(p.nsamp)),
           neew_(static_cast<size_t>(p.nsamp)),
           blank_(static_cast<size_t>(p.nsamp), 0),
-          dt_(sample_interval_seconds(d.sample_interval())) {}
+          dt_(sample_interval_seconds(d.sample_interval())),
+          places_(d.msam, p.nsamp, p.factor) {}
 
     // One panel: the group's traces at one velocity, then the separator.
     std::string run(int first, int limit, int velocity) {
@@ -48,8 +49,10 @@ class Panel {
             if (cdp >= limit) break;
             if (word(trh_, seis::kTraceId) != seis::kLiveTrace) continue;
             if (p_.delay) account_delay(trh_, amp_);
-            moveout_trace(amp_, values_, word(trh_, seis::kOffset),
-                          word(trh_, seis::kHorizontalMultiplier), dt_, velocity, p_.factor);
+            apply_moveout(amp_, values_,
+                          places_.places(zero_time_moveout(word(trh_, seis::kOffset),
+                                                           word(trh_, seis::kHorizontalMultiplier),
+                                                           dt_, velocity)));
             if (!p_.stack) {
                 truncate_samples(values_, neew_);
                 Header h = trh_;
@@ -116,6 +119,7 @@ class Panel {
     std::vector<int16_t> neew_;
     std::vector<int16_t> blank_;
     float dt_;
+    MoveoutCache places_;  // the moveout of every offset and velocity met, worked out once
 };
 
 }  // namespace

@@ -110,11 +110,6 @@ int main(int argc, char** argv) {
     if (args.given("cards")) {
         auto text = sort_cards(*survey, err);
         if (!text) fail(err, 2);
-        if (survey->max_rn_traces() > 32767)
-            std::fprintf(stderr,
-                         "synth: warning: %lld traces in one repeat shot exceed a sort table "
-                         "(32767); use --shots-per-rn\n",
-                         static_cast<long long>(survey->max_rn_traces()));
         write_text(args.get("cards"), *text);
     }
     if (args.given("velf-cards")) {
