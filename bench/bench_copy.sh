@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # tremo's "*INPF" -> "*OUTF" copy of a raw survey of about 1 GB, timed against
-# cp of the same file in the same run.  Argument: the release build directory.
+# cp of the same file and against a read-then-write "dd bs=1M" of it (the
+# floor for a program that must pass every byte through its own memory) in
+# the same run.  Argument: the release build directory.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-build}" && pwd)
@@ -14,13 +16,17 @@ printf '>>START\n*INPF raw.dat\n*OUTF copy.dat\n>>END\n' > copy.dck
 # Each run writes a new file (the old one removed first, on both sides): a copy
 # over an existing 1 GB file also pays for freeing its pages.
 copy_cp() { rm -f cp.dat; cp raw.dat cp.dat; }
+copy_dd() { rm -f dd.dat; dd if=raw.dat of=dd.dat bs=1M status=none; }
 copy_tremo() { rm -f copy.dat; "$build"/bin/tremo copy.dck copy.lst; }
 
 base=$(best_of 5 copy_cp)
+dd_time=$(best_of 5 copy_dd)
 run=$(best_of 5 copy_tremo)
 bytes=$(stat -c %s raw.dat)
 [ "$(stat -c %s copy.dat)" = "$bytes" ] || { echo "copy has the wrong size" >&2; exit 1; }
 printf 'survey: %s bytes (2000 shots x 96 channels x 2500 samples)\n' "$bytes"
 printf 'cp:            %s s\n' "$base"
+printf 'dd bs=1M:      %s s\n' "$dd_time"
 printf 'tremo copy:    %s s\n' "$run"
 printf 'ratio tremo / cp: %s (target <= 1.2)\n' "$(ratio "$run" "$base")"
+printf 'ratio tremo / dd: %s (target <= 1.1)\n' "$(ratio "$run" "$dd_time")"

@@ -2,7 +2,9 @@
 # The filters on a synthetic raw file of 9,600 traces of 1,000 samples at 2 ms:
 # "*F_FILT BP" (1,024-point transform per trace) and "*T_FILT" with 31 and
 # 101 points, each timed against tremo's plain "*INPF" -> "*OUTF" copy of the
-# same input in the same run (best of 5 each), and traces per second.
+# same input in the same run (best of 5 each), and traces per second; then
+# "*F_FILT BP" on 2,400 traces of 4,000 samples (4,096-point transform)
+# against the copy of that file.
 # Argument: the release build directory.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -39,3 +41,15 @@ printf '*T_FILT 31 points:             %s s  ratio to copy %s\n' "$t31" "$(ratio
 printf '*T_FILT 101 points:            %s s  ratio to copy %s\n' "$t101" "$(ratio "$t101" "$copy")"
 awk -v n="$total" -v a="$ffilt" -v b="$t31" -v c="$t101" \
     'BEGIN { printf "traces/s: F_FILT %.0f, T_FILT 31 %.0f, T_FILT 101 %.0f\n", n / a, n / b, n / c }'
+
+# Traces of 4,000 samples.
+"$build"/bin/synth --out raw4k.dat --shots 100 --channels 24 --samples 4000 \
+    --interval 2000 --noise 200 >/dev/null
+printf '>>START\n*INPF raw4k.dat\n*OUTF copy4k.dat\n>>END\n' > copy4k.dck
+printf '>>START\n*INPF raw4k.dat\n*F_FILT BP 8 12 50 60\n*OUTF ffilt4k.dat\n>>END\n' > ffilt4k.dck
+copy4k=$(best_of 5 run_deck copy4k)
+ffilt4k=$(best_of 5 run_deck ffilt4k)
+[ "$(stat -c %s ffilt4k.dat)" -eq "$(stat -c %s raw4k.dat)" ] || { echo "ffilt4k wrote a short file" >&2; exit 1; }
+printf 'input: 2400 traces x 4000 samples\n'
+printf 'copy (*INPF *OUTF):            %s s\n' "$copy4k"
+printf '*F_FILT BP:                    %s s  ratio to copy %s (target <= 8)\n' "$ffilt4k" "$(ratio "$ffilt4k" "$copy4k")"

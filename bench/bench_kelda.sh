@@ -28,3 +28,5 @@ bytes=$(stat -c %s gathers.dat)
 printf 'kelda scan, 20 velocities x 100 CDPs x 48 traces x 1000 samples: %.3f s\n' "$run"
 printf 'reading the input once (cat, %s bytes): %.4f s\n' "$bytes" "$base"
 awk -v r="$run" -v b="$base" 'BEGIN { printf "ratio scan / read: %.0f\n", r / b }'
+# The moveout kernel per trace against its earlier form (bench/moveout_bench.cpp).
+"$build"/bin/moveout_bench

@@ -27,3 +27,5 @@ printf 'survey: %s bytes (%s shots x 96 channels x 2000 samples)\n' "$bytes" "$s
 printf 'cp:            %s s\n' "$base"
 printf 'qlook filter:  %s s\n' "$run"
 printf 'ratio qlook / cp: %s\n' "$(ratio "$run" "$base")"
+# The operator alone per trace against its earlier form (bench/qlook_operator_bench.cpp).
+"$build"/bin/qlook_operator_bench

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# tremo's "*INPF, *SORT, *OUTF" of a raw survey close to the format's limit of
-# 32767 traces (1333 shots x 24 channels x 1000 samples), timed against the
-# plain "*INPF, *OUTF" copy of the same file in the same run.  The shots go on
-# SNSN cards (one card per run of shots) and, in a second sort, on one SN card
-# per shot.  Argument: the release build directory.
+# tremo's "*INPF, *SORT, *OUTF" timed against the plain "*INPF, *OUTF" copy
+# of the same file in the same run: first a survey of 1333 shots x 24
+# channels x 1000 samples with the shots on SNSN cards (one card per run of
+# shots) and, in a second sort, on one SN card per shot; then about 1 GB of
+# 1,000-sample traces (4800 shots x 96 channels, 460,800 traces in one
+# repeat shot).  Argument: the release build directory.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-build}" && pwd)
@@ -37,3 +38,19 @@ printf 'tremo sort, SNSN cards:   %s s\n' "$snsn"
 printf 'tremo sort, SN cards:     %s s\n' "$sn"
 printf 'ratio sort / copy (SNSN): %s (target <= 3)\n' "$(ratio "$snsn" "$base")"
 printf 'ratio sort / copy (SN):   %s\n' "$(ratio "$sn" "$base")"
+rm -f raw.dat copy.dat snsn.dat sn.dat
+
+# About 1 GB in one repeat shot.  Each run writes a new file.
+"$build"/bin/synth --out big.dat --cards big.cards --shots 4800 --channels 96 --samples 1000 \
+    --spacing 12.5 --noise 100 >/dev/null
+printf '>>START\n*INPF big.dat\n*OUTF bigcopy.dat\n>>END\n' > bigcopy.dck
+{ printf '>>START\n*INPF big.dat\n*SORT\n'; cat big.cards; printf '*OUTF bigsort.dat\n>>END\n'; } > bigsort.dck
+big_copy() { rm -f bigcopy.dat; "$build"/bin/tremo bigcopy.dck bigcopy.lst; }
+big_sort() { rm -f bigsort.dat; "$build"/bin/tremo bigsort.dck bigsort.lst; }
+bcopy=$(best_of 3 big_copy)
+bsort=$(best_of 3 big_sort)
+[ "$(stat -c %s bigsort.dat)" = "$(stat -c %s big.dat)" ] || { echo "bigsort.dat has the wrong size" >&2; exit 1; }
+printf 'survey: 460800 traces (4800 shots x 96 channels x 1000 samples), %s bytes\n' "$(stat -c %s big.dat)"
+printf 'tremo copy:               %s s\n' "$bcopy"
+printf 'tremo sort, SNSN cards:   %s s\n' "$bsort"
+printf 'ratio sort / copy (1 GB): %s (target <= 2)\n' "$(ratio "$bsort" "$bcopy")"

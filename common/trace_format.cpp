@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace seis {
 
 std::optional<RecordWords> record_words(int code, int word3) {

@@ -67,6 +67,8 @@ enum HeaderWord : int {
     kSourceSequence = 92,   // SSN
     kHistoryLength = 93,    // length 1..40 of the history-file name
     kHistoryName = 94,      // name bytes from header byte 186 (words 94..113)
+    // A velocity spectrum (word# 1 = 4, one trace per trial velocity):
+    kSpectrumVelocity = 16,  // the trace's trial velocity (length units per s)
 };
 
 constexpr int kLiveTrace = 1;

@@ -27,11 +27,15 @@ awk -v sort_cards=survey.cards -v velf_cards=survey.velf '
 "$build"/bin/plot --in survey.dat --out survey.png --first 1 --last 6 >/dev/null
 "$build"/bin/plot --in gathers.dat --out gathers.png --first 240 --last 245 >/dev/null
 "$build"/bin/plot --in stack.dat --out stack.png >/dev/null
+# The stack leaves as SEG-Y for any interpretation package.
+"$build"/bin/seisconv export stack.dat -o stack.sgy >/dev/null
+"$build"/bin/seisconv info stack.sgy
 
 echo "Demo output in $out:"
 echo "  survey.dat, survey.png    synthetic raw field file (48 shots x 24 channels), first six shots"
 echo "  stack.dck                 the deck: *INPF, *SORT, *NMOT, *OUTF, *STAK, *OUTF"
 echo "  gathers.dat, gathers.png  CDP gathers after moveout, CDPs 240 to 245"
 echo "  stack.dat, stack.png      the stacked section"
+echo "  stack.sgy                 the stack as SEG-Y rev 1 (seisconv export)"
 echo "  stack.lst                 tremo's list file"
 echo "  stack.H00, gathers.H00    the processing histories"

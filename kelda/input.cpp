@@ -38,19 +38,11 @@ std::string cdp_table(std::FILE* f, const std::string& name, InputData& d) {
     if (seis::seek64(f, 0, SEEK_END) != 0) return format("\nERROR: Cannot read input data %s!", in);
     const int64_t size = seis::tell64(f);
 
-    if (d.msam <= 0)
-        return format("\nERROR: Input data %s: word# 58 (samples per trace) = %d, must be > 0!", in,
-                      d.msam);
+    const std::string shown = "Input data " + name;
+    // Whole traces of the length word# 58 of the first trace states.
+    if (std::string why = seis::trace_file_size_error(shown, size, d.msam); !why.empty())
+        return "\nERROR: " + why + "!";
     const int64_t length = d.trace_length();
-    if (length > size)
-        return format(
-            "\nERROR: Input data %s: word# 58 (samples per trace) = %d gives a trace longer "
-            "than the file!",
-            in, d.msam);
-    if (size % length != 0)
-        return format("\nERROR: Input data %s: the file ends inside a trace (%" PRId64
-                      " bytes, %" PRId64 " bytes per trace)!",
-                      in, size, length);
     if (d.sample_interval() <= 0)
         return format("\nERROR: Input data %s: word# 59 (sample interval) = %d, must be > 0!", in,
                       d.sample_interval());
@@ -65,10 +57,10 @@ std::string cdp_table(std::FILE* f, const std::string& name, InputData& d) {
             seis::read_words(f, h.data(), seis::kHeaderWords) <
                 static_cast<size_t>(seis::kHeaderWords))
             return format("\nERROR: Cannot read trace# %" PRId64 " of input data %s!", k + 1, in);
-        if (word(h, seis::kSampleCount) != d.msam)
-            return format("\nERROR: Input data %s: trace# %" PRId64
-                          " has %d samples (word# 58), the first trace %d!",
-                          in, k + 1, word(h, seis::kSampleCount), d.msam);
+        if (std::string why =
+                seis::trace_length_error(shown, size, d.msam, k, word(h, seis::kSampleCount));
+            !why.empty())
+            return "\nERROR: " + why + "!";
         const int cdp = word(h, seis::kCdp);
         if (cdp < prev)
             return format("\nERROR: Input data %s: trace# %" PRId64

@@ -34,8 +34,9 @@ enum class FirstHeader { kOk, kNoTrace, kNotInteger };
 FirstHeader read_first_header(std::FILE* f, InputData& d);
 
 // Measures the file and builds the CDP table from the header of every trace.
-// Refuses a sample count of 0 or below or longer than the file, a file that
-// ends inside a trace, a sample interval of 0 or below, traces whose sample
+// Refuses a file that is not whole traces of the length word# 58 of its
+// first trace states (the message gives the file size, the trace size and
+// where it went wrong), a sample interval of 0 or below, traces whose sample
 // count differs from the first, traces not in increasing CDP order and live
 // traces without an offset multiplier.  Returns the error text, empty when
 // the file is sound.

@@ -3,7 +3,9 @@
 // whether to stack, then writes for every group and velocity a panel of
 // moveout-corrected (or stacked) traces closed by a separator trace that
 // carries the velocity.  Answers come line by line from standard input.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
@@ -11,12 +13,17 @@
 #include <string>
 
 #include "common/convert.h"
+#include "common/foreign_format.h"
+#include "common/safe_output.h"
 #include "common/trace_format.h"
 #include "kelda/dialog.h"
 #include "kelda/input.h"
 #include "kelda/moveout.h"
+#include "kelda/options.h"
 #include "kelda/scan.h"
+#include "kelda/spectrum.h"
 #include "kelda/screen.h"
+#include "help/help.h"
 
 namespace {
 
@@ -28,28 +35,19 @@ const char* const kIndent = "                       ";  // 23 blanks
 std::string inpf;  // input file name
 std::string outf;  // output file name
 std::FILE* inp_file = nullptr;
-std::FILE* out_file = nullptr;
-bool out_regular = false;  // the output is a plain file (not a device or pipe)
+// The scan file, written under a temporary name beside the output and
+// renamed over it only when the scan is whole.
+seis::SafeOutput out_file;
 InputData data;
 
-// An unfinished output is removed, when it is a plain file.
-void remove_output() {
-    if (out_regular) std::remove(outf.c_str());
-    out_regular = false;
-}
-
-// Closes both files; an output file left unfinished is removed.
-void close_files(bool keep_output) {
+void close_files() {
     if (inp_file != nullptr) std::fclose(inp_file);
     inp_file = nullptr;
-    if (out_file != nullptr) {
-        std::fclose(out_file);
-        out_file = nullptr;
-        if (!keep_output) remove_output();
-    }
+    out_file.discard();
 }
 
-// Reports an error and ends the run with exit status 1.
+// Reports an error and ends the run with exit status 1; an existing output
+// stays as it was.
 [[noreturn]] void fail(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
@@ -57,14 +55,14 @@ void close_files(bool keep_output) {
     va_end(ap);
     std::printf("\n");
     std::fflush(stdout);
-    close_files(false);
+    close_files();
     std::exit(1);
 }
 
-// The user ended the dialogue: a quiet end with exit status 0.
+// The user ended the dialogue: a quiet end with exit status 0, nothing written.
 [[noreturn]] void quit() {
     std::fflush(stdout);
-    close_files(false);
+    close_files();
     std::exit(0);
 }
 
@@ -118,12 +116,37 @@ void inform() {
     std::printf("\n***************************************\n");
 }
 
+// Opens the input without waiting: a named pipe or a device is refused at
+// once, before anything is read from it.
+std::FILE* open_regular(const std::string& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fail("ERROR: File does not exist!");
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fail("\nERROR: Input data %s is not a plain file!", name.c_str());
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (f == nullptr) {
+        ::close(fd);
+        fail("ERROR: File does not exist!");
+    }
+    return f;
+}
+
 void open_input() {
     inpf = ask("\n\nInput CDP-gather data file = ");
     if (inpf.empty()) quit();
-    inp_file = std::fopen(inpf.c_str(), "rb");
-    if (inp_file == nullptr) fail("ERROR: File does not exist!");
-    switch (read_first_header(inp_file, data)) {
+    inp_file = open_regular(inpf);
+    const FirstHeader first = read_first_header(inp_file, data);
+    std::string err = first == FirstHeader::kOk ? cdp_table(inp_file, inpf, data) : "";
+    // A SEG-Y, SU or SEG-2 file is named as such, with the command that converts it.
+    if (first != FirstHeader::kOk || !err.empty()) {
+        const std::string hint = seis::foreign_format_hint(inpf);
+        if (!hint.empty()) fail("\nERROR: %s!", hint.c_str());
+    }
+    switch (first) {
         case FirstHeader::kNoTrace:
             fail("\nERROR: Input data %s holds no complete trace!", inpf.c_str());
         case FirstHeader::kNotInteger:
@@ -131,23 +154,36 @@ void open_input() {
         case FirstHeader::kOk:
             break;
     }
-    std::string err = cdp_table(inp_file, inpf, data);
     if (!err.empty()) fail("%s", err.c_str());
     inform();
 }
 
-void open_output() {
+// Asks for the output name and checks it; the file itself is made only
+// when every answer has been taken.
+void ask_output() {
     outf = ask("\nOutput (KELDA) data file    = ");
     if (outf.empty()) quit();
     // Writing over the input would destroy it before it is read.
     struct stat si, so;
-    if (stat(inpf.c_str(), &si) == 0 && stat(outf.c_str(), &so) == 0 && si.st_dev == so.st_dev &&
-        si.st_ino == so.st_ino)
+    if (fstat(fileno(inp_file), &si) == 0 && stat(outf.c_str(), &so) == 0 &&
+        si.st_dev == so.st_dev && si.st_ino == so.st_ino)
         fail("\nERROR: Output file %s is the input file!", outf.c_str());
-    out_file = std::fopen(outf.c_str(), "wb");
-    if (out_file == nullptr) fail("\nERROR: Cannot create output file %s!", outf.c_str());
-    struct stat st;
-    out_regular = fstat(fileno(out_file), &st) == 0 && S_ISREG(st.st_mode);
+    std::string why;
+    if (!seis::check_output_name(outf, why))
+        fail("\nERROR: Cannot create output file %s (%s)!", outf.c_str(), why.c_str());
+    // The folder must take the new file.
+    const size_t slash = outf.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : outf.substr(0, slash);
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        fail("\nERROR: Cannot create output file %s!", outf.c_str());
+}
+
+void open_output() {
+    std::string why;
+    if (!out_file.open(outf, why))
+        fail("\nERROR: Cannot create output file %s (%s)!", outf.c_str(), why.c_str());
 }
 
 void check_group_start(int group, int first) {
@@ -206,23 +242,39 @@ ScanParams ask_params() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The answers come from standard input; the arguments are options.
+    if (seis::help::print_help_if_asked(argc, argv, "kelda")) return 0;
+    Options options;
+    std::string bad;
+    if (!parse_options(argc, argv, options, bad)) {
+        std::fprintf(stderr, "kelda: %s (see --help)\n", bad.c_str());
+        return 2;
+    }
+    // A stopped scan leaves no part of its files and the old ones as they were.
+    seis::install_cleanup_signals("kelda");
     banner();
     open_input();
-    open_output();
+    ask_output();
+    const std::string clash = name_clash(options, inpf, outf);
+    if (!clash.empty()) fail("%s", clash.c_str());
     ScanParams p = ask_params();
     if (p.velocities.empty()) quit();
+    p.delay = options.delay;
 
-    std::string err = scan(inp_file, data, out_file, p, stdout);
+    open_output();
+    std::FILE* out = out_file.stream();
+    if (out == nullptr) fail("\nERROR: Cannot write the output data!");
+    std::string err = scan(inp_file, data, out, p, stdout);
     if (!err.empty()) fail("%s", err.c_str());
-    const bool closed = std::fclose(out_file) == 0;
-    out_file = nullptr;
-    if (!closed) {
-        remove_output();
-        fail("\nERROR: Cannot write the output data!");
+    if (options.wants_spectrum()) {
+        err = write_spectrum(inp_file, data, p, options, stdout);
+        if (!err.empty()) fail("%s", err.c_str());
     }
+    std::string why;
+    if (!out_file.commit(why)) fail("\nERROR: Cannot write the output data! (%s)", why.c_str());
     gettime(1);
-    close_files(true);
+    close_files();
     std::fflush(stdout);
     return 0;
 }

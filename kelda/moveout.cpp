@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <utility>
 
 #include "common/convert.h"
 
@@ -22,14 +24,13 @@ float sample_interval_seconds(int16_t microseconds) {
     return static_cast<float>(microseconds * 0.000001);
 }
 
-void moveout_trace(std::span<const int16_t> amp, std::span<float> out, int16_t offset,
-                   int16_t multiplier, float dt, int velocity, float factor) {
-    const int msam = static_cast<int>(amp.size());
-    const int n = static_cast<int>(out.size());
+float zero_time_moveout(int16_t offset, int16_t multiplier, float dt, int velocity) {
+    return std::fabs(static_cast<float>(offset) / static_cast<float>(multiplier)) / dt /
+           static_cast<float>(velocity);
+}
 
-    // Moveout of the offset at zero time, in samples.
-    const float g = std::fabs(static_cast<float>(offset) / static_cast<float>(multiplier)) / dt /
-                    static_cast<float>(velocity);
+MoveoutPlaces moveout_places(float g, int msam, int n, float factor) {
+    MoveoutPlaces p;
     const float g2 = g * g;
 
     int m = seis::trunc32(factor * g);
@@ -39,18 +40,62 @@ void moveout_trace(std::span<const int16_t> amp, std::span<float> out, int16_t o
     int e = radicand < 0.0f ? 0 : seis::trunc32(std::sqrt(radicand));
     e = std::clamp(e, 0, n);
 
-    auto sample = [&](int j) -> int { return j < msam ? amp[static_cast<size_t>(j)] : 0; };
-
-    std::fill(out.begin(), out.begin() + m, 0.0f);
+    p.m = m;
+    p.e = e;
     for (int i = m; i < e; ++i) {
         const float tau = std::sqrt(static_cast<float>(static_cast<int32_t>(i) * i) + g2);
         const int j = seis::trunc32(tau);
-        const int a0 = sample(j);
-        const int a1 = sample(j + 1);
-        out[static_cast<size_t>(i)] =
-            static_cast<float>(a1 - a0) * (tau - static_cast<float>(j)) + static_cast<float>(a0);
+        p.j.push_back(j);
+        p.frac.push_back(tau - static_cast<float>(j));
     }
-    std::fill(out.begin() + std::max(m, e), out.end(), 0.0f);
+    return p;
+}
+
+void apply_moveout(std::span<const int16_t> amp, std::span<float> out, const MoveoutPlaces& p) {
+    const int msam = static_cast<int>(amp.size());
+    auto sample = [&](int j) -> int { return j < msam ? amp[static_cast<size_t>(j)] : 0; };
+    std::fill(out.begin(), out.begin() + p.m, 0.0f);
+    const int count = p.e - p.m;
+    float* o = out.data() + p.m;
+    const int32_t* jj = p.j.data();
+    const float* fr = p.frac.data();
+    // Every j but possibly the last few lies below msam - 1: the samples are
+    // read unchecked up to there.
+    int k = 0;
+    for (; k < count && jj[k] + 1 < msam; ++k) {
+        const int a0 = amp[static_cast<size_t>(jj[k])];
+        const int a1 = amp[static_cast<size_t>(jj[k] + 1)];
+        o[k] = static_cast<float>(a1 - a0) * fr[k] + static_cast<float>(a0);
+    }
+    for (; k < count; ++k) {
+        const int a0 = sample(jj[k]);
+        const int a1 = sample(jj[k] + 1);
+        o[k] = static_cast<float>(a1 - a0) * fr[k] + static_cast<float>(a0);
+    }
+    std::fill(out.begin() + std::max(p.m, p.e), out.end(), 0.0f);
+}
+
+void moveout_trace(std::span<const int16_t> amp, std::span<float> out, int16_t offset,
+                   int16_t multiplier, float dt, int velocity, float factor) {
+    const float g = zero_time_moveout(offset, multiplier, dt, velocity);
+    apply_moveout(
+        amp, out,
+        moveout_places(g, static_cast<int>(amp.size()), static_cast<int>(out.size()), factor));
+}
+
+const MoveoutPlaces& MoveoutCache::places(float g) {
+    uint32_t key;
+    std::memcpy(&key, &g, sizeof key);
+    if (auto it = kept_.find(key); it != kept_.end()) return it->second;
+    MoveoutPlaces p = moveout_places(g, msam_, n_, factor_);
+    const size_t size = p.j.size() * (sizeof(int32_t) + sizeof(float)) + sizeof p;
+    // At most 64 MB of places.
+    if (bytes_ + size > (size_t{64} << 20)) {
+        spare_ = std::move(p);
+        return spare_;
+    }
+    bytes_ += size;
+    return kept_.emplace(key, std::move(p)).first->second;
 }
 
 void truncate_samples(std::span<const float> values, std::span<int16_t> out) {

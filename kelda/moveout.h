@@ -7,7 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <span>
+#include <vector>
 
 namespace kelda {
 
@@ -35,6 +37,43 @@ float sample_interval_seconds(int16_t microseconds);
 // input is taken as 0 past its last sample, so the array is never overrun.
 void moveout_trace(std::span<const int16_t> amp, std::span<float> out, int16_t offset,
                    int16_t multiplier, float dt, int velocity, float factor);
+
+// The moveout of one trace worked out once for its zero-time moveout g:
+// the mute m, the end e and, for every output sample i from m to e - 1, the
+// input sample j = (int)tau and the fraction tau - j, with tau as
+// moveout_trace computes it.  Traces of the same offset and velocity share
+// one, so the square roots leave the sample loop.
+struct MoveoutPlaces {
+    int m = 0, e = 0;
+    std::vector<int32_t> j;   // j[i - m]
+    std::vector<float> frac;  // frac[i - m]
+};
+
+// g as moveout_trace computes it from word# 19, word# 35, dt and velocity.
+float zero_time_moveout(int16_t offset, int16_t multiplier, float dt, int velocity);
+
+// The places for g, for msam input and n output samples and the mute factor.
+MoveoutPlaces moveout_places(float g, int msam, int n, float factor);
+
+// The moveout of one trace through its places: the same values as
+// moveout_trace for the trace's g.
+void apply_moveout(std::span<const int16_t> amp, std::span<float> out, const MoveoutPlaces& p);
+
+// The places of every g met in a scan of fixed msam, n and mute factor,
+// kept up to a bound on their memory (beyond it they are worked out for each
+// trace again).
+class MoveoutCache {
+  public:
+    MoveoutCache(int msam, int n, float factor) : msam_(msam), n_(n), factor_(factor) {}
+    const MoveoutPlaces& places(float g);
+
+  private:
+    int msam_, n_;
+    float factor_;
+    std::map<uint32_t, MoveoutPlaces> kept_;  // by the bits of g
+    MoveoutPlaces spare_;
+    size_t bytes_ = 0;
+};
 
 // Output samples of real values: truncated toward zero into 16-bit words
 // (values outside the 16-bit range are limited to it).

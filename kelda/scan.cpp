@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/convert.h"
+#include "kelda/delay.h"
 #include "kelda/moveout.h"
 
 namespace kelda {
@@ -27,7 +28,8 @@ class Panel {
           dnew_(static_cast<size_t>(p.nsamp)),
           neew_(static_cast<size_t>(p.nsamp)),
           blank_(static_cast<size_t>(p.nsamp), 0),
-          dt_(sample_interval_seconds(d.sample_interval())) {}
+          dt_(sample_interval_seconds(d.sample_interval())),
+          places_(d.msam, p.nsamp, p.factor) {}
 
     // One panel: the group's traces at one velocity, then the separator.
     std::string run(int first, int limit, int velocity) {
@@ -39,13 +41,18 @@ class Panel {
         int count = 0;  // live traces summed into it
         for (;;) {
             seis::TraceRead r = seis::read_trace(inp_, trh_, amp_);
+            // A read error is no end of the data: the scan would look whole.
+            if (r == seis::TraceRead::kEnd && std::ferror(inp_)) return read_error();
             if (r == seis::TraceRead::kEnd) break;
             if (r != seis::TraceRead::kOk) return read_error();
             const int cdp = word(trh_, seis::kCdp);
             if (cdp >= limit) break;
             if (word(trh_, seis::kTraceId) != seis::kLiveTrace) continue;
-            moveout_trace(amp_, values_, word(trh_, seis::kOffset),
-                          word(trh_, seis::kHorizontalMultiplier), dt_, velocity, p_.factor);
+            if (p_.delay) account_delay(trh_, amp_);
+            apply_moveout(amp_, values_,
+                          places_.places(zero_time_moveout(word(trh_, seis::kOffset),
+                                                           word(trh_, seis::kHorizontalMultiplier),
+                                                           dt_, velocity)));
             if (!p_.stack) {
                 truncate_samples(values_, neew_);
                 Header h = trh_;
@@ -68,6 +75,7 @@ class Panel {
         Header h = trh_;
         word(h, seis::kCdp) = static_cast<int16_t>(velocity);
         word(h, seis::kTraceId) = seis::kSeparatorTrace;
+        if (p_.delay) word(h, seis::kDelay) = 0;
         word(h, seis::kEndOfRecord) = 1;
         if (!write(h, blank_)) return write_error();
         std::fflush(progress_);
@@ -83,6 +91,7 @@ class Panel {
         Header h = trh_;
         word(h, seis::kRecordIndexCode) = seis::kCdpStackData;
         word(h, seis::kCdp) = static_cast<int16_t>(cdp);
+        if (p_.delay) word(h, seis::kDelay) = 0;  // the header read last may be the next CDP's
         word(h, seis::kTraceId) = seis::kLiveTrace;
         word(h, seis::kEndOfRecord) = 1;
         if (!write(h, neew_)) return false;
@@ -110,6 +119,7 @@ class Panel {
     std::vector<int16_t> neew_;
     std::vector<int16_t> blank_;
     float dt_;
+    MoveoutCache places_;  // the moveout of every offset and velocity met, worked out once
 };
 
 }  // namespace

@@ -11,7 +11,7 @@ mode=${1:-test}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libpng-dev zlib1g-dev
-          libsdl2-dev libncurses-dev xvfb xdotool xauth tmux)
+          libsdl2-dev libncurses-dev xvfb xdotool xauth tmux libsegyio-dev python3-segyio)
 
 missing=()
 for p in "${packages[@]}"; do

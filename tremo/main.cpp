@@ -1,13 +1,42 @@
 // tremo: the batch processor.  Reads a control deck whole, builds the chain
 // of operations, cuts it into phases and passes every trace of the input
 // through it.
+#include <cstdio>
+#include <string>
+
 #include "common/safe_output.h"
+#include "help/help.h"
 #include "tremo/control/print.h"
 #include "tremo/control/proc.h"
 #include "tremo/control/run.h"
 #include "tremo/control/timing.h"
 
+namespace {
+
+// "tremo", "tremo --help": usage and the list of cards; "tremo --help CARD":
+// the reference of that card.
+int print_help(int argc, char** argv) {
+    if (argc > 3) {
+        std::fputs("tremo: --help takes at most one card name\n", stderr);
+        return 1;
+    }
+    if (argc == 3) {
+        const seis::help::Page* page = seis::help::find_card(argv[2]);
+        if (!page) {
+            std::fprintf(stderr, "tremo: no card \"%s\"; tremo --help lists the cards\n", argv[2]);
+            return 1;
+        }
+        std::fputs(page->text, stdout);
+        return 0;
+    }
+    std::fputs(seis::help::program_help("tremo").c_str(), stdout);
+    return 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (argc < 2 || seis::help::is_help_option(argv[1])) return print_help(argc, argv);
     // A signal and a failed run take the same clean-up: every file the run
     // registered (results under temporary names, scratch files, reserved
     // names) is removed, the last step of the abort sequence.

@@ -5,15 +5,18 @@
 #include <cstdio>
 #include <string>
 
+#include "common/foreign_format.h"
 #include "qlook/app/characteristics.h"
 #include "qlook/app/decon_run.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
 #include "qlook/app/menus.h"
 #include "qlook/app/operations.h"
+#include "qlook/app/output_run.h"
 #include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
 #include "qlook/display/trace_display.h"
+#include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
 
 namespace qlook {
@@ -56,12 +59,44 @@ void store_range(int start, int end) {
     }
 }
 
-void build_map() {
-    if (params.data_type >= 1 && params.data_type <= 3)
-        build_record_map(input_name, params.sample_count, ranges.record_word, record_map, ranges);
+// The record map of the input; false with the message when the input is not
+// whole traces of one length.
+bool build_map(std::string& message) {
+    if (params.data_type < 1 || params.data_type > 3) return true;
+    std::string problem;
+    if (build_record_map(input_name, params.sample_count, ranges.record_word, record_map, ranges, &problem) ||
+        problem.empty())
+        return true;
+    message = "\nError: " + problem + ".\nTry again.\n";
+    return false;
+}
+
+// The output's copy of the input, under a temporary name until the run ends.
+bool copy_input(std::string& message) {
+    write_text("\nWait for copying a data file\n");
+    std::string err;
+    if (open_run(input_name, err)) return true;
+    message = std::string("\nError: The input file cannot be copied to ") + output_name + " (" + err + ").\nTry again.\n";
+    return false;
+}
+
+// The run's copy replaces the output.
+bool commit(std::string& message) {
+    std::string err;
+    if (commit_run(err)) return true;
+    message = std::string("\nError: ") + output_name + " cannot be written (" + err + ").\nTry again.\n";
+    return false;
+}
+
+// For a SEG-Y, SU or SEG-2 file, the message that names its format and the
+// command that converts it; otherwise message.
+std::string foreign_or(const std::string& name, const std::string& message) {
+    const std::string hint = seis::foreign_format_hint(resolve_dos_name(name));
+    return hint.empty() ? message : "\nError: " + hint + "\n";
 }
 
 int fail(const std::string& message, bool with_bell = false) {
+    discard_run();
     write_text(message);
     batch_log += message;
     if (with_bell) put_char('\a');
@@ -161,26 +196,37 @@ int run_batch(const std::vector<std::string>& args) {
     const char letter = batch_letter(args[0]);
     if (letter == 0) return fail("\nInvalid function command.\nTry again.\n");
 
+    // Every check comes before the output is touched: the forms that write
+    // (f, d, e) make their copy of the input only once all have passed.
     size_t numbers_from = 1;
     bool has_output = false;
+    bool resume = false;  // "qlook e <file>": the file itself is edited
+    const bool writes = letter == 'F' || letter == 'D' || letter == 'E';
     if (letter != 'X') {
         if (args.size() < 2 || !file_exists(args[1].c_str()))
             return fail("\nSuch an input file is not found.\nTry again.\n", true);
         if (args[1].size() >= kNameSize || (args.size() > 2 && args[2].size() >= kNameSize))
-            return fail("\nError: A file name is longer than 19 characters.\nTry again.\n");
+            return fail("\nError: A file name is longer than " + std::to_string(kNameSize - 1) +
+                        " characters.\nTry again.\n");
         set_name(input_name, args[1].c_str());
         set_name(output_name, args[1].c_str());
-        if (args.size() > 2 && (letter == 'F' || letter == 'D' || letter == 'E')) {
-            write_text("\nWait for copying a data file\n");
-            // Processing rewrites the output: without a good copy it would
-            // rewrite some other file, the input itself among them.  The copy
-            // is a plain file, never a folder (which would take a copy inside)
-            // or a device.
-            if (names_other_than_file(args[2].c_str()) ||
-                run_command("\\command.com", "/ccopy " + args[1] + "  " + args[2]) != 0)
-                return fail("\nError: The input file cannot be copied to " + args[2] + ".\nTry again.\n", true);
-        }
-        if (args.size() > 2 && file_exists(args[2].c_str())) {
+        if (writes && args.size() > 2) {
+            // The output is a plain file (or none yet) and not the input.
+            const std::string& out = args[2];
+            if (!output_name_problem(out).empty())
+                return fail("\nError: The input file cannot be copied to " + out + ".\nTry again.\n", true);
+            if (same_file(args[1], out))
+                return fail("\nError: The output file " + out + " is the input file" +
+                                (letter == 'E' ? "; to go on editing it, name it alone: qlook e " + out : "") +
+                                ".\nTry again.\n",
+                            true);
+            set_name(output_name, out.c_str());
+            has_output = true;
+            numbers_from = 3;
+        } else if (letter == 'E' && args.size() == 2) {
+            resume = true;
+            numbers_from = 2;
+        } else if (!writes && args.size() > 2 && file_exists(args[2].c_str())) {
             set_name(output_name, args[2].c_str());
             has_output = true;
             numbers_from = 3;
@@ -199,10 +245,15 @@ int run_batch(const std::vector<std::string>& args) {
         return fail("\nError: Too few numbers on the command line.\nTry again.\n");
 
     if (letter != 'X') {
-        switch (read_header_values(input_name, params, ranges, header_buffer)) {
+        std::string problem;
+        switch (read_header_values(input_name, params, ranges, header_buffer, &problem)) {
             case HeaderStatus::kOk: break;
-            case HeaderStatus::kInvalidType: return fail("\nError: Invalid seismic data type for QLOOK!\n");
-            default: return fail("\nError: The input is not a readable trace file.\nTry again.\n");
+            case HeaderStatus::kInvalidType:
+                return fail(foreign_or(input_name, "\nError: Invalid seismic data type for QLOOK!\n"));
+            case HeaderStatus::kBadTraces:
+                return fail(foreign_or(input_name, "\nError: " + problem + ".\nTry again.\n"));
+            default:
+                return fail(foreign_or(input_name, "\nError: The input is not a readable trace file.\nTry again.\n"));
         }
     }
 
@@ -210,20 +261,21 @@ int run_batch(const std::vector<std::string>& args) {
     switch (letter) {
         case 'F': {
             if (const char* m = check_filter(n, params, ranges)) return fail(m);
-            build_map();
+            if (!build_map(message)) return fail(message);
             // A full map ends before the file does: the range must lie in it.
             if (const char* m = check_filter(n, params, ranges)) return fail(m);
             params.low_cut = n[0];
             params.high_cut = n[1];
             params.notch = n[2];
             store_range(n[3], n[4]);
+            if (!copy_input(message)) return fail(message, true);
             cls();
             draw_filter_screen();
             if (const char* m = run_filter()) return fail(std::string("\n") + m + "\nTry again.\n", true);
-            return 0;
+            return commit(message) ? 0 : fail(message, true);
         }
         case 'S': {
-            if (params.data_type != 0) build_map();
+            if (params.data_type != 0 && !build_map(message)) return fail(message);
             if (const char* m = check_spectrum(n, params, ranges)) return fail(m);
             params.trace_number = params.data_type == 0 ? n[1] : 1;
             params.start_ssn = params.start_record = n[0];
@@ -239,7 +291,7 @@ int run_batch(const std::vector<std::string>& args) {
         }
         case 'D': {
             if (const char* m = check_decon(n, params, ranges)) return fail(m);
-            build_map();
+            if (!build_map(message)) return fail(message);
             if (const char* m = check_decon(n, params, ranges)) return fail(m);
             params.whitening = n[0];
             params.prediction_mode = n[1];
@@ -249,11 +301,12 @@ int run_batch(const std::vector<std::string>& args) {
             params.window_end = n[4];
             if (const char* m = decon_refusal(params.decon_length))
                 return fail(std::string("\n") + m + "\nTry again.\n");
+            if (!copy_input(message)) return fail(message, true);
             cls();
             draw_decon_screen();
             if (const char* m = decon_run(params.decon_length, params.whitening / 100.0, params.prediction_mode, 0))
                 return fail(std::string("\n") + m + "\nTry again.\n", true);
-            return 0;
+            return commit(message) ? 0 : fail(message, true);
         }
         case 'X': {
             if (const char* m = check_response(n)) return fail(m);
@@ -270,13 +323,22 @@ int run_batch(const std::vector<std::string>& args) {
             if (!printed) return fail("\nError: The screen cannot be printed.\nTry again.\n");
             return 0;
         }
-        case 'E':
-            build_map();
+        case 'E': {
+            // The edit moves traces of CDP gathers, stacks or sorted records.
+            if (params.data_type < 1 || params.data_type > 3)
+                return fail("\nError: Manual static edit works on CDP files only.\nTry again.\n");
+            if (!build_map(message)) return fail(message);
+            // A new output starts as a copy of the input; a file edited again
+            // is copied at the first move of the session.
+            if (!resume && !copy_input(message)) return fail(message, true);
+            begin_edit_session(false);
             trace_display(kStaticEditDisplay);
             text_mode();
+            if (const char* m = end_edit_session()) return fail(std::string("\n") + m + "\nTry again.\n", true);
             return 0;
+        }
         case 'C':
-            build_map();
+            if (!build_map(message)) return fail(message);
             if (const char* m = check_shown_record(n[0])) return fail(m);
             params.start_ssn = params.end_ssn = params.start_record = params.end_record = n[0];
             trace_display(kCompareDisplay);

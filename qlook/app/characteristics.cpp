@@ -1,5 +1,6 @@
 #include "qlook/app/characteristics.h"
 
+#include <algorithm>
 #include <string>
 
 #include "qlook/app/fields.h"
@@ -44,12 +45,19 @@ void draw(const Copies& c) {
 // Reads the field on `row` until a value passes `ok` or none is given.
 template <typename Ok>
 void edit(int row, int16_t& value, Ok ok) {
+    size_t blank = 0;  // characters of the last attempt left on the screen
     for (;;) {
-        print_at(row, kValueColumn, "    ");
+        print_at(row, kValueColumn, std::string(std::max<size_t>(blank, 5), ' '));
         set_cursor(row, kValueColumn);
         cursor_on();
-        const auto v = numeric_field();
-        if (!v) return;
+        const auto v = numeric_field(&blank);
+        if (!v) {
+            // The value kept is shown again, as the screen first showed it.
+            print_at(row, kValueColumn, std::string(blank, ' '));
+            set_cursor(row, kValueColumn);
+            screen_printf("%4d", value);
+            return;
+        }
         if (ok(*v)) {
             value = static_cast<int16_t>(*v);
             set_cursor(row, kValueColumn);

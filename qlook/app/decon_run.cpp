@@ -7,12 +7,23 @@
 
 #include "common/convert.h"
 #include "qlook/app/operations.h"
+#include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
-#include "qlook/dsp/decon.h"
+#include "dsp/decon.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
 
 namespace qlook {
+
+using seis::DeconDesign;
+using seis::DeconStatus;
+using seis::DeconTrace;
+using seis::decon_trace;
+using seis::kDeconMaxLength;
+using seis::kDeconMaxSamples;
+using seis::kDeconMaxWindow;
+using seis::toeplitz_product;
+
 namespace {
 
 constexpr int kWhite = 15;
@@ -93,8 +104,9 @@ const char* decon_refusal(int length) {
     return nullptr;
 }
 
-const char* decon_run(int length, double white, int alpha, int steps) {
-    if (const char* refusal = decon_refusal(length)) return refusal;
+namespace {
+
+const char* decon_traces(int length, double white, int alpha, int steps) {
     DeconDesign design;
     design.ws = window_sample(params.window_start);
     design.w = window_sample(params.window_end) - design.ws;
@@ -104,7 +116,7 @@ const char* decon_run(int length, double white, int alpha, int steps) {
     design.scale = steps == 1;
 
     File in(dos_fopen(input_name, "rb"));
-    File out(dos_fopen(output_name, "r+b"));
+    File out(dos_fopen(output_file(), "r+b"));
     const long first = first_selected_trace(params, ranges, record_map, 1);
     if (!in) return "Error: The input file cannot be read.";
     if (!out) return "Error: The output file cannot be written.";
@@ -148,6 +160,8 @@ const char* decon_run(int length, double white, int alpha, int steps) {
     if (shown) get_key();
     print_at(22, 0, std::string(70, ' '));
     if (failure) return failure;
+    // A read error is no end of the selection: the run would look done.
+    if (std::ferror(in.get())) return "Error: The input file cannot be read.";
     // The first trace read is not of the selection: the file's records do
     // not follow one another as its first header says.
     if (processed == 0) return "Error: No trace of the selection is in the file.";
@@ -155,6 +169,27 @@ const char* decon_run(int length, double white, int alpha, int steps) {
         set_cursor(22, 0);
         screen_printf("%d trace(s) kept as read: dead window, no zero crossing or no solution.", kept);
     }
+    return nullptr;
+}
+
+}  // namespace
+
+const char* decon_run(int length, double white, int alpha, int steps) {
+    if (const char* refusal = decon_refusal(length)) return refusal;
+    // A batch form has opened the run on a copy of the input; the menus
+    // deconvolve into a copy of the output, which replaces it once done.
+    const bool own = !run_open();
+    if (own) {
+        if (const char* refusal = output_refusal()) return refusal;
+        std::string err;
+        if (!open_run(output_name, err)) return "Error: The output file cannot be written.";
+    }
+    if (const char* m = decon_traces(length, white, alpha, steps)) {
+        if (own) discard_run();
+        return m;
+    }
+    std::string err;
+    if (own && !commit_run(err)) return "Error: The output file cannot be written.";
     return nullptr;
 }
 

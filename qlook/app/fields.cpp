@@ -1,5 +1,6 @@
 #include "qlook/app/fields.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -35,10 +36,11 @@ bool read_field(std::string& text, Accept accept) {
 
 }  // namespace
 
-std::optional<long> numeric_field() {
+std::optional<long> numeric_field(size_t* typed) {
     std::string text;
     const bool entered = read_field(text, [](uint8_t k) { return k >= '0' && k <= '9'; });
     clear_message_row();
+    if (typed) *typed = text.size();
     if (!entered || text.empty()) return std::nullopt;
     // Up to 19 digits: a number past the largest long is held there, where
     // every field's range check refuses it.
@@ -49,11 +51,42 @@ std::optional<long> numeric_field() {
     return value;
 }
 
+// A file-name character: letters, digits and ". _ - /", with ":" and "\"
+// for names written the DOS way.
+bool name_char(uint8_t k) {
+    return (k < 0x80 && std::isalnum(k)) || k == '.' || k == '_' || k == '-' || k == '/' ||
+           k == ':' || k == '\\';
+}
+
 NameEntry name_field() {
     NameEntry e;
-    const bool entered = read_field(e.text, [](uint8_t k) {
-        return std::isalnum(k) || k == '.' || k == ':' || k == '\\';
-    });
+    const int row = machine().cursor_row();
+    const int col = machine().cursor_col();
+    // The room to the right edge; a longer name shows its last characters.
+    const size_t room = static_cast<size_t>(std::max(1, 79 - col));
+    auto show = [&] {
+        const size_t from = e.text.size() > room ? e.text.size() - room : 0;
+        std::string view = e.text.substr(from);
+        print_at(row, col, view + std::string(room - view.size(), ' '));
+        set_cursor(row, col + static_cast<int>(view.size()));
+    };
+    bool entered = false;
+    for (;;) {
+        const uint8_t k = get_key();
+        if (k == key::kEnter || k == key::kEsc) {
+            entered = k == key::kEnter;
+            break;
+        }
+        if (k == key::kBackspace) {
+            if (!e.text.empty()) e.text.pop_back();
+        } else if (name_char(k) && e.text.size() < kNameLength) {
+            e.text += static_cast<char>(k);
+        } else {
+            put_char('\a');
+            continue;
+        }
+        show();
+    }
     clear_message_row();
     if (!entered) e.kind = NameEntry::kEscape;
     else e.kind = e.text.empty() ? NameEntry::kEmpty : NameEntry::kTyped;

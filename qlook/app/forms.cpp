@@ -7,6 +7,7 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "common/foreign_format.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/state.h"
 #include "qlook/platform/dos_files.h"
@@ -36,19 +37,38 @@ void does_not_exist(const std::string& name) {
     screen_printf("Error: %s does not exist.%c", name.c_str(), '\a');
 }
 
-void invalid_format() {
+void invalid_format(const std::string& name = "") {
     text_mode();
     set_cursor(22, 0);
-    screen_printf("Invalid data format %c", '\a');
+    // A SEG-Y, SU or SEG-2 file is named as such, with the command that converts it.
+    const seis::ForeignKind kind = name.empty() ? seis::ForeignKind::kNone
+                                                : seis::detect_foreign_format(resolve_dos_name(name)).kind;
+    if (kind != seis::ForeignKind::kNone)
+        screen_printf("%.24s is %s: seisconv import brings it in%c", name.c_str(),
+                      seis::foreign_format_name(kind).c_str(), '\a');
+    else
+        screen_printf("Invalid data format %c", '\a');
 }
 
-// Reads the input's header values; false (with the format message) when the
+// Reads the input's header values; false, with the message shown, when the
 // file is not one qlook can read.
 bool take_header_values(const std::string& name) {
     AnalysisParams p = params;
     FileRanges r = ranges;
     seis::Header h{};
-    if (read_header_values(name, p, r, h) != HeaderStatus::kOk) return false;
+    std::string problem;
+    const HeaderStatus status = read_header_values(name, p, r, h, &problem);
+    if (status == HeaderStatus::kBadTraces) {
+        // Where the file stops being whole traces of one length.
+        text_mode();
+        set_cursor(22, 0);
+        screen_printf("Error: %s.%c", problem.c_str(), '\a');
+        return false;
+    }
+    if (status != HeaderStatus::kOk) {
+        invalid_format(name);
+        return false;
+    }
     params = p;
     ranges = r;
     header_buffer = h;
@@ -70,13 +90,6 @@ bool file_exists(const char* name) {
     const std::string path = resolve_dos_name(name);
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
-}
-
-bool names_other_than_file(const char* name) {
-    const std::string path = resolve_dos_name(name);
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    return !path.empty() && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
 bool load_acquisition() {
@@ -142,10 +155,11 @@ void single_file_form() {
             print_at(20, 10, "Wait while copying a data file");
             return;
         }
-        if (!valid_type(code) || !take_header_values(input)) {
-            invalid_format();
+        if (!valid_type(code)) {
+            invalid_format(input);
             continue;
         }
+        if (!take_header_values(input)) continue;
         set_name(input_name, input.c_str());
 
         print_at(20, 10, "Wait while copying a data file");
@@ -155,7 +169,7 @@ void single_file_form() {
         if (run_command("\\command.com", "/ccopy " + input + "  " + output) != 0) {
             text_mode();
             set_cursor(22, 0);
-            screen_printf("Error: %s cannot be copied to %s.%c", input.c_str(), output.c_str(), '\a');
+            screen_printf("Please, Type correct file name... Do Again    %c          ", '\a');
             continue;
         }
         int16_t out_code = 0;
@@ -201,10 +215,11 @@ int compare_file_form() {
             set_name(input_name, "SAMPLE.DAT");
             set_name(output_name, "OUTPUT.DAT");
         } else {
-            if (!valid_type(code) || !take_header_values(file1)) {
-                invalid_format();
+            if (!valid_type(code)) {
+                invalid_format(file1);
                 continue;
             }
+            if (!take_header_values(file1)) continue;
             set_name(input_name, file1.c_str());
             if (!file_exists(file2.c_str())) {
                 does_not_exist(file2);

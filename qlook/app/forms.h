@@ -18,10 +18,6 @@ int compare_file_form();
 // True when a plain file of this DOS name can be opened for reading.
 bool file_exists(const char* name);
 
-// True when the DOS name names something that is not a plain file: a folder,
-// a device, a named pipe.
-bool names_other_than_file(const char* name);
-
 // Builds the record map of the input when its data type has one (1 to 3),
 // with the waiting message at row 20, column 10; `clear` blanks are written
 // there afterwards.

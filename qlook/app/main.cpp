@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/safe_output.h"
+#include "help/help.h"
 #include "qlook/app/batch.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
@@ -53,6 +55,10 @@ void interactive() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Both builds share one manual page.
+    if (seis::help::print_help_if_asked(argc, argv, "qlook")) return 0;
+    // A stopped run removes its unfinished copy and keeps every file as it was.
+    seis::install_cleanup_signals(kTitle);
     platform_start(kBuild, kTitle);
 
     run_command(kCommand, "/cecho off");

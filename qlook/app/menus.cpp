@@ -11,6 +11,7 @@
 #include "qlook/app/fields.h"
 #include "qlook/app/forms.h"
 #include "qlook/app/operations.h"
+#include "qlook/app/output_run.h"
 #include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
 #include "qlook/display/trace_display.h"
@@ -150,12 +151,21 @@ void print_range(int row, int first, int last) {
 // Edits one numeric field at (row, col) until a value passes `ok`, or none is
 // given and the value kept still passes (an end kept below a new start does
 // not); true when `value` was changed.
+// The field is blanked before typing and after every attempt, so that the
+// screen shows only the digits typed and then exactly the value kept.
 template <typename Ok>
 bool edit_field(int row, int col, const char* format, int16_t& value, Ok ok) {
+    char shown[32];
+    std::snprintf(shown, sizeof shown, format ? format : "%4d", value);
+    size_t blank = std::strlen(shown);
     for (;;) {
+        print_at(row, col, std::string(blank, ' '));
         set_cursor(row, col);
         cursor_on();
-        const auto v = numeric_field();
+        size_t typed = 0;
+        const auto v = numeric_field(&typed);
+        print_at(row, col, std::string(typed, ' '));
+        blank = typed;
         if (!v && ok(value)) {
             // Digits typed and left with Esc must not stand for the value kept.
             print_field(row, col, format ? format : "%4d", value);
@@ -387,6 +397,13 @@ void decon_menu() {
     }
 }
 
+// A message the main menu would draw over at once: shown until a key.
+void tell(const char* message) {
+    message_line(message);
+    print_at(24, 10, "Hit any key to go back.");
+    get_key();
+}
+
 void compare_files() {
     if (compare_file_form() <= 2) trace_display(kCompareDisplay);
 }
@@ -458,11 +475,15 @@ void help_pager() {
         if (text[i] != '\r') continue;
         ++lines;
         if (lines % 25 == 24) {
-            print_at(24, 0, "\n--------More <any key>,  stop<ESC>  --------");
+            // A page is 24 lines on rows 0 to 23 with the notice below them:
+            // nothing scrolls, so the first line of the file stays in view,
+            // and the next page starts on row 0.
+            print_at(24, 0, "--------More <any key>,  stop<ESC>  --------");
             if (get_key() == key::kEsc) break;
             clear_screen();
             set_cursor(0, 0);
             lines = 0;
+            if (i + 1 < n && text[i + 1] == '\n') ++i;
         }
     }
     print_at(24, 0, "--------Go back <any key> -----");
@@ -494,13 +515,23 @@ void main_loop(bool files_chosen) {
             case key::kF1 + 5: compare_files(); break;
             case key::kF1 + 6:
                 if (!kEga) {
+                    // The refusal stays until a key, which only takes it away.
                     print_at(23, 0, "This function works onlyu on EGA graphics");
+                    get_key();
                     break;
                 }
                 if (params.data_type == kAcquisitionType || params.data_type == 0) single_file_form();
-                // The edit writes the second file: it must be laid out as the first.
-                if (params.data_type >= 1 && params.data_type <= 3 && same_format())
+                // The edit writes the second file: it must be laid out as the
+                // first, and be another file than the input.
+                if (params.data_type >= 1 && params.data_type <= 3 && same_format()) {
+                    if (const char* refusal = output_refusal()) {
+                        tell(refusal);
+                        break;
+                    }
+                    begin_edit_session(true);
                     trace_display(kStaticEditDisplay);
+                    if (const char* m = end_edit_session()) tell(m);
+                }
                 break;
             case key::kHelp: main_help(); break;
             default: put_char('\a');

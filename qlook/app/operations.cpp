@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "common/safe_output.h"
 #include "qlook/app/fields.h"
+#include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
 #include "qlook/dsp/bandpass.h"
 #include "qlook/platform/dos_files.h"
@@ -36,7 +38,7 @@ const char* filter_trace_file() {
     print_clock(0, "Start time=");
     print_clock(1, "End time  =");
 
-    File out(dos_fopen(output_name, "r+b"));
+    File out(dos_fopen(output_file(), "r+b"));
     const long first = first_selected_trace(params, ranges, record_map, 1);
     if (!out) return "Error: The output file cannot be written.";
     if (first < 0) return "Error: The first record chosen is not in the file.";
@@ -67,6 +69,8 @@ const char* filter_trace_file() {
         ++filtered;
     }
     clear_progress();
+    // A read error is no end of the selection: the run would look done.
+    if (std::ferror(out.get())) return "Error: The output file cannot be read.";
     // The first trace read is not of the selection: the file's records do
     // not follow one another as its first header says.
     if (filtered == 0) return "Error: No trace of the selection is in the file.";
@@ -98,18 +102,35 @@ const char* filter_acquisition() {
     a.trailer[62] = static_cast<int16_t>(notch);
     a.trailer[63] = static_cast<int16_t>(low);
     a.trailer[64] = static_cast<int16_t>(high);
-    File out(dos_fopen("OUTPUT.DAT", "wb"));
-    if (!out || std::fwrite(a.header.data(), 1, a.header.size(), out.get()) != a.header.size() ||
-        seis::write_words(out.get(), a.block.data(), a.block.size()) != a.block.size() ||
-        seis::write_words(out.get(), a.trailer.data(), a.trailer.size()) != a.trailer.size() ||
-        std::fflush(out.get()) != 0)
+    // The copy replaces OUTPUT.DAT only once it is whole.
+    seis::SafeOutput out;
+    std::string err;
+    FILE* f = out.open(resolve_dos_name("OUTPUT.DAT"), err) ? out.stream() : nullptr;
+    if (!f || std::fwrite(a.header.data(), 1, a.header.size(), f) != a.header.size() ||
+        seis::write_words(f, a.block.data(), a.block.size()) != a.block.size() ||
+        seis::write_words(f, a.trailer.data(), a.trailer.size()) != a.trailer.size() || !out.commit(err))
         return "Error: OUTPUT.DAT cannot be written.";
     write_text("\n");
     return nullptr;
 }
 
 const char* run_filter() {
-    return params.data_type == kAcquisitionType ? filter_acquisition() : filter_trace_file();
+    if (params.data_type == kAcquisitionType) return filter_acquisition();
+    // A batch form has opened the run on a copy of the input; the menus
+    // filter a copy of the output, which replaces it once the run is done.
+    const bool own = !run_open();
+    if (own) {
+        if (const char* refusal = output_refusal()) return refusal;
+        std::string err;
+        if (!open_run(output_name, err)) return "Error: The output file cannot be written.";
+    }
+    if (const char* m = filter_trace_file()) {
+        if (own) discard_run();
+        return m;
+    }
+    std::string err;
+    if (own && !commit_run(err)) return "Error: The output file cannot be written.";
+    return nullptr;
 }
 
 }  // namespace qlook

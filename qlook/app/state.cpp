@@ -21,6 +21,8 @@ std::array<uint8_t, kAcquisitionHeaderBytes> acquisition_header{};
 uint8_t common_scale = 0;
 float display_gain = 1.0f;
 int start_offset = 0;
+int time_zoom = 1;
+int trace_zoom = 1;
 
 void set_name(char (&buffer)[kNameSize], const char* name) {
     std::strncpy(buffer, name, kNameSize - 1);

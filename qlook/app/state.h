@@ -12,7 +12,9 @@
 
 namespace qlook {
 
-inline constexpr int kNameSize = 20;  // 19 characters and the terminating zero
+// A file name as long as the system allows a path (4095 bytes) and the
+// terminating zero.
+inline constexpr int kNameSize = 4096;
 
 extern char input_name[kNameSize];
 extern char output_name[kNameSize];
@@ -29,8 +31,12 @@ extern std::array<uint8_t, kAcquisitionHeaderBytes> acquisition_header;
 extern uint8_t common_scale;
 extern float display_gain;
 extern int start_offset;
+// Zoom of the trace display: each sample drawn over `time_zoom` pixel rows
+// (1, 2, 4 or 8), and the traces `trace_zoom` times as far apart (1, 2 or 4).
+extern int time_zoom;
+extern int trace_zoom;
 
-// Copies `name` into a name buffer, cut to 19 characters.
+// Copies `name` into a name buffer, cut to kNameSize - 1 characters.
 void set_name(char (&buffer)[kNameSize], const char* name);
 
 // The help file: "QLOOK.HLP" in the current folder, else beside the program.

@@ -1,5 +1,8 @@
 #include "qlook/data/header.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "qlook/platform/dos_files.h"
@@ -29,8 +32,33 @@ int record_word_for(int data_type, int word3) {
     }
 }
 
+std::string trace_file_problem(std::string_view name) {
+    const std::string shown(name);
+    File f(dos_fopen(name, "rb"));
+    struct stat st {};
+    if (!f || ::fstat(fileno(f.get()), &st) != 0) return shown + " cannot be read";
+    const int64_t bytes = st.st_size;
+    unsigned char first[seis::kHeaderBytes];
+    const int fd = fileno(f.get());
+    if (bytes < seis::kHeaderBytes || ::pread(fd, first, sizeof first, 0) != static_cast<ssize_t>(sizeof first))
+        return seis::trace_file_size_error(shown, bytes < seis::kHeaderBytes ? bytes : 0, 0);
+    const int samples = seis::get_le16(first + 2 * seis::idx(seis::kSampleCount));
+    std::string problem = seis::trace_file_size_error(shown, bytes, samples);
+    if (!problem.empty()) return problem;
+    // Word# 58 of every trace, read where the first trace's length puts it.
+    const int64_t length = seis::trace_bytes(samples);
+    const int64_t at = 2 * seis::idx(seis::kSampleCount);
+    for (int64_t k = 1; k < bytes / length; ++k) {
+        unsigned char w[2];
+        if (::pread(fd, w, 2, static_cast<off_t>(k * length + at)) != 2) return shown + " cannot be read";
+        problem = seis::trace_length_error(shown, bytes, samples, k, seis::get_le16(w));
+        if (!problem.empty()) return problem;
+    }
+    return {};
+}
+
 HeaderStatus read_header_values(std::string_view name, AnalysisParams& params, FileRanges& ranges,
-                                seis::Header& first_header) {
+                                seis::Header& first_header, std::string* problem) {
     File f(dos_fopen(name, "rb"));
     if (!f) return HeaderStatus::kCannotOpen;
     seis::Header first{}, last{};
@@ -39,8 +67,13 @@ HeaderStatus read_header_values(std::string_view name, AnalysisParams& params, F
     const int interval = seis::word(first, seis::kSampleInterval);
     // Intervals below 31 us would give a sample rate beyond a 16-bit word.
     if (samples <= 0 || interval < kMinInterval) return HeaderStatus::kInvalidLayout;
+    // A file that is not whole traces of one length would have its traces
+    // read and rewritten at the wrong places.
+    if (std::string why = trace_file_problem(name); !why.empty()) {
+        if (problem) *problem = why;
+        return HeaderStatus::kBadTraces;
+    }
     const int64_t trace = seis::trace_bytes(samples);
-    // The last whole trace: stray bytes after it are no trace of the file.
     if (seis::seek64(f.get(), 0, SEEK_END) != 0) return HeaderStatus::kInvalidLayout;
     const int64_t whole = seis::tell64(f.get()) / trace;
     if (whole < 1 || seis::seek64(f.get(), (whole - 1) * trace, SEEK_SET) != 0 || !read_header(f.get(), last))

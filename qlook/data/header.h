@@ -34,13 +34,21 @@ enum class HeaderStatus {
     kCannotOpen,
     kInvalidType,      // word# 1 of the last trace is not 0 to 3
     kInvalidLayout,    // no whole trace, no samples, or a sample interval below 31 us
+    kBadTraces,        // not whole traces of word# 58's length, or traces of other lengths
 };
 
 // Reads the first and last trace headers of `name` and fills `params` and
 // `ranges` as a newly chosen input; `first_header` receives the first
-// trace's header. On any status but kOk nothing is changed.
+// trace's header. On any status but kOk nothing is changed; on kBadTraces
+// `problem` (when given) receives trace_file_problem()'s message.
 HeaderStatus read_header_values(std::string_view name, AnalysisParams& params, FileRanges& ranges,
-                                seis::Header& first_header);
+                                seis::Header& first_header, std::string* problem = nullptr);
+
+// Checks that `name` is whole traces of the length word# 58 of its first
+// trace states, and that word# 58 of every trace says the same.  Empty when
+// it does, otherwise the message (file size, trace size, where it went
+// wrong), beginning with the name.
+std::string trace_file_problem(std::string_view name);
 
 // Fills `params` and `ranges` from the 240-byte acquisition header (big-endian
 // fields); false, with nothing changed, when its sample interval is below 31 us.

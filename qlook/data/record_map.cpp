@@ -8,21 +8,37 @@
 namespace qlook {
 
 bool build_record_map(std::string_view name, int sample_count, int record_word, RecordMap& map,
-                      FileRanges& ranges) {
+                      FileRanges& ranges, std::string* problem) {
     File f(dos_fopen(name, "rb"));
     if (!f || record_word < 0 || record_word >= seis::kHeaderWords || sample_count < 0) return false;
     const int64_t trace = seis::trace_bytes(sample_count);
-    int64_t position = 2 * static_cast<int64_t>(record_word);
-    int16_t value = 0;
-    if (seis::seek64(f.get(), position, SEEK_SET) != 0 || seis::read_words(f.get(), &value, 1) != 1)
+    const std::string shown(name);
+    const int64_t bytes = seis::seek64(f.get(), 0, SEEK_END) == 0 ? seis::tell64(f.get()) : -1;
+    if (std::string why = seis::trace_file_size_error(shown, bytes, sample_count); !why.empty()) {
+        if (problem) *problem = why;
         return false;
+    }
+    // The record word and word# 58 of each trace.
+    seis::Header h{};
+    auto read_header = [&](int64_t at) {
+        return seis::seek64(f.get(), at, SEEK_SET) == 0 && seis::read_words(f.get(), h.data(), h.size()) == h.size();
+    };
+    auto length_fault = [&](int64_t at) {
+        std::string why = seis::trace_length_error(shown, bytes, sample_count, at / trace, seis::word(h, seis::kSampleCount));
+        if (!why.empty() && problem) *problem = why;
+        return !why.empty();
+    };
+    int64_t position = 0;
+    if (!read_header(position) || length_fault(position)) return false;
+    int16_t value = h[static_cast<size_t>(record_word)];
 
     RecordMap built;
     built.entries.push_back({0, 0, 1, value, 0, 0, 0});
     for (;;) {
         position += trace;
-        if (seis::seek64(f.get(), position, SEEK_SET) != 0 || seis::read_words(f.get(), &value, 1) != 1)
-            break;
+        if (!read_header(position)) break;
+        if (length_fault(position)) return false;
+        value = h[static_cast<size_t>(record_word)];
         RecordMapEntry& last = built.entries.back();
         if (value == last.record && last.count < UINT16_MAX) {
             ++last.count;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -33,9 +34,11 @@ struct RecordMap {
 // Scans `name` (traces of `sample_count` samples) and builds `map` from the
 // word at `record_word` (0-based) of every trace; sets file_first_record and
 // file_last_record of `ranges`. False (nothing changed) when the file cannot
-// be opened or holds no whole record word.
+// be opened or holds no whole record word, or when it is not whole traces of
+// `sample_count` samples each, word# 58 of every trace saying so; in that
+// case `problem` (when given) receives the message.
 bool build_record_map(std::string_view name, int sample_count, int record_word, RecordMap& map,
-                      FileRanges& ranges);
+                      FileRanges& ranges, std::string* problem = nullptr);
 
 // Index of the first entry, in file order, whose record is not below
 // `start_record`; -1 when there is none.

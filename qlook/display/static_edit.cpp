@@ -1,11 +1,15 @@
 // The manual static edit: a cursor over the traces of the screen, two marks,
 // and the move of the marked traces by the marks' vertical distance,
-// rewritten in place in the output file.
+// rewritten in place in the run's copy of the output file, which replaces
+// the output when the session ends.  Every trace moved is told in the log
+// beside the output, so that a session's work can be seen and redone.
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <vector>
 
+#include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
 #include "qlook/display/trace_display.h"
 #include "qlook/display/trace_screen.h"
@@ -19,6 +23,8 @@ namespace {
 constexpr int kTopRow = 30;            // cursor row of the first sample shown
 constexpr int kCrossArm = 25;
 constexpr int kCrossColour = 13;
+constexpr int kMarkArm = 5;
+constexpr int kMarkColour = 14;
 constexpr int kFirstStep = 10;         // rows the first Up or Down moves
 constexpr int kMaxStep = 128;
 
@@ -28,39 +34,71 @@ bool cga() { return machine().variant().display == Variant::CGA; }
 // row of the last of its 170 samples.
 int bottom_row() { return cga() ? kTopRow + 169 : 350; }
 
-// The cursor cross, saving what it covers so that it can be taken away.
-class Cross {
-public:
-    void draw(int x, int row) {
-        // The CGA build draws its samples 13 rows higher; its vertical lines
-        // are shifted by the platform itself.
-        const int y = row - machine().variant().trace_row_shift;
-        x_ = x;
-        y_ = y;
-        saved_.clear();
-        for (int dx = -kCrossArm; dx <= kCrossArm; ++dx) saved_.push_back(read_pixel(x + dx, y));
-        for (int dy = -kCrossArm; dy <= kCrossArm; ++dy) saved_.push_back(read_pixel(x, y + dy));
-        hline(x - kCrossArm, y, x + kCrossArm, kCrossColour);
-        trace_vline(x, row - kCrossArm, row + kCrossArm, kCrossColour);
-        shown_ = true;
+// A figure drawn over the traces that can be taken away again: the pixels
+// it covers are saved first. With colours on it is drawn in its colour;
+// with colours off (every drawn pixel white) it inverts what it covers, so
+// that it shows on traces as well as between them.
+class Overlay {
+  public:
+    void draw(const std::vector<std::pair<int, int>>& points, int colour) {
+        erase();
+        for (const auto& [x, y] : points) {
+            const int was = read_pixel(x, y);
+            saved_.push_back({x, y, was});
+            if (colour_enabled || was == 0)
+                put_pixel(x, y, colour);
+            else
+                restore_pixel(x, y, 0);
+        }
     }
     void erase() {
-        if (!shown_) return;
-        size_t i = 0;
-        for (int dx = -kCrossArm; dx <= kCrossArm; ++dx) restore_pixel(x_ + dx, y_, saved_[i++]);
-        for (int dy = -kCrossArm; dy <= kCrossArm; ++dy) restore_pixel(x_, y_ + dy, saved_[i++]);
-        shown_ = false;
+        for (auto it = saved_.rbegin(); it != saved_.rend(); ++it)
+            restore_pixel(it->x, it->y, it->value);
+        saved_.clear();
     }
+    // Forgets what it covered (the screen under it was drawn anew).
+    void drop() { saved_.clear(); }
 
-private:
-    int x_ = 0, y_ = 0;
-    bool shown_ = false;
-    std::vector<int> saved_;
+  private:
+    struct Saved {
+        int x, y, value;
+    };
+    std::vector<Saved> saved_;
 };
+
+// The cursor cross at trace column x and cursor row `row`: 25 pixels each
+// way. The CGA build draws its samples 13 rows higher, and its vertical
+// lines stop one row short.
+std::vector<std::pair<int, int>> cross_points(int x, int row) {
+    const int y = row - machine().variant().trace_row_shift;
+    std::vector<std::pair<int, int>> p;
+    for (int dx = -kCrossArm; dx <= kCrossArm; ++dx) p.push_back({x + dx, y});
+    const int bottom = kCrossArm - (cga() ? 1 : 0);
+    for (int dy = -kCrossArm; dy <= bottom; ++dy)
+        if (dy != 0) p.push_back({x, y + dy});
+    return p;
+}
+
+// A mark: a square of 11 pixels round the marked point.
+std::vector<std::pair<int, int>> mark_points(int x, int row) {
+    const int y = row - machine().variant().trace_row_shift;
+    std::vector<std::pair<int, int>> p;
+    for (int d = -kMarkArm; d <= kMarkArm; ++d) {
+        p.push_back({x + d, y - kMarkArm});
+        p.push_back({x + d, y + kMarkArm});
+        if (d != -kMarkArm && d != kMarkArm) {
+            p.push_back({x - kMarkArm, y + d});
+            p.push_back({x + kMarkArm, y + d});
+        }
+    }
+    return p;
+}
 
 struct Mark {
     MapTrace trace;
-    int offset = 0;  // cursor row - 30
+    int offset = 0;  // samples below the first one shown: (cursor row - 30) / time zoom
+    int place = 0;   // where it was made on the screen
+    int row = 0;
 };
 
 // Samples moved by s: new[i] = old[i - s] inside the trace, else 0.
@@ -77,14 +115,72 @@ void cannot_write() {
     bell();
 }
 
+// One static edit session: the moves made between begin_edit_session() and
+// end_edit_session(), written into one copy of the output.
+struct Session {
+    bool ask_first = false;  // the menus ask before the first write
+    bool logged = false;     // the log has this session's first line
+    bool given_up = false;   // a fault ended the session's writing
+    std::string time;        // when the session began, for every log line
+};
+Session session;
+
+std::string log_name() { return resolve_dos_name(output_name) + ".log"; }
+
+// Appends one line, prefixed with the session's time, to the log.
+bool log_line(const std::string& text) {
+    File f(std::fopen(log_name().c_str(), "a"));
+    return f && std::fprintf(f.get(), "session %s %s\n", session.time.c_str(), text.c_str()) > 0 &&
+           std::fflush(f.get()) == 0;
+}
+
+// Before the first move of a session: the confirmation (menus), the copy of
+// the output to write into (unless a batch form made it from the input) and
+// the session's first log line.  False when nothing may be written.
+bool ready_to_write() {
+    if (session.given_up) return false;
+    if (session.logged) return run_open();
+    if (!run_open()) {
+        if (session.ask_first) {
+            print_at(24, 0, std::string(70, ' '));
+            print_at(24, 0, std::string("Write the moves into ") + output_name + "? YES[1],NO[0]");
+            if (get_key() != '1') return false;
+        }
+        std::string err;
+        if (!open_run(output_name, err)) {
+            session.given_up = true;
+            cannot_write();
+            return false;
+        }
+    }
+    if (!log_line(std::string("edits ") + output_name + " (input " + input_name + ")")) {
+        session.given_up = true;
+        discard_run();
+        print_at(23, 0, "Error: the log " + log_name() + " cannot be written.");
+        bell();
+        return false;
+    }
+    session.logged = true;
+    return true;
+}
+
+// A fault in the copy: the session's moves are given up (the log keeps them).
+void give_up() {
+    session.given_up = true;
+    discard_run();
+    log_line("not saved: the copy could not be written");
+    cannot_write();
+}
+
 // Moves the samples of the traces from the earlier mark to the later one,
 // inclusive, by offset(b) - offset(a) samples; headers stay as they are.
 void move_marked(const Mark& a, const Mark& b) {
     const MapTrace first = std::min(a.trace, b.trace);
     const MapTrace last = std::max(a.trace, b.trace);
     const int s = b.offset - a.offset;
-    File f(dos_fopen(output_name, "r+b"));
-    if (!f) return cannot_write();
+    if (!ready_to_write()) return;
+    File f(dos_fopen(output_file(), "r+b"));
+    if (!f) return give_up();
     const int n = std::max<int>(params.sample_count, 0);
     const int64_t length = seis::trace_bytes(n);
     std::vector<int16_t> x(static_cast<size_t>(n));
@@ -94,38 +190,79 @@ void move_marked(const Mark& a, const Mark& b) {
             const MapTrace t{entry, i};
             if (t < first || last < t) continue;
             const int64_t at = (e.first_trace + i) * length + seis::kHeaderBytes;
+            if (!log_line("record " + std::to_string(e.record) + " trace " + std::to_string(i + 1) +
+                          " file-trace " + std::to_string(e.first_trace + i + 1) + " shift " + std::to_string(s)))
+                return give_up();
             if (seis::seek64(f.get(), at, SEEK_SET) != 0 || seis::read_words(f.get(), x.data(), x.size()) != x.size())
-                return cannot_write();
+                return give_up();
             shift_samples(x, s);
             if (seis::seek64(f.get(), at, SEEK_SET) != 0 || seis::write_words(f.get(), x.data(), x.size()) != x.size())
-                return cannot_write();
+                return give_up();
         }
         if (entry == last.entry || !e.has_next) break;
         entry = e.next;
     }
-    if (std::fflush(f.get()) != 0) cannot_write();
+    if (std::fflush(f.get()) != 0) give_up();
 }
 
 }  // namespace
 
+void begin_edit_session(bool ask_first) {
+    session = Session{};
+    session.ask_first = ask_first;
+    char when[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm t{};
+    localtime_r(&now, &t);
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &t);
+    session.time = when;
+}
+
+const char* end_edit_session() {
+    if (session.given_up) return "Error: The output file cannot be written.";
+    if (!run_open()) return nullptr;
+    std::string err;
+    if (!commit_run(err)) {
+        if (session.logged) log_line("not saved: " + err);
+        return "Error: The output file cannot be written.";
+    }
+    if (session.logged) log_line(std::string("saved ") + output_name);
+    return nullptr;
+}
+
 void static_edit() {
     const int start = find_record(record_map, params.start_record);
-    const std::vector<MapTrace> traces = start < 0 ? std::vector<MapTrace>{} : map_traces(start, kScreenTraces);
+    const std::vector<MapTrace> traces =
+        start < 0 ? std::vector<MapTrace>{} : map_traces(start, screen_traces());
     if (traces.empty()) {
         bell();
         return;
     }
-    Mark a{traces.front(), 0};
+    Mark a{traces.front(), 0, 0, kTopRow};
     Mark b = a;
+    int marks = 0;  // marks made so far (two are shown at most)
     int place = 0;
     int row = kTopRow;
     int step = kFirstStep;
     const int last_place = static_cast<int>(traces.size()) - 1;
-    Cross cross;
+    Overlay cross, mark_a, mark_b;
+    // The marks are drawn older first and taken away in the opposite order.
+    auto show_marks = [&] {
+        mark_b.erase();
+        mark_a.erase();
+        if (marks >= 2) mark_a.draw(mark_points(trace_column(a.place), a.row), kMarkColour);
+        if (marks >= 1) mark_b.draw(mark_points(trace_column(b.place), b.row), kMarkColour);
+    };
+    auto redraw = [&] {
+        draw_display(kGraphicDisplay);
+        mark_a.drop();
+        mark_b.drop();
+        show_marks();
+    };
     for (;;) {
         print_at(24, 0, std::string(70, ' '));
         print_at(24, 0, "Esc:Exit F1:Mark  F2:Redraw  F3:Move");
-        cross.draw(trace_column(place), row);
+        cross.draw(cross_points(trace_column(place), row), kCrossColour);
         const uint8_t k = next_key();
         cross.erase();
         int rows = 0;   // cursor rows to move, in steps
@@ -133,13 +270,18 @@ void static_edit() {
         switch (k) {
             case key::kF1:
                 a = b;
-                b = {traces[static_cast<size_t>(place)], row - kTopRow};
+                b = {traces[static_cast<size_t>(place)], (row - kTopRow) / std::max(time_zoom, 1),
+                     place, row};
+                marks = std::min(marks + 1, 2);
+                show_marks();
                 break;
             case key::kF1 + 2:
                 move_marked(a, b);
-                draw_display(kGraphicDisplay);
+                redraw();
                 continue;
-            case key::kF1 + 1: draw_display(kGraphicDisplay); continue;
+            case key::kF1 + 1:
+                redraw();
+                continue;
             case key::kEsc: return;
             case key::kUp: rows = -1; break;
             case key::kDown: rows = 1; break;

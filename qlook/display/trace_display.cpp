@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "qlook/app/fields.h"
+#include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
 #include "qlook/display/trace_plot.h"
 #include "qlook/display/trace_screen.h"
@@ -22,6 +24,13 @@ constexpr int kTickColour = 13;
 constexpr int kStackLabelStep = 5;
 constexpr int kOffsetStep = 50;
 constexpr int kShownSamples = 300;
+constexpr int kMaxTimeZoom = 8;
+constexpr int kMaxTraceZoom = 4;
+
+// Distance of neighbouring traces' zero lines under the zoom across traces.
+int spacing() {
+    return kTraceSpacing * trace_zoom;
+}
 
 uint8_t pending_key = 0;
 
@@ -50,7 +59,7 @@ struct Drawing {
     bool show(const std::vector<int16_t>& x, int x0) {
         if (aborted) return false;
         const TraceScale s = common_scale == 0 ? scale_for(x, display_gain) : scale;
-        if (const uint8_t k = draw_trace(x, start_offset, x0, s)) {
+        if (const uint8_t k = draw_trace(x, start_offset, x0, s, time_zoom)) {
             pending_key = k;
             aborted = true;
         }
@@ -70,7 +79,7 @@ void draw_field_record(Drawing& d, const char* name, long first, int zero, int l
     TraceReader reader(name);
     seis::Header h{};
     std::vector<int16_t> x;
-    const int traces = std::min<int>(ranges.traces_per_record, kHalfTraces);
+    const int traces = std::min<int>(ranges.traces_per_record, kHalfTraces / trace_zoom);
     for (int k = 0; k < traces; ++k) {
         if (!reader.read(first + k, h, x)) return;
         if (k == 0) {
@@ -82,19 +91,19 @@ void draw_field_record(Drawing& d, const char* name, long first, int zero, int l
                 write_text(seis::word(h, seis::kNotchFrequency) != 0 ? " Notch(in)," : " Notch(out),");
             }
         }
-        if (!d.show(x, zero + kTraceSpacing * k)) return;
+        if (!d.show(x, zero + spacing() * k)) return;
     }
 }
 
 void draw_field_records(Drawing& d, int mode) {
     const long first = first_selected_trace(params, ranges, record_map, 1);
-    d.scale = first_trace_scale(output_name, first);
+    d.scale = first_trace_scale(output_file(), first);
     if (mode == kCompareDisplay) {
         draw_field_record(d, input_name, first, kLeftZero, 5);
-        draw_field_record(d, output_name, first, kRightZero, 45);
+        draw_field_record(d, output_file(), first, kRightZero, 45);
     } else {
-        draw_field_record(d, output_name, first, kLeftZero, 5);
-        draw_field_record(d, output_name, first + ranges.traces_per_record, kRightZero, 45);
+        draw_field_record(d, output_file(), first, kLeftZero, 5);
+        draw_field_record(d, output_file(), first + ranges.traces_per_record, kRightZero, 45);
     }
 }
 
@@ -122,17 +131,20 @@ void draw_gather_part(Drawing& d, const char* name, const std::vector<MapTrace>&
 void draw_gathers(Drawing& d, int mode) {
     const int entry = find_record(record_map, params.start_record);
     if (entry < 0) return;
-    const std::vector<MapTrace> traces = map_traces(entry, kScreenTraces);
-    d.scale = first_trace_scale(output_name, record_map.entries[static_cast<size_t>(entry)].first_trace);
+    const std::vector<MapTrace> traces = map_traces(entry, screen_traces());
+    d.scale = first_trace_scale(output_file(), record_map.entries[static_cast<size_t>(entry)].first_trace);
     if (mode == kCompareDisplay) {
         print_at(1, 0, std::string("FILE : ") + input_name);
-        set_cursor(0, trace_column(26) / 8);
+        // The output's name over the screen's right half, whatever the zoom.
+        set_cursor(0, (kLeftZero + kTraceSpacing * 26) / 8);
         screen_printf("FILE  : %s", output_name);
-        draw_gather_part(d, input_name, traces, 25, 0);
-        draw_gather_part(d, output_name, traces, 24, 26);
+        // The output's half starts at the place nearest the screen's middle.
+        const int half = (kScreenTraces + 2) / 2 / trace_zoom;
+        draw_gather_part(d, input_name, traces, half - 1, 0);
+        draw_gather_part(d, output_file(), traces, half - 2, half);
     } else {
         print_at(1, 0, std::string("FILE : ") + output_name);
-        draw_gather_part(d, output_name, traces, kScreenTraces, 0);
+        draw_gather_part(d, output_file(), traces, screen_traces(), 0);
     }
 }
 
@@ -158,10 +170,11 @@ void draw_acquisition(Drawing& d) {
         write_text(out.trailer[62] == 0 ? " Notch(out)" : " Notch(in)");
         d.scale = scale_for(channel(out, 0), display_gain);
     }
-    for (int c = 0; in_ok && c < kAcquisitionChannels; ++c)
-        if (!d.show(channel(in, c), kLeftZero + kTraceSpacing * c)) break;
-    for (int c = 0; out_ok && c < kAcquisitionChannels; ++c)
-        if (!d.show(channel(out, c), kRightZero + kTraceSpacing * c)) break;
+    const int channels = std::min(kAcquisitionChannels, kHalfTraces / trace_zoom);
+    for (int c = 0; in_ok && c < channels; ++c)
+        if (!d.show(channel(in, c), kLeftZero + spacing() * c)) break;
+    for (int c = 0; out_ok && c < channels; ++c)
+        if (!d.show(channel(out, c), kRightZero + spacing() * c)) break;
 }
 
 void key_help() {
@@ -175,8 +188,13 @@ void key_help() {
         "Ins       : Increase display resolution",
         "Del       : Decrease display resolution",
         "P         : Print",
+        "+ and -   : Zoom in and out in time (a sample on 1, 2, 4 or 8 rows)",
+        "> and <   : Zoom in and out across traces (1, 2 or 4 times apart)",
+        "J         : Jump to a record: type its SSN (or CDP) number",
+        "",
+        "M (here)  : Colour mode and printer driver",
     };
-    for (int i = 0; i < 8; ++i) print_at(4 + 2 * i, 10, kLines[i]);
+    for (int i = 0; i < 13; ++i) print_at(3 + i, 10, kLines[i]);
     print_at(20, 10, "Hit any key to go back.....");
     if (get_key() == 'M') display_setup();
 }
@@ -236,10 +254,60 @@ std::vector<MapTrace> map_traces(int entry, int count) {
     return out;
 }
 
+namespace {
+
+// Asks at row 23 for a record number and makes it the first record shown:
+// an SSN of a field-order file, a CDP (or record) number otherwise. A number
+// the file does not hold is refused with the bell.
+void jump_to_record() {
+    print_at(23, 0, std::string(79, ' '));
+    print_at(23, 0,
+             params.data_type == 0   ? "SSN number: "
+             : params.data_type == 3 ? "RECORD number: "
+                                     : "CDP number: ");
+    const auto v = numeric_field();
+    if (!v) return;
+    const bool field = params.data_type == 0;
+    const int first = field ? ranges.file_first_ssn : ranges.file_first_record;
+    const int last = field ? ranges.file_last_ssn : ranges.file_last_record;
+    const bool mapped = params.data_type == 1 || params.data_type == 3;
+    if (params.data_type < 0 || params.data_type > 3 || *v < first || *v > last ||
+        (mapped && find_record(record_map, static_cast<int>(*v)) < 0)) {
+        bell();
+        return;
+    }
+    (field ? params.start_ssn : params.start_record) = static_cast<int16_t>(*v);
+}
+
+// Doubles or halves a zoom within 1 to `most`; the bell at either end.
+void zoom(int& value, bool in, int most) {
+    if (in ? value >= most : value <= 1)
+        bell();
+    else
+        value = in ? value * 2 : value / 2;
+}
+
+}  // namespace
+
+int screen_traces() {
+    return kScreenTraces / trace_zoom;
+}
+
+int trace_column(int c) {
+    return kLeftZero + spacing() * c;
+}
+
+namespace {
+// The last start offset whose screen still holds samples of the traces.
+int last_start_offset() {
+    return params.sample_count - kShownSamples / time_zoom;
+}
+}  // namespace
+
 void draw_display(int mode) {
     graphics_mode();
     Drawing d;
-    time_axis(params.sample_rate, start_offset);
+    time_axis(params.sample_rate, start_offset, time_zoom);
     if (params.data_type == kAcquisitionType) draw_acquisition(d);
     else if (params.data_type == 0) draw_field_records(d, mode);
     else draw_gathers(d, mode);
@@ -278,7 +346,7 @@ void trace_display(int mode) {
                 break;
             case key::kDown:
                 start_offset += kOffsetStep;
-                if (start_offset > params.sample_count - kShownSamples) {
+                if (start_offset > last_start_offset()) {
                     start_offset -= kOffsetStep;
                     bell();
                 }
@@ -288,6 +356,22 @@ void trace_display(int mode) {
                 print_screen(1);
                 break;
             case key::kHelp: key_help(); break;
+            case '+':
+                zoom(time_zoom, true, kMaxTimeZoom);
+                break;
+            case '-':
+                zoom(time_zoom, false, kMaxTimeZoom);
+                break;
+            case '>':
+                zoom(trace_zoom, true, kMaxTraceZoom);
+                break;
+            case '<':
+                zoom(trace_zoom, false, kMaxTraceZoom);
+                break;
+            case 'j':
+            case 'J':
+                jump_to_record();
+                break;
             default: break;
         }
     }

@@ -14,4 +14,14 @@ enum TraceDisplayMode {
 // Runs the display until Esc; leaves the screen in text mode.
 void trace_display(int mode);
 
+// A static edit session spans one static edit display.  The moves are
+// written into a copy of the output (the run open, else one made at the
+// first move, after a confirmation when `ask_first`), and each trace moved
+// is appended to the log "<output>.log" beside the output: "session <time>
+// record <R> trace <T> file-trace <N> shift <S>".
+void begin_edit_session(bool ask_first);
+// Ends the session: the copy replaces the output and the log says "saved".
+// nullptr, or the message of a copy that could not replace the output.
+const char* end_edit_session();
+
 }  // namespace qlook

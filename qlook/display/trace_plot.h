@@ -38,13 +38,17 @@ TraceGrid trace_grid();
 
 // Draws the samples from `first_sample` on (as many as the grid shows) as a
 // variable-area trace with its zero line at column x0: a bar from x0 to
-// x0 + v for a positive width v, a single pixel at x0 + v otherwise. Then,
+// x0 + v for a positive width v, a single pixel at x0 + v otherwise; with a
+// time zoom z each sample fills z pixel rows and the grid shows max_samples
+// / z samples. Then,
 // when a key is waiting, prints the abort notice and returns that key (the
 // caller abandons the traces still to draw); 0 otherwise.
-uint8_t draw_trace(std::span<const int16_t> samples, int first_sample, int x0, TraceScale scale);
+uint8_t draw_trace(std::span<const int16_t> samples, int first_sample, int x0, TraceScale scale,
+                   int zoom = 1);
 
 // Grid lines and time labels (ms) for a display starting at sample
-// `start_offset` of traces sampled `sample_rate` times a second.
-void time_axis(int sample_rate, int start_offset);
+// `start_offset` of traces sampled `sample_rate` times a second, drawn with
+// the time zoom `zoom`.
+void time_axis(int sample_rate, int start_offset, int zoom = 1);
 
 }  // namespace qlook

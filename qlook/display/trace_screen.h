@@ -12,8 +12,10 @@ inline constexpr int kTraceSpacing = 12;
 inline constexpr int kLeftZero = 28;   // zero line of the first trace of the left half
 inline constexpr int kRightZero = 338; // and of the right half
 
-// Zero-line column of the trace at place `c` of a full-screen display.
-constexpr int trace_column(int c) { return kLeftZero + kTraceSpacing * c; }
+// Traces across the screen and the zero-line column of the trace at place
+// `c`, under the display's zoom across traces.
+int screen_traces();
+int trace_column(int c);
 
 // A trace of the record map: entry and index within the entry.
 struct MapTrace {

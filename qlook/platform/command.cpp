@@ -1,5 +1,6 @@
 #include "qlook/platform/command.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/safe_output.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/screen.h"
 
@@ -43,12 +45,19 @@ bool is_command_processor(std::string_view program) {
     return lower(cut == std::string::npos ? p : p.substr(cut + 1)) == "command.com";
 }
 
+// A switch of copy ("/B", "/V", "/-Y"): a slash and one letter. Anything
+// longer that starts with a slash is a path from the root.
+bool is_switch(const std::string& w) {
+    const size_t at = w.size() == 3 && w[1] == '-' ? 2 : 1;
+    return w[0] == '/' && w.size() == at + 1 && std::isalpha(static_cast<unsigned char>(w[at]));
+}
+
 bool copy_bytes(FILE* in, FILE* out) {
     char buf[65536];
     size_t n;
     while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
         if (std::fwrite(buf, 1, n, out) != n) return false;
-    return !std::ferror(in) && std::fflush(out) == 0;
+    return !std::ferror(in);
 }
 
 }  // namespace
@@ -60,33 +69,20 @@ int copy_file(std::string_view from, std::string_view to) {
     fs::path dst = resolve_dos_name(to);
     if (dst.empty()) return 1;
     if (fs::is_directory(dst, ec)) dst /= src.filename();
-    if (fs::exists(dst, ec)) {
-        // A device or a named pipe is not replaced by a file of the same name.
-        if (!fs::is_regular_file(dst, ec)) return 1;
-        if (fs::equivalent(src, dst, ec) || ec) return 1;
-        if (::access(dst.c_str(), W_OK) != 0) return 1;
-    }
-    // Write beside the target first, so a failed copy leaves it as it was.
-    const fs::path dir = dst.has_parent_path() ? dst.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ".qlook-copy-XXXXXX").string();
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return 1;
-    FILE* out = ::fdopen(fd, "wb");
+    // A link, device or named pipe is not replaced by a file of the same name.
+    std::string err;
+    if (!seis::check_output_name(dst.string(), err)) return 1;
+    if (fs::exists(dst, ec) && (fs::equivalent(src, dst, ec) || ec || ::access(dst.c_str(), W_OK) != 0)) return 1;
+    // Written beside the target first, so a failed or stopped copy leaves it
+    // as it was.
+    seis::SafeOutput out;
+    if (!out.open(dst.string(), err)) return 1;
+    // The copy has the source's permissions, as a copy made in place would.
+    ::fchmod(out.fd(), static_cast<mode_t>(fs::status(src, ec).permissions() & fs::perms::mask));
     FILE* in = std::fopen(src.c_str(), "rb");
-    bool ok = out && in && copy_bytes(in, out);
+    const bool ok = in && out.stream() && copy_bytes(in, out.stream());
     if (in) std::fclose(in);
-    if (out) {
-        ok = std::fclose(out) == 0 && ok;
-    } else {
-        ::close(fd);
-    }
-    if (ok) {
-        fs::permissions(tmpl, fs::status(src, ec).permissions(), ec);
-        fs::rename(tmpl, dst, ec);
-        ok = !ec;
-    }
-    if (!ok) fs::remove(tmpl, ec);
-    return ok ? 0 : 1;
+    return ok && out.commit(err) ? 0 : 1;
 }
 
 int run_command(VirtualPc& pc, std::string_view program, std::string_view tail) {
@@ -114,7 +110,7 @@ int run_command(VirtualPc& pc, std::string_view program, std::string_view tail) 
     if (verb == "copy") {
         std::vector<std::string> names;
         for (size_t k = 1; k < w.size(); ++k)
-            if (w[k][0] != '/') names.push_back(w[k]);
+            if (!is_switch(w[k])) names.push_back(w[k]);
         if (names.size() != 2) return 1;
         return copy_file(names[0], names[1]);
     }

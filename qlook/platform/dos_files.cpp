@@ -1,7 +1,12 @@
 #include "qlook/platform/dos_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -62,7 +67,22 @@ std::string resolve_dos_name(std::string_view name) {
 FILE* dos_fopen(std::string_view name, const char* mode) {
     const std::string path = resolve_dos_name(name);
     if (path.empty()) return nullptr;
-    return std::fopen(path.c_str(), mode);
+    if (mode[0] != 'r') return std::fopen(path.c_str(), mode);
+    // Only a plain file is read: a named pipe without a writer would hold
+    // the program for ever, and a device is no data file.  Opened without
+    // waiting, looked at, then used as usual.
+    const bool update = std::strchr(mode, '+') != nullptr;
+    const int fd = ::open(path.c_str(), (update ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    FILE* f = ::fdopen(fd, mode);
+    if (f == nullptr) ::close(fd);
+    return f;
 }
 
 }  // namespace qlook

@@ -15,7 +15,9 @@ namespace qlook {
 // first match in name order); parts that do not exist are kept as written.
 std::string resolve_dos_name(std::string_view name);
 
-// fopen of a DOS name; nullptr when it cannot be opened.
+// fopen of a DOS name; nullptr when it cannot be opened.  For reading ("r",
+// "r+") only a plain file is opened, at once: a named pipe or a device gives
+// nullptr without waiting.
 FILE* dos_fopen(std::string_view name, const char* mode);
 
 // An open file, closed when it goes out of scope.

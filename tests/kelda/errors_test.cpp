@@ -1,14 +1,17 @@
 // Faults of the input, the answers and the output: a clear message, exit
-// status 1 and no output file left behind.  Quiet ends of the dialogue exit
-// with status 0.
+// status 1, an existing output file left as it was and nothing left behind.
+// Quiet ends of the dialogue exit with status 0 and write nothing either.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "support.h"
+#include "tests/support/run.h"
 
 namespace {
 
@@ -93,6 +96,9 @@ TEST_P(KeldaFault, EndsWithMessageAndStatus) {
     make_input(dir, c.input);
     const auto size_before =
         c.input == Input::kNone ? 0 : std::filesystem::file_size(dir / "in.dat");
+    // An earlier scan file under the output's name.
+    const std::string old_output = "an earlier scan file\n";
+    testsupport::write_file(dir / "out.dat", old_output);
     auto r = kelda_test::run_kelda(dir, c.answers);
     EXPECT_EQ(r.status, c.status) << r.screen;
     if (*c.message != '\0') {
@@ -100,8 +106,17 @@ TEST_P(KeldaFault, EndsWithMessageAndStatus) {
     } else {
         EXPECT_EQ(r.screen.find("ERROR"), std::string::npos) << r.screen;
     }
-    // Nothing half-done is left: no output file, the input untouched.
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.dat"));
+    // Nothing half-done is left: the earlier output as it was, no other file
+    // in the folder, the input untouched.
+    EXPECT_EQ(testsupport::read_file(dir / "out.dat"), old_output);
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    const std::vector<std::string> want = c.input == Input::kNone
+                                              ? std::vector<std::string>{"out.dat"}
+                                              : std::vector<std::string>{"in.dat", "out.dat"};
+    EXPECT_EQ(names, want);
     if (c.input != Input::kNone) {
         EXPECT_EQ(std::filesystem::file_size(dir / "in.dat"), size_before);
     }
@@ -122,12 +137,25 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"EmptyInput", Input::kEmpty, "in.dat\nout.dat\n", "holds no complete trace", 1},
         Case{"FloatData", Input::kFloatMark, "in.dat\nout.dat\n",
              "\a\nERROR! Input data in.dat is NOT integer data!", 1},
-        Case{"ZeroSamples", Input::kZeroSamples, "in.dat\n", "word# 58 (samples per trace) = 0", 1},
-        Case{"NegativeSamples", Input::kNegSamples, "in.dat\n", "word# 58 (samples per trace) = -5",
+        // Six traces of 50 samples: 6 x (240 + 100) = 2040 bytes.
+        Case{"ZeroSamples", Input::kZeroSamples, "in.dat\n",
+             "\nERROR: Input data in.dat is 2040 bytes; word# 58 of its first trace is 0, not a "
+             "sample count!",
              1},
-        Case{"SamplesPastEnd", Input::kSamplesPastEnd, "in.dat\n", "longer than the file", 1},
-        Case{"PartialTrace", Input::kPartialTrace, "in.dat\n", "ends inside a trace", 1},
-        Case{"MixedLength", Input::kMixedLength, "in.dat\n", "trace# 3 has 40 samples", 1},
+        Case{"NegativeSamples", Input::kNegSamples, "in.dat\n",
+             "word# 58 of its first trace is -5, not a sample count", 1},
+        Case{"SamplesPastEnd", Input::kSamplesPastEnd, "in.dat\n",
+             "in.dat is 2040 bytes; its traces are 60240 bytes (30000 samples, word# 58 of its first "
+             "trace): the file ends inside its first trace",
+             1},
+        Case{"PartialTrace", Input::kPartialTrace, "in.dat\n",
+             "in.dat is 2047 bytes; its traces are 340 bytes (50 samples, word# 58 of its first "
+             "trace): not a whole number of traces, 6 whole traces then 7 bytes from byte 2040",
+             1},
+        Case{"MixedLength", Input::kMixedLength, "in.dat\n",
+             "in.dat is 2040 bytes; its traces are 340 bytes (50 samples, word# 58 of its first "
+             "trace): trace 3 (at byte 680) says 40 samples",
+             1},
         Case{"ZeroInterval", Input::kZeroInterval, "in.dat\n", "word# 59 (sample interval) = 0", 1},
         Case{"Descending", Input::kDescending, "in.dat\n", "increasing CDP order", 1},
         Case{"NoMultiplier", Input::kNoMultiplier, "in.dat\n", "trace# 4 has no offset multiplier",
@@ -155,19 +183,34 @@ INSTANTIATE_TEST_SUITE_P(
              1}),
     [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// A full device behind the output name: the write fails, the program says so
-// and removes nothing that is not a plain file of its own.
-TEST(KeldaWrite, FullDevice) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+// Names no result may be renamed over are refused before the dialogue goes
+// on: a symbolic link (its target untouched, the link kept), a folder, and
+// an input that is a named pipe is refused at once instead of waiting for a
+// writer.
+TEST(KeldaNames, LinksFoldersAndPipesRefusedAtOnce) {
     kelda_test::ScratchDir dir;
     make_input(dir, Input::kGood);
-    std::filesystem::create_symlink("/dev/full", dir / "full.dat");
-    auto r = kelda_test::run_kelda(dir, "in.dat\nfull.dat\n\n\n\n\n\n\n2000\n\n");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.screen.find("\nERROR: Cannot write the output data!"), std::string::npos)
-        << r.screen;
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "full.dat"));
-    EXPECT_EQ(r.screen.find("Execution time"), std::string::npos);
+    testsupport::write_file(dir / "target.dat", "kept\n");
+    std::filesystem::create_symlink("target.dat", dir / "link.dat");
+    std::filesystem::create_directory(dir / "sub");
+    ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
+    struct Case {
+        const char* answers;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"in.dat\nlink.dat\n", "\nERROR: Cannot create output file link.dat ("},
+        {"in.dat\nsub\n", "\nERROR: Cannot create output file sub ("},
+        {"pipe.dat\n", "\nERROR: Input data pipe.dat is not a plain file!"},
+    };
+    for (const Case& c : cases) {
+        auto r = kelda_test::run_kelda(dir, c.answers);
+        EXPECT_EQ(r.status, 1) << c.answers;
+        EXPECT_NE(r.screen.find(c.message), std::string::npos) << r.screen;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.dat"));
+    EXPECT_EQ(testsupport::read_file(dir / "target.dat"), "kept\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir / "sub"));
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The band-pass design and its integer application.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <random>
 
@@ -113,4 +115,53 @@ TEST(BandPass, ApplyOperatorTapsAndEnds) {
     std::vector<float> two = {0.0f, 64.0f};
     apply_operator(big, two, 3);
     EXPECT_EQ(big[20], static_cast<int16_t>(64 * 60000 / 128));
+}
+
+// y[j] = (c0 x[j] + sum c_k (x[j-k] + x[j+k])) / 128 worked out directly in
+// 64 bits for traces shorter and longer than the operator, full-scale
+// samples, the designed operator, taps at the 16-bit limit and taps beyond
+// it: the same samples as apply_operator.
+TEST(BandPass, ApplyOperatorAsTheDirectSum) {
+    const std::vector<float> designed = design_band_pass(10, 60, 500, 128, 0, 51);
+    std::vector<float> limit(16), beyond(16);
+    for (size_t k = 0; k < 16; ++k) {
+        limit[k] = k % 2 ? 32767.5f : -32767.0f + static_cast<float>(k);
+        beyond[k] = k % 3 ? 40000.0f : -70000.0f;
+    }
+    const struct {
+        const std::vector<float>* coef;
+        int m;
+        int amplitude;  // samples lie within +-amplitude (full scale from 32767)
+    } kinds[] = {{&designed, 31, 32768}, {&designed, 51, 32768}, {&designed, 1, 32768},
+                 {&designed, 4, 32768},  {&limit, 31, 1000},      {&beyond, 31, 100}};
+    uint32_t seed = 99;
+    for (const auto& kind : kinds) {
+        for (int n : {1, 5, 37, 40, 41, 100, 2003}) {
+            std::vector<int16_t> x(static_cast<size_t>(n));
+            for (auto& v : x) {
+                seed = seed * 1103515245u + 12345u;
+                const int r = static_cast<int>((seed >> 8) % 65536u) - 32768;
+                v = static_cast<int16_t>(kind.amplitude >= 32768 ? r : r % (kind.amplitude + 1));
+            }
+            if (kind.amplitude >= 32768 && n > 3) x[2] = -32768, x[3] = 32767;
+            const int taps = std::min<int>((kind.m + 1) / 2, static_cast<int>(kind.coef->size()));
+            std::vector<int16_t> want(x.size());
+            for (int j = 0; j < n; ++j) {
+                int64_t sum = 0;
+                for (int k = 0; k < taps; ++k) {
+                    const int64_t c = static_cast<int64_t>((*kind.coef)[static_cast<size_t>(k)]);
+                    if (k == 0) {
+                        sum += c * x[static_cast<size_t>(j)];
+                        continue;
+                    }
+                    if (j - k >= 0) sum += c * x[static_cast<size_t>(j - k)];
+                    if (j + k < n) sum += c * x[static_cast<size_t>(j + k)];
+                }
+                want[static_cast<size_t>(j)] = static_cast<int16_t>(
+                    static_cast<uint16_t>(static_cast<uint64_t>(sum / 128) & 0xFFFFu));
+            }
+            apply_operator(x, *kind.coef, kind.m);
+            ASSERT_EQ(x, want) << "taps " << kind.m << ", " << n << " samples";
+        }
+    }
 }

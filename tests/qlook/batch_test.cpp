@@ -178,7 +178,7 @@ TEST(BatchRun, MessagesAndStatus) {
         {{"f", "in.dat", "out.dat", "10", "60", "0", "100", "102"}, "\nError: Bad End SSN#.\nTry again.\n", 1},
         {{"c", "in.dat", "missing.dat", "100"}, "\nSuch an output file is not found.\nTry again.\n", 1},
         {{"f", "in.dat", "IN.DAT", "10", "60", "0", "100", "101"},
-         "\nError: The input file cannot be copied to IN.DAT.\nTry again.\n", 1},
+         "\nError: The output file IN.DAT is the input file.\nTry again.\n", 1},
         {{"f", "in.dat", "sub", "10", "60", "0", "100", "101"},
          "\nError: The input file cannot be copied to sub.\nTry again.\n", 1},
         {{"f", "gap.dat", "gapout.dat", "10", "60", "0", "102", "102"},
@@ -212,8 +212,10 @@ TEST(BatchRun, MessagesAndStatus) {
     const QlookRun big = frametest::qlook(dir.path(), "Esc", {"f", "big.dat", "big2.dat", "10", "60", "0", "999", "1001"});
     EXPECT_EQ(big.status, 1);
     EXPECT_NE(big.out.find("\nError: Bad End CDP#.\nTry again.\n"), std::string::npos) << big.out;
-    // The last copy made of out.dat was that of in.dat.
-    EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == in);
+    // Every run above was refused or failed: none left an output behind.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.dat")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("gapout.dat")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("big2.dat")));
 }
 
 TEST(BatchRun, APrintThatDoesNotGoOutFailsTheRun) {

@@ -169,8 +169,10 @@ TEST(Characteristics, ScreenFieldsAndResponse) {
         EXPECT_EQ(edited.rows[7].substr(45), " 1000");
         EXPECT_EQ(edited.rows[9].substr(45), "   10");
         EXPECT_EQ(edited.rows[11].substr(45), "  100");
-        // A field left with Enter keeps its value and stays blank.
-        EXPECT_EQ(edited.rows[13], std::string(15, ' ') + "Notch (out[0], in[1])");
+        // A field left with Enter keeps its value and shows it.
+        std::string notch = std::string(15, ' ') + "Notch (out[0], in[1])";
+        notch.resize(45, ' ');
+        EXPECT_EQ(edited.rows[13], notch + "   0");
         EXPECT_EQ(edited.rows[15].substr(45), "   41");
         EXPECT_TRUE(edited.rows[22].empty());
         EXPECT_EQ(edited.rows[24], "Esc:Exit F3:Change F4:Run");

@@ -54,6 +54,20 @@ TEST(Command, CopyReplacesTheTargetUnderAnyCase) {
     EXPECT_EQ(read_file("keep/sample.dat"), "traces");
 }
 
+TEST(Command, PathsFromTheRootAreNamesAndSwitchesAreNot) {
+    TestDir dir;
+    VirtualPc pc(kEgaVariant);
+    write_file("in.dat", "traces");
+    fs::create_directory("sub");
+    const std::string root_path = (fs::current_path() / "sub" / "my_out-1.dat").string();
+    // A slash and one letter (or "-" and a letter) is a switch; a longer
+    // word from "/" is a file.
+    EXPECT_EQ(run_command(pc, "\\command.com", "/ccopy /b in.dat /-y " + root_path + " /v"), 0);
+    EXPECT_EQ(read_file("sub/my_out-1.dat"), "traces");
+    EXPECT_EQ(run_command(pc, "\\command.com", "/ccopy " + root_path + " /a sub/two.dat"), 0);
+    EXPECT_EQ(read_file("sub/two.dat"), "traces");
+}
+
 TEST(Command, FailedCopiesSayHowTheyFailedAndLoseNothing) {
     TestDir dir;
     VirtualPc pc(kEgaVariant);

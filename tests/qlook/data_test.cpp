@@ -73,15 +73,47 @@ TEST(RecordMap, OneTraceAndAShortLastTrace) {
     EXPECT_EQ(r.file_first_record, 7);
     EXPECT_EQ(r.file_last_record, 7);
 
-    // A third trace cut inside its header before the record word: two traces mapped.
+    // A third trace cut inside its header: refused with the sizes, the map
+    // as it was.  Traces of 4 samples are 248 bytes.
     testsupport::write_traces("cut.dat", traces(1, {1, 2, 3}));
     std::string bytes = read_file("cut.dat");
     bytes.resize(2 * 248 + 10);
     write_file("cut.dat", bytes);
-    ASSERT_TRUE(build_record_map("cut.dat", 4, seis::idx(seis::kCdp), map, r));
-    EXPECT_EQ(map.entries.size(), 2u);
-    EXPECT_EQ(r.file_last_record, 2);
+    std::string problem;
+    EXPECT_FALSE(build_record_map("cut.dat", 4, seis::idx(seis::kCdp), map, r, &problem));
+    EXPECT_EQ(problem,
+              "cut.dat is 506 bytes; its traces are 248 bytes (4 samples, word# 58 of its first trace): "
+              "not a whole number of traces, 2 whole traces then 10 bytes from byte 496");
+    EXPECT_EQ(map.entries.size(), 1u);
+    EXPECT_EQ(r.file_last_record, 7);
     EXPECT_FALSE(build_record_map("missing.dat", 4, seis::idx(seis::kCdp), map, r));
+}
+
+// Word# 58 of every trace must say what the first says; the file's size
+// alone does not show a trace of another length in the middle.
+TEST(TraceLengths, ATraceOfAnotherLengthIsRefusedWhereItIs) {
+    TestDir dir;
+    auto t = traces(1, {1, 1, 2, 2});
+    seis::word(t[2].header, seis::kSampleCount) = 9;  // its samples still 4
+    testsupport::write_traces("odd.dat", t);
+    // 4 traces of 248 bytes; the third starts at byte 496.
+    const std::string want =
+        "odd.dat is 992 bytes; its traces are 248 bytes (4 samples, word# 58 of its first trace): "
+        "trace 3 (at byte 496) says 9 samples";
+    EXPECT_EQ(trace_file_problem("odd.dat"), want);
+    RecordMap map;
+    FileRanges r;
+    std::string problem;
+    EXPECT_FALSE(build_record_map("odd.dat", 4, seis::idx(seis::kCdp), map, r, &problem));
+    EXPECT_EQ(problem, want);
+    AnalysisParams p;
+    seis::Header h{};
+    problem.clear();
+    EXPECT_EQ(read_header_values("odd.dat", p, r, h, &problem), HeaderStatus::kBadTraces);
+    EXPECT_EQ(problem, want);
+
+    testsupport::write_traces("fine.dat", traces(1, {1, 1, 2, 2}));
+    EXPECT_EQ(trace_file_problem("fine.dat"), "");
 }
 
 TEST(RecordMap, StopsAtItsThousandEntries) {
@@ -123,10 +155,17 @@ TEST(HeaderValues, RatesWindowAndRanges) {
     EXPECT_EQ(p.end_ssn, 12);
     EXPECT_EQ(seis::word(h, seis::kSampleCount), 20);
 
-    // Stray bytes after the last whole trace are not read as its header.
+    // Stray bytes after the last whole trace: the file is refused, nothing
+    // taken from it.  Traces of 20 samples are 280 bytes; 6 of them, 1680.
     write_file("stray.dat", read_file("raw.dat") + std::string(236, '\x55'));
-    ASSERT_EQ(read_header_values("stray.dat", p, r, h), HeaderStatus::kOk);
-    EXPECT_EQ(r.file_last_ssn, 12);
+    AnalysisParams stray = p;
+    stray.sample_rate = 7;
+    std::string problem;
+    ASSERT_EQ(read_header_values("stray.dat", stray, r, h, &problem), HeaderStatus::kBadTraces);
+    EXPECT_EQ(stray.sample_rate, 7);
+    EXPECT_EQ(problem,
+              "stray.dat is 1916 bytes; its traces are 280 bytes (20 samples, word# 58 of its first trace): "
+              "not a whole number of traces, 6 whole traces then 236 bytes from byte 1680");
 
     // 2000 ms leaves the window as it was.
     testsupport::write_traces("long.dat", traces(1, {5, 6}, 1000, 2000));

@@ -2,6 +2,8 @@
 // and its changes, the run from F4 and the step displays from F7.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 
@@ -142,7 +144,10 @@ TEST(DeconRun, BatchRefusals) {
         EXPECT_EQ(run.status, 1) << c.args[6] << " " << c.args[7];
         EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
     }
-    EXPECT_TRUE(testsupport::read_file(dir.file("out2.dat")) == long_in);
+    // Every refusal comes before the copy: no output was made.
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out.dat")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out2.dat")));
+    EXPECT_TRUE(testsupport::read_file(dir.file("long.dat")) == long_in);
 }
 
 TEST(DeconRun, ScreenChangesAndRunFromTheMenu) {

@@ -6,9 +6,9 @@
 #include <random>
 
 #include "decon_reference.h"
-#include "qlook/dsp/decon.h"
+#include "dsp/decon.h"
 
-using namespace qlook;
+using namespace seis;
 using decontest::toeplitz_solve;
 
 namespace {
@@ -229,4 +229,45 @@ TEST(Decon, ScalingForTheStepsKeepsTheFilter) {
     EXPECT_NEAR(scaled.r[1] / 256.0, plain.r[1] / plain.r[0], 1e-6);
     for (size_t k = 0; k < 10; ++k) EXPECT_NEAR(scaled.a[k], plain.a[k], 1e-4);
     for (size_t n = 0; n < x.size(); ++n) EXPECT_NEAR(x[n], y[n], 1);
+}
+
+TEST(Decon, OnlyTheLagsNeededGiveTheSameTrace) {
+    // A slow cosine (period 300 samples): its autocorrelation turns negative
+    // near lag 75 and back near lag 225, beyond the first lags looked at; a
+    // broadband trace crosses at once; mode 7 needs no crossing at all.
+    std::vector<int16_t> slow(1000), broad(1000);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> u(-3000, 3000);
+    for (size_t i = 0; i < slow.size(); ++i) {
+        slow[i] = static_cast<int16_t>(std::lround(2000 * std::cos(2 * M_PI * static_cast<double>(i) / 300)));
+        broad[i] = static_cast<int16_t>(u(rng));
+    }
+    for (const auto& x0 : {slow, broad}) {
+        for (int mode : {0, 2, 7}) {
+            SCOPED_TRACE(mode);
+            DeconDesign d;
+            d.ws = 20;
+            d.w = 900;
+            d.length = 40;
+            d.white = 0.05;
+            d.mode = mode;
+            auto all = x0, few = x0;
+            const DeconTrace ta = decon_trace(all, d);
+            d.all_lags = false;
+            const DeconTrace tf = decon_trace(few, d);
+            EXPECT_EQ(ta.status, DeconStatus::kDone);
+            EXPECT_EQ(tf.status, ta.status);
+            EXPECT_EQ(tf.alpha, ta.alpha);
+            EXPECT_EQ(tf.a, ta.a);
+            EXPECT_EQ(few, all);
+            EXPECT_LT(tf.r.size(), ta.r.size());
+        }
+    }
+    // The crossing of the slow cosine lies past the first 64 lags.
+    DeconDesign d;
+    d.ws = 20;
+    d.w = 900;
+    d.length = 40;
+    auto x = slow;
+    EXPECT_GT(decon_trace(x, d).alpha, 128);
 }

@@ -169,6 +169,27 @@ TEST(Frame, ChangingFilterParameters) {
     EXPECT_EQ(s.bells, 3);
 }
 
+TEST(Frame, FieldShowsOnlyWhatIsTypedThenTheValueKept) {
+    TempDir dir;
+    write_cdp_file(dir.file("in.dat"), {101, 102});
+    // Low cut 10 and high cut 60 first; then "2" typed over the 10 shows
+    // the 2 alone; "12345" left with Esc over the high cut shows the 60 kept.
+    const QlookRun run =
+        qlook(dir.path(),
+              "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"10\" Enter \"60\" Enter "
+              "Enter Enter Enter F3 \"2\" snap \"0\" Enter \"12345\" snap Esc snap "
+              "Enter Enter Enter snap Esc Esc");
+    ASSERT_EQ(run.snaps.size(), 4u);
+    const std::string low = pad(10, "Low-cut frequency");
+    const std::string high = pad(10, "High-cut frequency");
+    EXPECT_EQ(run.snaps[0].rows[12], low + std::string(45 - low.size(), ' ') + "2");
+    EXPECT_EQ(run.snaps[1].rows[12], low + std::string(45 - low.size(), ' ') + "  20 Hz");
+    EXPECT_EQ(run.snaps[1].rows[14], high + std::string(45 - high.size(), ' ') + "12345");
+    EXPECT_EQ(run.snaps[2].rows[14], high + std::string(45 - high.size(), ' ') + "  60 Hz");
+    EXPECT_EQ(run.snaps[3].rows[12], low + std::string(45 - low.size(), ' ') + "  20 Hz");
+    EXPECT_EQ(run.snaps[3].rows[14], high + std::string(45 - high.size(), ' ') + "  60 Hz");
+}
+
 TEST(Frame, KeptValueMustStillFit) {
     TempDir dir;
     write_cdp_file(dir.file("in.dat"), {101, 102});
@@ -218,7 +239,8 @@ TEST(Frame, FormRefusalsAndKeptNames) {
     EXPECT_EQ(run.snaps[0].rows[22], "Error: nope.dat does not exist.");
     EXPECT_EQ(run.snaps[0].rows[23], "Check file attributes. Any attributes may not be allowed...");
     EXPECT_EQ(run.snaps[1].rows[22], "Invalid data format");
-    EXPECT_EQ(run.snaps[2].rows[22], "Error: in.dat cannot be copied to IN.DAT.");
+    EXPECT_EQ(run.snaps[2].rows[22], "Please, Type correct file name... Do Again");
+    EXPECT_EQ(run.snaps[2].bells, run.snaps[1].bells + 1);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.dat"));
 
     // Enter on both fields copies the current input onto the current output
@@ -228,6 +250,44 @@ TEST(Frame, FormRefusalsAndKeptNames) {
     ASSERT_EQ(keep.snaps.size(), 1u);
     EXPECT_EQ(keep.snaps[0].rows[24], "COMMAND: ?");
     EXPECT_TRUE(same_bytes(dir.file("out.dat"), dir.file("in.dat")));
+}
+
+TEST(Frame, FileNamesOfTheLinuxKind) {
+    // Each output name is typed into the file form after the input
+    // "my_line-1.dat"; `path` is where the copy must appear.
+    TempDir dir;
+    std::filesystem::create_directory(dir.path() / "sub");
+    const std::string longname =
+        std::string(50, 'x') + "_long-name.dat";  // past the field's screen room
+    const std::string absolute = dir.file("sub/abs_out.dat");
+    struct Case {
+        std::string typed, path;
+    } cases[] = {
+        {"out_1-a.dat", "out_1-a.dat"}, {"sub/b.dat", "sub/b.dat"},
+        {absolute, "sub/abs_out.dat"},  {"SUB\\c.dat", "sub/c.dat"},
+        {"c:sub\\d.dat", "sub/d.dat"},  {longname, longname},
+    };
+    write_cdp_file(dir.file("my_line-1.dat"), {5, 6});
+    for (const Case& c : cases) {
+        const QlookRun run = qlook(
+            dir.path(), "F5 \"my_line-1.dat\" Enter \"" + c.typed + "\" Enter F1 snap Esc Esc");
+        ASSERT_EQ(run.snaps.size(), 1u) << c.typed;
+        EXPECT_EQ(run.snaps[0].bells, 0) << c.typed;
+        EXPECT_TRUE(same_bytes(dir.file(c.path), dir.file("my_line-1.dat"))) << c.typed;
+        // The parameter screen names both files in full.
+        EXPECT_TRUE(run.snaps[0].rows[4].starts_with(
+            pad(10, "Input Data File                    my_line-1.dat")))
+            << text(run.snaps[0]);
+        if (c.typed.size() <= 35) {
+            EXPECT_EQ(run.snaps[0].rows[6],
+                      pad(10, "Output Data File") + std::string(19, ' ') + c.typed);
+        }
+    }
+    // The field shows the end of a name longer than its room on the screen.
+    const QlookRun run = qlook(dir.path(), "F5 \"" + longname + "\" snap Esc Esc");
+    ASSERT_EQ(run.snaps.size(), 1u);
+    EXPECT_EQ(run.snaps[0].rows[10], pad(18, "INPUT DATA FILE : ") + std::string(45 - 36, ' ') +
+                                         longname.substr(longname.size() - 34));
 }
 
 TEST(Frame, DifferentFormatsSendTheSubMenuBack) {
@@ -281,12 +341,16 @@ TEST(Frame, HelpPagerShowsTheFirst3000Bytes) {
     const QlookRun run = qlook(dir.path(), "F1 A-h snap x snap x snap Esc Esc");
     ASSERT_EQ(run.snaps.size(), 3u);
     EXPECT_EQ(run.snaps[0].rows[24], "--------More <any key>,  stop<ESC>  --------");
-    EXPECT_EQ(run.snaps[0].rows[22], "24" + std::string(76, 'a'));
-    // Lines 25 to 37 whole, then 40 bytes of line 38.
+    // A page is 24 lines from row 0: the first line of the file is seen.
+    for (int r = 0; r < 24; ++r) {
+        const std::string num = (r + 1 < 10 ? "0" : "") + std::to_string(r + 1);
+        EXPECT_EQ(run.snaps[0].rows[static_cast<size_t>(r)], num + std::string(76, 'a')) << r;
+    }
+    // Lines 25 to 37 whole from row 0, then 40 bytes of line 38.
     const Screen& s = run.snaps[1];
-    EXPECT_EQ(s.rows[1], "25" + std::string(76, 'a'));
-    EXPECT_EQ(s.rows[13], "37" + std::string(76, 'a'));
-    EXPECT_EQ(s.rows[14], "38" + std::string(38, 'a'));
+    EXPECT_EQ(s.rows[0], "25" + std::string(76, 'a'));
+    EXPECT_EQ(s.rows[12], "37" + std::string(76, 'a'));
+    EXPECT_EQ(s.rows[13], "38" + std::string(38, 'a'));
     EXPECT_EQ(s.rows[24], "--------Go back <any key> -----");
     for (const auto& r : s.rows) EXPECT_EQ(r.find("39"), std::string::npos);
     EXPECT_EQ(run.snaps[2].rows[2], pad(18, "F I L T E R   P A R A M E T E R S"));
@@ -312,10 +376,16 @@ TEST(Frame, DisplaysComeBackToTheMenuThatOpenedThem) {
 TEST(Frame, CgaBuildRefusesTheStaticEdit) {
     TempDir dir;
     write_cdp_file(dir.file("in.dat"), {5, 6});
-    const QlookRun run = qlook(dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap Esc", {}, QLOOK_CGA_BIN);
-    ASSERT_EQ(run.snaps.size(), 1u);
-    EXPECT_EQ(run.snaps[0].rows[24], "COMMAND: ?");
+    // The refusal stays on the screen until a key; that key only clears it.
+    const QlookRun run = qlook(
+        dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap F1 snap Esc", {}, QLOOK_CGA_BIN);
+    ASSERT_EQ(run.snaps.size(), 2u);
+    EXPECT_TRUE(
+        run.snaps[0].rows[23].starts_with("This function works onlyu on EGA graphics\xE2\x94\x80"))
+        << run.snaps[0].rows[23];
     EXPECT_EQ(run.snaps[0].bells, 0);
+    EXPECT_EQ(run.snaps[1].rows[24], "COMMAND: ?");
+    EXPECT_EQ(run.snaps[1].rows[5], pad(18, "M A I N    M E N U"));
 }
 
 TEST(Frame, MoreRecordsThanTheMapHolds) {

@@ -3,6 +3,8 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "trace_display_support.h"
 
 using namespace frametest;
@@ -39,19 +41,26 @@ TEST(StaticEdit, MarkedTracesMoveByTheMarksDistance) {
     std::string keys_row = "Esc:Exit F1:Mark  F2:Redraw  F3:Move";
     overlay(keys_row, 70, "?");
     EXPECT_EQ(start.rows[24], keys_row) << text(start);
-    // The cross at the first trace and row 30: 25 pixels each way.
-    EXPECT_TRUE(lit(start, column(0), 5));
-    EXPECT_TRUE(lit(start, column(0), 55));
-    EXPECT_FALSE(lit(start, column(0), 4));
+    // The cross at the first trace and row 30, 25 pixels each way, inverts
+    // what it covers (colours are off): one trace on, the old cross is gone
+    // and the screen there is as it was.
+    const Screen& moved = run.snaps[2];
+    for (int d = -25; d <= 25; ++d) {
+        if (d != 0) {
+            EXPECT_NE(lit(start, column(0), 30 + d), lit(moved, column(0), 30 + d)) << d;
+        }
+    }
+    EXPECT_EQ(lit(start, column(0), 4), lit(moved, column(0), 4));
+    EXPECT_EQ(lit(start, column(0), 56), lit(moved, column(0), 56));
+    EXPECT_TRUE(lit(start, column(0), 5));  // above the traces: drawn on black
+    EXPECT_FALSE(lit(moved, column(0), 5));
+    EXPECT_TRUE(lit(moved, column(1), 5));
     // Left at the first trace and Up at row 30 ring the bell.
     EXPECT_EQ(run.snaps[1].bells, start.bells + 2);
-    // One trace on, the old cross is gone.
-    EXPECT_FALSE(lit(run.snaps[2], column(0), 5));
-    EXPECT_TRUE(lit(run.snaps[2], column(1), 5));
     const Screen& marked = run.snaps[3];
     for (int d = -25; d <= 25; ++d) {
-        EXPECT_TRUE(lit(marked, column(3) + d, 140)) << d;
-        EXPECT_TRUE(lit(marked, column(3), 140 + d)) << d;
+        EXPECT_NE(lit(marked, column(3) + d, 140), lit(moved, column(3) + d, 140)) << d;
+        EXPECT_NE(lit(marked, column(3), 140 + d), lit(moved, column(3), 140 + d)) << d;
     }
     EXPECT_EQ(run.snaps[4].rows[24], "Esc:Exit F1:Mark  F2:Redraw  F3:Move");
 
@@ -65,6 +74,45 @@ TEST(StaticEdit, MarkedTracesMoveByTheMarksDistance) {
             for (int i = 0; i < kSamples; ++i) want[static_cast<size_t>(i)] = i + 20 < kSamples ? wave(static_cast<int>(k), i + 20) : 0;
         EXPECT_EQ(out[k].samples, want) << k;
     }
+}
+
+TEST(StaticEdit, MarksAreDrawnOverTheTraces) {
+    TempDir dir;
+    write_gathers(dir.file("in.dat"), 1, 3, 4, kSamples, wave);
+    // Trace 2 marked at row 50, trace 5 at row 40; the cursor then goes on
+    // to trace 9, clear of both marks. A screen with no marks is the
+    // reference: with colours off each mark (a square of 11 pixels round its
+    // point) inverts what it covers; with colours on it is drawn in colour 14.
+    const std::string marking =
+        "F5 Right Right Down Down F1 Right Right Right Up F1 Right Right Right Right snap ";
+    const QlookRun plain =
+        frametest::qlook(dir.path(), "F5 snap Esc Esc", {"e", "in.dat", "out.dat"});
+    const QlookRun mono =
+        frametest::qlook(dir.path(), marking + "Esc Esc", {"e", "in.dat", "out.dat"});
+    const QlookRun colour =
+        frametest::qlook(dir.path(), "A-h M \"1\" Enter \"0\" Enter " + marking + "Esc Esc",
+                         {"e", "in.dat", "out.dat"});
+    ASSERT_EQ(plain.snaps.size(), 1u);
+    ASSERT_EQ(mono.snaps.size(), 1u);
+    ASSERT_EQ(colour.snaps.size(), 1u);
+    struct Point {
+        int x, y;
+    };
+    for (const Point m : {Point{column(2), 50}, Point{column(5), 40}}) {
+        for (int d = -5; d <= 5; ++d) {
+            for (const Point p : {Point{m.x + d, m.y - 5}, Point{m.x + d, m.y + 5},
+                                  Point{m.x - 5, m.y + d}, Point{m.x + 5, m.y + d}}) {
+                EXPECT_NE(lit(mono.snaps[0], p.x, p.y), lit(plain.snaps[0], p.x, p.y))
+                    << p.x << "," << p.y;
+                EXPECT_EQ(pixel(colour.snaps[0], p.x, p.y), 'e') << p.x << "," << p.y;
+            }
+        }
+        // Inside the square the traces are untouched.
+        EXPECT_EQ(lit(mono.snaps[0], m.x, m.y), lit(plain.snaps[0], m.x, m.y));
+    }
+    // The cross keeps its colour 13 with colours on.
+    EXPECT_EQ(pixel(colour.snaps[0], column(9) - 25, 40), 'd');
+    EXPECT_EQ(pixel(colour.snaps[0], column(9), 40 + 25), 'd');
 }
 
 TEST(StaticEdit, MarksInReverseOrderAndAcrossTheScreenEnd) {
@@ -113,21 +161,36 @@ TEST(StaticEdit, CgaCursorKeepsToItsDrawingArea) {
     // The cursor row is drawn 13 rows higher, like the traces, and stops at
     // the row of the 170th sample (30 + 169). The move is the same as on EGA:
     // trace 2 marked at row 150, trace 4 at row 180: +30 samples.
-    const std::string keys = "F5 Right Right " + repeat("Down", 12) + "snap F1 Right Right Down Down Down F1 F3 " +
-                             "+ + + + Down snap Esc Esc";
+    // Each cross is compared with a screen where the cursor is elsewhere: it
+    // inverts what it covers.
+    const std::string keys = "F5 Right Right " + repeat("Down", 12) +
+                             "snap Right snap Left F1 Right Right Down Down " +
+                             "Down F1 F3 + + + + Down snap Up snap Esc Esc";
     const QlookRun run = qlook(dir.path(), keys, {"e", "in.dat", "out.dat"}, QLOOK_CGA_BIN);
     EXPECT_EQ(run.status, 0) << run.out;
-    ASSERT_EQ(run.snaps.size(), 2u);
+    ASSERT_EQ(run.snaps.size(), 4u);
     const Screen& s = run.snaps[0];
+    const Screen& away = run.snaps[1];  // the cross one trace on
     ASSERT_EQ(s.pixels.size(), 200u);
     for (int d = -25; d <= 24; ++d) {
-        EXPECT_TRUE(lit(s, column(2) + d, 150 - 13)) << d;
-        EXPECT_TRUE(lit(s, column(2), 150 - 13 + d)) << d;
+        if (d < -13) {
+            EXPECT_NE(lit(s, column(2) + d, 150 - 13), lit(away, column(2) + d, 150 - 13)) << d;
+        }
+        if (d != 0) {
+            EXPECT_NE(lit(s, column(2), 150 - 13 + d), lit(away, column(2), 150 - 13 + d)) << d;
+        }
     }
-    // Row 180 + 128 passes 199: 198, drawn at 185.
-    EXPECT_EQ(run.snaps[1].bells, s.bells + 1);
-    EXPECT_TRUE(lit(run.snaps[1], column(4) - 25, 185));
-    EXPECT_FALSE(lit(run.snaps[1], column(4) - 25, 186));
+    EXPECT_EQ(lit(s, column(2), 150 - 13 + 25), lit(away, column(2), 150 - 13 + 25));
+    // Row 180 + 128 passes 199: 198, drawn at 185 (Up then takes it to 70).
+    const Screen& low = run.snaps[2];
+    const Screen& high = run.snaps[3];
+    EXPECT_EQ(low.bells, s.bells + 1);
+    for (int d = -25; d <= 25; ++d) {
+        EXPECT_NE(lit(low, column(4) + d, 185), lit(high, column(4) + d, 185)) << d;
+        if (d != 0) {
+            EXPECT_EQ(lit(low, column(4) + d, 186), lit(high, column(4) + d, 186)) << d;
+        }
+    }
 
     const auto in = testsupport::read_traces(dir.file("in.dat"));
     const auto out = testsupport::read_traces(dir.file("out.dat"));
@@ -150,14 +213,15 @@ TEST(StaticEdit, MainMenuEntryAndRefusals) {
     overlay(keys, 70, "?");
     EXPECT_EQ(menu.snaps[0].rows[24], keys) << text(menu.snaps[0]);
 
-    // Field records have no static edit: F5 rings the bell.
+    // Field records have no static edit: the batch form is refused before
+    // any copy is made.
     auto in = testsupport::raw_records({1, 2}, 4, kSamples, 1000, [](int, int, int i) { return static_cast<int16_t>(i); });
     testsupport::write_traces(dir.file("raw.dat"), in);
-    const QlookRun raw = frametest::qlook(dir.path(), "snap F5 snap Esc", {"e", "raw.dat", "out.dat"});
-    EXPECT_EQ(raw.status, 0) << raw.out;
-    ASSERT_EQ(raw.snaps.size(), 2u);
-    EXPECT_EQ(raw.snaps[1].bells, raw.snaps[0].bells + 1);
-    EXPECT_EQ(raw.snaps[1].rows[24].substr(0, 30), "ESC:Exit  Alt-H:Help   P:Print");
+    const QlookRun raw = frametest::qlook(dir.path(), "Esc", {"e", "raw.dat", "rawout.dat"});
+    EXPECT_EQ(raw.status, 1) << raw.out;
+    EXPECT_NE(raw.out.find("\nError: Manual static edit works on CDP files only.\nTry again.\n"), std::string::npos)
+        << raw.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("rawout.dat")));
 
     // The compare form shows a record of the file only.
     const QlookRun bad = frametest::qlook(dir.path(), "Esc", {"c", "in.dat", "in.dat", "4"});

@@ -344,8 +344,14 @@ TEST(TraceDisplay, KeyHelpAndColours) {
                            "Home      : Normal on/off",
                            "Ins       : Increase display resolution",
                            "Del       : Decrease display resolution",
-                           "P         : Print"};
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(help.rows[4 + 2 * i], std::string(10, ' ') + lines[i]) << text(help);
+                           "P         : Print",
+                           "+ and -   : Zoom in and out in time (a sample on 1, 2, 4 or 8 rows)",
+                           "> and <   : Zoom in and out across traces (1, 2 or 4 times apart)",
+                           "J         : Jump to a record: type its SSN (or CDP) number",
+                           "",
+                           "M (here)  : Colour mode and printer driver"};
+    for (int i = 0; i < 13; ++i)
+        EXPECT_EQ(help.rows[3 + i], trimmed(std::string(10, ' ') + lines[i])) << text(help);
     EXPECT_EQ(help.rows[20], std::string(10, ' ') + "Hit any key to go back.....");
 
     // With colours on: grid 7, ticks 13, zero lines class 0 (10), the
@@ -393,4 +399,57 @@ TEST(TraceDisplay, AcquisitionFileBesideItsFilteredCopy) {
             }
         }
     }
+}
+
+TEST(TraceDisplay, ZoomInTimeAndAcrossTracesAndJumpToARecord) {
+    TempDir dir;
+    write_pair(dir);
+    const QlookRun run = frametest::qlook(dir.path(),
+                                          "+ snap + + + snap - - - > snap < < snap "
+                                          "J \"7\" Enter snap J \"99\" Enter snap Esc",
+                                          {"c", "in.dat", "out.dat", "2"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 6u);
+    const auto& sn = run.snaps;
+
+    // Time zoom 2: every sample on two rows, 150 samples, a label every
+    // 100 rows (50 ms at 1000 samples a second).
+    for (int c = 0; c < 25; ++c) {
+        const int k = 4 + c;
+        expect_bar(sn[0], column(c), 30 + 2 * (10 + k), 20);
+        expect_bar(sn[0], column(c), 30 + 2 * (10 + k) + 1, 20);
+        EXPECT_TRUE(lit(sn[0], column(c) - 6, 30 + 2 * 110 + 1)) << c;
+    }
+    EXPECT_EQ(sn[0].rows[2], "  0");
+    EXPECT_EQ(sn[0].rows[9], " 50");
+    EXPECT_EQ(sn[0].rows[16], "100");
+    EXPECT_EQ(sn[0].rows[23], "150");
+    // Zoom 8 is the most: the fourth "+" rings the bell. Trace 4's spike at
+    // sample 14 fills rows 142 to 149.
+    EXPECT_EQ(sn[1].bells, sn[0].bells + 1);
+    for (int y = 142; y <= 149; ++y) expect_bar(sn[1], column(0), y, 20);
+    EXPECT_EQ(sn[1].rows[9], " 12");
+
+    // Across traces, zoom 2: traces 24 pixels apart, 12 input traces and
+    // 11 output ones from place 13.
+    auto place = [](int c) { return 28 + 24 * c; };
+    for (int c = 0; c < 12; ++c) expect_bar(sn[2], place(c), 30 + 10 + 4 + c, 20);
+    for (int p = 0; p < 11; ++p) expect_bar(sn[2], place(13 + p), 30 + 40 + 4 + p, 20);
+    EXPECT_FALSE(lit(sn[2], place(12), 200));
+    EXPECT_FALSE(lit(sn[2], place(24), 200));
+    std::string row1 = "FILE : in.dat";
+    for (int c : {0, 4, 8}) overlay(row1, place(c) / 8, std::to_string(2 + c / 4));
+    for (int p : {0, 4, 8}) overlay(row1, place(13 + p) / 8, std::to_string(2 + p / 4));
+    EXPECT_EQ(sn[2].rows[1], trimmed(row1)) << text(sn[2]);
+    // Back to 1; one "<" too many rings the bell.
+    EXPECT_EQ(sn[3].bells, sn[2].bells + 1);
+    expect_bar(sn[3], column(0), 30 + 10 + 4, 20);
+    expect_bar(sn[3], column(1), 30 + 10 + 5, 20);
+
+    // J 7: CDP 7 (trace 24) first; 99 is not in the file: the bell, and the
+    // screen stays on CDP 7.
+    expect_bar(sn[4], column(0), 30 + 10 + 24, 20);
+    EXPECT_EQ(sn[4].rows[1].substr(0, 4), "FIL7");
+    EXPECT_EQ(sn[5].bells, sn[4].bells + 1);
+    EXPECT_EQ(sn[5].rows[1].substr(0, 4), "FIL7");
 }

@@ -30,7 +30,7 @@ for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
 export DISPLAY=:$n
 
 cd "$dir" || exit 1
-QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 \
+QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \
   timeout 60 "$qlook" >"$dir/qlook.log" 2>&1 &
 qpid=$!
 wid=""
@@ -66,4 +66,6 @@ case "$keys" in
   "  Keys: 1E D0 DB FF 61"*" 1B") ;;
   *) fail "keys the program saw: '$keys'" ;;
 esac
+# The window uses no sound: nothing about audio devices on standard error.
+[ ! -s "$dir/qlook.log" ] || fail "output of the window: $(cat "$dir/qlook.log")"
 echo "qlook window: all checks passed"

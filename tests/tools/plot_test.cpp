@@ -4,10 +4,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <filesystem>
 #include <cstdio>
 
 #include "common/trace_format.h"
+#include "tests/support/fault/fault.h"
+#include "tests/support/run.h"
 #include "tool_run.h"
 #include "tools/plot/font.h"
 
@@ -36,9 +41,10 @@ Picture decode(const std::string& path) {
     return p;
 }
 
-// Raw field traces, record (SSN) k + 1 for trace k, samples from a function.
+// Raw field traces, record (SSN) k + 1 for trace k, samples from a function;
+// word# 55 = delay.
 template <class F>
-void write_file(const std::string& path, int traces, int samples, F sample) {
+void write_file(const std::string& path, int traces, int samples, F sample, int delay = 0) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::vector<int16_t> s(static_cast<size_t>(samples));
@@ -49,10 +55,55 @@ void write_file(const std::string& path, int traces, int samples, F sample) {
         word(h, kTraceId) = 1;
         word(h, kSampleCount) = static_cast<int16_t>(samples);
         word(h, kSampleInterval) = 2000;
+        word(h, kDelay) = static_cast<int16_t>(delay);
         for (int i = 0; i < samples; ++i) s[static_cast<size_t>(i)] = sample(k, i);
         ASSERT_TRUE(write_trace(f, h, s));
     }
     std::fclose(f);
+}
+
+struct Colour {
+    int r, g, b;
+    bool operator==(const Colour&) const = default;
+};
+
+struct ColourPicture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> px;
+    Colour at(int x, int y) const {
+        const size_t i = 3 * static_cast<size_t>(y * width + x);
+        return {px[i], px[i + 1], px[i + 2]};
+    }
+};
+
+ColourPicture decode_rgb(const std::string& path) {
+    ColourPicture p;
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) {
+        ADD_FAILURE() << "cannot read " << path;
+        return p;
+    }
+    img.format = PNG_FORMAT_RGB;
+    p.width = static_cast<int>(img.width);
+    p.height = static_cast<int>(img.height);
+    p.px.resize(PNG_IMAGE_SIZE(img));
+    EXPECT_TRUE(png_image_finish_read(&img, nullptr, p.px.data(), 0, nullptr));
+    return p;
+}
+
+// The glyphs of a text drawn from the font table at (x, y): set dots black,
+// the rest of each cell white.
+void expect_text(const Picture& p, int x, int y, const std::string& text, int scale) {
+    for (size_t k = 0; k < text.size(); ++k) {
+        const plot::Glyph& g = plot::glyph(text[k]);
+        for (int r = 0; r < plot::kGlyphHeight * scale; ++r)
+            for (int c = 0; c < plot::kGlyphWidth * scale; ++c) {
+                const int want = g.rows[r / scale][c / scale] == '#' ? 0 : 255;
+                const int px = x + static_cast<int>(k) * plot::kCellWidth * scale + c;
+                ASSERT_EQ(p.at(px, y + r), want) << "'" << text << "' char " << k << " at " << px << "," << y + r;
+            }
+    }
 }
 
 RunResult plot(std::vector<std::string> args) {
@@ -212,6 +263,192 @@ TEST(Plot, BadInputIsRefused) {
     EXPECT_EQ(r.status, 0);
     EXPECT_NE(r.output.find("ends inside a trace"), std::string::npos) << r.output;
     EXPECT_EQ(decode(d + "cut.png").width, 4 + 10 + 4);  // one whole trace
+}
+
+TEST(Plot, TimeWindowInRecordTime) {
+    std::string d = fresh_dir("plot_window");
+    // 2 ms samples; with a delay of 10 ms sample i lies at 10 + 2 i ms.
+    for (int delay : {0, 10}) {
+        SCOPED_TRACE(delay);
+        write_file(d + "s.dat", 4, 10, spikes, delay);
+        // 6 to 15 ms after the delay: samples 3 (6 ms) to 7 (14 ms; 15 ms
+        // lies between samples).
+        const int from = 3;
+        auto r = plot({"--in", d + "s.dat", "--out", d + "w.png", "--start", std::to_string(6 + delay), "--end",
+                       std::to_string(15 + delay), "--trace-width", "5", "--font-scale", "1", "--no-axis",
+                       "--title", "X", "--clip", "1000"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        Picture p = decode(d + "w.png");
+        const int rows = 5;
+        ASSERT_EQ(p.width, 28);
+        ASSERT_EQ(p.height, kY + rows + 4);
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < 20; ++x) {
+                const int sample = from + y, trace = x / 5;
+                int want = 128;
+                if (trace == 1 && sample == 4) want = 0;
+                if (trace == 2 && sample == 7) want = 255;
+                ASSERT_EQ(p.at(kX + x, kY + y), want) << x << "," << y;
+            }
+    }
+    auto r = plot({"--in", d + "s.dat", "--out", d + "none.png", "--start", "100", "--end", "200"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.output.find("time window"), std::string::npos) << r.output;
+    r = plot({"--in", d + "s.dat", "--out", d + "none.png", "--start", "20", "--end", "20"});
+    EXPECT_EQ(r.status, 2);
+}
+
+TEST(Plot, RedWhiteBlue) {
+    std::string d = fresh_dir("plot_rwb");
+    write_file(d + "s.dat", 4, 10, spikes);
+    const struct {
+        const char* clip;
+        Colour pos, neg;
+    } cases[] = {
+        {"1000", {255, 0, 0}, {0, 0, 255}},
+        // a = +-0.5: round(255 * 0.5) = 128.
+        {"2000", {255, 128, 128}, {128, 128, 255}},
+    };
+    for (const auto& c : cases) {
+        auto r = plot({"--in", d + "s.dat", "--out", d + "c.png", "--colour", "rwb", "--clip", c.clip,
+                       "--trace-width", "5", "--font-scale", "1", "--no-axis", "--title", "X"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        ColourPicture p = decode_rgb(d + "c.png");
+        ASSERT_EQ(p.width, 28);
+        for (int x = 0; x < 20; ++x)
+            for (int y = 0; y < 10; ++y) {
+                Colour want{255, 255, 255};
+                if (x / 5 == 1 && y == 4) want = c.pos;
+                if (x / 5 == 2 && y == 7) want = c.neg;
+                ASSERT_EQ(p.at(kX + x, kY + y), want) << x << "," << y;
+            }
+        EXPECT_EQ(p.at(4, 4), (Colour{0, 0, 0}));  // the title stays black
+    }
+    EXPECT_EQ(plot({"--in", d + "s.dat", "--out", d + "c.png", "--colour", "jet"}).status, 2);
+}
+
+TEST(Plot, RecordNumbersAlongTheTop) {
+    std::string d = fresh_dir("plot_records");
+    write_file(d + "s.dat", 4, 10, spikes);
+    // Title 7 high at 4; records at 4 + 7 + 4 = 15; plot at 15 + 7 + 4 = 26.
+    const int records_y = 15, plot_y = 26;
+    struct Case {
+        const char* width;
+        std::vector<int> shown;  // records labelled
+    };
+    // Labels centred on the record's first column (one-character labels
+    // start 2 left of it, the first held at the margin) and a cell (6
+    // pixels) apart: at 5 pixels per trace records 2 (x = 7) and 3 (x = 12)
+    // are too near record 1 (4 to 8), record 4 (x = 17) is not.
+    const Case cases[] = {{"14", {1, 2, 3, 4}}, {"5", {1, 4}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        auto r = plot({"--in", d + "s.dat", "--out", d + "r.png", "--trace-width", c.width, "--font-scale", "1",
+                       "--title", "X", "--clip", "1000"});
+        ASSERT_EQ(r.status, 0) << r.output;
+        Picture p = decode(d + "r.png");
+        const int tw = std::stoi(c.width);
+        EXPECT_EQ(p.height, plot_y + 10 + 4);
+        EXPECT_EQ(p.at(kX + tw + tw / 2, plot_y + 4), 0);  // the positive spike of record 2
+        for (int rec = 1; rec <= 4; ++rec) {
+            const bool shown = std::count(c.shown.begin(), c.shown.end(), rec) > 0;
+            const int col = kX + (rec - 1) * tw;
+            for (int dy = 1; dy <= 3; ++dy) EXPECT_EQ(p.at(col, plot_y - dy), shown ? 0 : 255) << rec;
+            if (shown) expect_text(p, std::max(4, col - 2), records_y, std::to_string(rec), 1);
+        }
+    }
+    // Without them the plot starts under the title.
+    auto r = plot({"--in", d + "s.dat", "--out", d + "n.png", "--no-records", "--title", "X", "--font-scale", "1"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    EXPECT_EQ(decode(d + "n.png").height, kY + 10 + 4);
+}
+
+TEST(Plot, TitleAlwaysFits) {
+    std::string d = fresh_dir("plot_fit");
+    write_file(d + "s.dat", 4, 10, spikes);
+    // Plot area 20 wide, at most 40: the picture is 48 wide, 40 for the title.
+    const struct {
+        const char* title;
+        int scale;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // At scale 2 "to 318" is 70 wide; at scale 1, 35.
+        {"to 318", 1, {"to 318"}},
+        // 32 characters at scale 1 are 191 wide: lines of 6 characters,
+        // the words broken.
+        {"records 201 to 318 ABCDEFGHIJ", 1, {"record", "s 201", "to 318", "ABCDEF", "GHIJ"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto r = plot({"--in", d + "s.dat", "--out", d + "t.png", "--trace-width", "5", "--max-width", "40",
+                       "--font-scale", "2", "--no-axis", "--title", c.title});
+        ASSERT_EQ(r.status, 0) << r.output;
+        Picture p = decode(d + "t.png");
+        ASSERT_EQ(p.width, 48);
+        const int n = static_cast<int>(c.lines.size());
+        const int plot_y = 4 + n * 7 * c.scale + (n - 1) * 2 + 4;
+        EXPECT_EQ(p.height, plot_y + 10 + 4);
+        for (int k = 0; k < n; ++k) expect_text(p, 4, 4 + k * (7 * c.scale + 2), c.lines[static_cast<size_t>(k)], c.scale);
+        EXPECT_EQ(p.at(kX + 7, plot_y + 4), 0);  // the positive spike below the title
+    }
+}
+
+TEST(Plot, VelocitySpectrumDefaults) {
+    std::string d = fresh_dir("plot_spectrum");
+    // Three trial velocities of one CDP: no semblance, half the clip, the clip.
+    std::FILE* f = std::fopen((d + "v.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    for (int k = 0; k < 3; ++k) {
+        Header h{};
+        word(h, kRecordIndexCode) = kVelocityScanData;
+        word(h, kCdp) = 7;
+        word(h, kTraceNumber) = static_cast<int16_t>(k + 1);
+        word(h, kTraceId) = 1;
+        word(h, kSpectrumVelocity) = static_cast<int16_t>(1500 + 500 * k);
+        word(h, kSampleCount) = 4;
+        word(h, kSampleInterval) = 4000;
+        std::vector<int16_t> s(4, static_cast<int16_t>(k * 500));
+        ASSERT_TRUE(write_trace(f, h, s));
+    }
+    std::fclose(f);
+    auto r = plot({"--in", d + "v.dat", "--out", d + "v.png", "--clip", "1000", "--trace-width", "40",
+                   "--font-scale", "1", "--title", "X"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    ColourPicture p = decode_rgb(d + "v.png");
+    const int plot_y = 26;
+    EXPECT_EQ(p.at(kX + 10, plot_y + 1), (Colour{0, 0, 255}));
+    EXPECT_EQ(p.at(kX + 50, plot_y + 1), (Colour{255, 255, 255}));
+    EXPECT_EQ(p.at(kX + 90, plot_y + 1), (Colour{255, 0, 0}));
+    // The velocities along the top: "2000" centred on column 40, 23 wide.
+    Picture grey = decode(d + "v.png");
+    expect_text(grey, kX + 40 - 11, 15, "2000", 1);
+    expect_text(grey, 4, 15, "1500", 1);
+}
+
+TEST(Plot, AFailedWriteKeepsTheOldPicture) {
+    testsupport::TempDir d;
+    write_file(d.file("s.dat"), 4, 10, spikes);
+    testsupport::write_file(d.file("p.png"), "old picture");
+    const struct {
+        testsupport::Fault fault;
+        int status;
+    } cases[] = {
+        {{".p.png.", "write", 20, "ENOSPC", ""}, 1},
+        {{".p.png.", "rename", 0, "EIO", ""}, 1},
+        {{".p.png.", "write", 0, "EIO", "INT"}, 128 + SIGINT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault.op + " " + c.fault.signal);
+        const auto r = testsupport::run_program(PLOT_BIN, {"--in", "s.dat", "--out", "p.png"}, d.path().string(),
+                                                "", testsupport::fault_env(c.fault));
+        EXPECT_EQ(r.status, c.status) << r.out;
+        EXPECT_EQ(testsupport::read_file(d.file("p.png")), "old picture");
+        int files = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(d.path())) ++files;
+        EXPECT_EQ(files, 2);  // s.dat and p.png, no temporary
+    }
+    ASSERT_EQ(testsupport::run_program(PLOT_BIN, {"--in", "s.dat", "--out", "p.png"}, d.path().string()).status, 0);
+    EXPECT_EQ(decode(d.file("p.png")).width > 0, true);
 }
 
 }  // namespace

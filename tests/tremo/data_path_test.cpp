@@ -248,8 +248,6 @@ TEST_F(DataPath, CardErrorsOfInputAndOutput) {
         {">>START\n*INPF run.lst\n>>END\n", "Input file run.lst is the list file of the run"},
         {">>START\n*OUTF a.dat\n*INPF in.dat\n>>END\n", "No *Inpf has been specified (at phase# 0)"},
         {">>START\n*INPF nothere.dat\n>>END\n", "\nError:   Input file nothere.dat does not exist\a\n"},
-        // *DCON is known to the deck reader but no operation is built for it.
-        {">>START\n*INPF in.dat\n*DCON\n>>END\n", "tremo_init: strange cardtype!"},
         {">>START\n*INPF in.dat\n>>START\n>>END\n", "tremo_init: strange cardtype!"},
     };
     for (const auto& c : cases) {

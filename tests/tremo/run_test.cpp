@@ -80,17 +80,19 @@ TEST(CommandLine, ListFileThatCannotBeCreated) {
 TEST(CommandLine, PromptsForMissingNames) {
     TempDir dir;
     write_file(dir.file("d.dck"), ">>START\n>>END\n");
+    // Without any name tremo prints its usage and cards instead of asking
+    // (tests/docs); with the deck named it asks for the list file.
     RunResult none = tremo(dir, {}, "d.dck\nl.lst\n");
-    EXPECT_NE(none.out.find("\nEnter Input-List Filename  = "), std::string::npos);
-    EXPECT_NE(none.out.find("\nEnter Output-List Filename = "), std::string::npos);
-    EXPECT_TRUE(file_exists(dir.file("l.lst")));
+    EXPECT_EQ(none.status, 0);
+    EXPECT_EQ(none.out.find("Enter Input-List Filename"), std::string::npos);
+    EXPECT_FALSE(file_exists(dir.file("l.lst")));
 
     RunResult one = tremo(dir, {"d.dck"}, "l2.lst\n");
     EXPECT_EQ(one.out.find("Enter Input-List Filename"), std::string::npos);
     EXPECT_NE(one.out.find("\nEnter Output-List Filename = "), std::string::npos);
     EXPECT_TRUE(file_exists(dir.file("l2.lst")));
 
-    RunResult empty = tremo(dir, {}, "");
+    RunResult empty = tremo(dir, {"d.dck"}, "");
     EXPECT_EQ(empty.status, 1);
 }
 

@@ -8,6 +8,7 @@
 #include <complex>
 #include <vector>
 
+#include "tests/tremo_filter/reference_transform.h"
 #include "tremo/filter/cfork.h"
 
 namespace {
@@ -99,18 +100,35 @@ TEST(Cfork, MatchesDirectTransformBothWays) {
     }
 }
 
-TEST(Cfork, TableOfRotationsGivesTheSameBits) {
-    for (float sign : {1.0f, -1.0f}) {
-        auto a = test_signal(1024), b = a;
-        const auto w = cfork_twiddles(1024, sign);
-        ASSERT_EQ(w.size(), 1023u);
-        cfork(a, sign);
-        cfork(b, sign, w);
-        for (size_t k = 0; k < a.size(); ++k) {
-            ASSERT_EQ(a[k].re, b[k].re) << k;
-            ASSERT_EQ(a[k].im, b[k].im) << k;
+// Every length the filter uses (and the short ones with their own stages),
+// both directions, on values of trace size: the same bits as the transform
+// done one butterfly at a time.
+TEST(Cfork, SameBitsAsTheStraightforwardTransform) {
+    for (int n = 2; n <= 4096; n *= 2) {
+        for (float sign : {1.0f, -1.0f}) {
+            auto a = test_signal(n);
+            for (size_t k = 0; k < a.size(); ++k) {
+                a[k].re *= static_cast<float>(k % 7 == 0 ? 611.3 : -3.7);
+                a[k].im *= 0.37f;
+            }
+            auto b = a;
+            cfork(a, sign);
+            reference::transform(b, sign);
+            for (size_t k = 0; k < a.size(); ++k) {
+                ASSERT_EQ(a[k].re, b[k].re) << n << " " << sign << " " << k;
+                ASSERT_EQ(a[k].im, b[k].im) << n << " " << sign << " " << k;
+            }
         }
     }
+}
+
+TEST(Cfork, RotationFactorsInTheirOrder) {
+    const auto w = cfork_twiddles(8, -1.0f);
+    ASSERT_EQ(w.size(), 7u);
+    // l = 1: 1; l = 2: 1, -i; l = 4: 1, (1 - i)/sqrt 2, -i, (-1 - i)/sqrt 2.
+    const double h = std::sqrt(0.5);
+    const double want[7][2] = {{1, 0}, {1, 0}, {0, -1}, {1, 0}, {h, -h}, {0, -1}, {-h, -h}};
+    for (size_t k = 0; k < 7; ++k) expect_c(w[k], want[k][0], want[k][1]);
 }
 
 TEST(Cfork, SpikeHasAFlatSpectrumAndInverseRestoresIt) {

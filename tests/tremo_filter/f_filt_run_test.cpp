@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tests/tremo_filter/filter_run.h"
+#include "tests/tremo_filter/reference_transform.h"
 
 namespace filter_test {
 namespace {
@@ -139,6 +140,23 @@ TEST_F(FFiltRun, LiveDeadAndEmptyTraces) {
         EXPECT_EQ(peak(out[0].samples), p) << card;
         EXPECT_NE(out[0].samples, in[0].samples) << card;
     }
+}
+
+// A survey of noisy traces of 1,500 samples at 2 ms (2,048 points): every
+// sample as the straightforward filter gives it.
+TEST_F(FFiltRun, SurveyAsTheStraightforwardFilter) {
+    const auto in = input(48, 1500, 2000, [](int c, int n) {
+        const uint32_t h = static_cast<uint32_t>(c * 7919 + n * 104729) * 2654435761u;
+        return static_cast<int16_t>(static_cast<int>(h >> 17) - 16384 + (n % 211 == c ? 15000 : 0));
+    });
+    const float df = spectrum_spacing(2048, 0.5f).df;
+    ASSERT_EQ(run_cards("*F_FILT BP 8 12 50 60\n*OUTF out.dat\n").status, 0) << last.out;
+    const auto out = output();
+    ASSERT_EQ(out.size(), in.size());
+    for (size_t k = 0; k < in.size(); ++k)
+        ASSERT_EQ(out[k].samples,
+                  reference::filter(in[k].samples, 2048, BAND_PASS, {8, 12, 50, 60}, df))
+            << k;
 }
 
 TEST_F(FFiltRun, ObjectAndPhaseTraces) {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tremo/filter/cfork.h"
+#include "tests/tremo_filter/reference_transform.h"
 
 namespace {
 
@@ -87,9 +87,8 @@ V two_sines(double a31, double a150) {
 }
 
 V filtered(const V& in, filtertype type, std::array<int16_t, 4> f, float df) {
-    std::vector<complex> cx(512);
     V out(in.size(), 12345);
-    frequency_filtering(out, in, cx, type, f, df);
+    frequency_filtering(out, in, 512, type, f, df);
     return out;
 }
 
@@ -118,22 +117,63 @@ TEST(FreqFilter, SinesThroughTheFilters) {
 
 TEST(FreqFilter, ShortTraceIsPaddedAndOnlyItsSamplesWritten) {
     const float df = spectrum_spacing(512, 0.5f).df;
-    V in(300);
+    V in(300), noise(512);
     for (int n = 0; n < 300; ++n)
         in[static_cast<size_t>(n)] = static_cast<int16_t>(std::lround(3000 * std::sin(0.3 * n)));
-    std::vector<complex> cx(512, complex(99.0f, 99.0f));  // left over from an earlier trace
+    for (int n = 0; n < 512; ++n)
+        noise[static_cast<size_t>(n)] = static_cast<int16_t>((n * 7919) % 20001 - 10000);
+    FrequencyFilter filter(512, BAND_PASS, {5, 10, 60, 80}, df);
+    V first(512);
+    filter.filter(first, noise);  // leaves its work arrays full
     V out(400, 7);
-    frequency_filtering(std::span<int16_t>(out.data(), 300), in, cx, BAND_PASS, {5, 10, 60, 80},
-                        df);
+    filter.filter(std::span<int16_t>(out.data(), 300), in);
     EXPECT_EQ(peak(V(out.begin(), out.begin() + 300)), peak(in));
     EXPECT_TRUE(std::all_of(out.begin() + 300, out.end(), [](int16_t x) { return x == 7; }));
-    // The same trace through a clean work array, with tables of rotation
-    // factors, gives the same samples.
-    std::vector<complex> clean(512);
+    // The same trace through a new filter gives the same samples.
     V again(300);
-    frequency_filtering(again, in, clean, BAND_PASS, {5, 10, 60, 80}, df, cfork_twiddles(512, 1.0f),
-                        cfork_twiddles(512, -1.0f));
+    frequency_filtering(again, in, 512, BAND_PASS, {5, 10, 60, 80}, df);
     EXPECT_TRUE(std::equal(again.begin(), again.end(), out.begin()));
+}
+
+// Traces of every transform length and filter type, short and full, noisy,
+// spiky and at full scale: the same samples as the straightforward filter,
+// one complex element and one butterfly at a time.
+TEST(FreqFilter, SameSamplesAsTheStraightforwardFilter) {
+    const struct {
+        filtertype type;
+        std::array<int16_t, 4> f;
+    } kinds[] = {{BAND_PASS, {8, 12, 50, 60}},
+                 {BAND_REJECT, {20, 30, 60, 80}},
+                 {LOW_CUT, {10, 25, 0, 0}},
+                 {HIGH_CUT, {40, 70, 0, 0}}};
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % 65536) - 32768;
+    };
+    for (int samples : {300, 512, 1000, 1500, 2048, 4000}) {
+        const int n1 = fft_length(samples);
+        const float df = spectrum_spacing(n1, 0.5f).df;
+        for (int shape = 0; shape < 3; ++shape) {
+            V in(static_cast<size_t>(samples));
+            for (int n = 0; n < samples; ++n) {
+                const int r = next();
+                in[static_cast<size_t>(n)] = static_cast<int16_t>(
+                    shape == 0   ? r / 8
+                    : shape == 1 ? (n % 97 == 0 ? r : r / 4096)
+                                 : (n % 2 ? -32768 : std::clamp(r * 4, -32768, 32767)));
+            }
+            for (const auto& k : kinds) {
+                FrequencyFilter filter(n1, k.type, k.f, df);
+                V out(in.size());
+                filter.filter(out, in);
+                const V want = reference::filter(in, n1, k.type, k.f, df);
+                for (size_t i = 0; i < out.size(); ++i)
+                    ASSERT_EQ(out[i], want[i])
+                        << samples << " " << shape << " " << k.type << " " << i;
+            }
+        }
+    }
 }
 
 TEST(FreqFilter, ZeroTraceIsCopiedAndEmptyResultIsZero) {

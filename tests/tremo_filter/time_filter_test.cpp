@@ -183,7 +183,7 @@ V direct_convolution(const V& in, const std::vector<float>& h, int n) {
 
 TEST(TimeFilter, ConvolutionIsTheStatedSumToTheBit) {
     // Operators longer and shorter than the trace, on a noisy trace.
-    for (int p : {5, 40, 300}) {
+    for (int p : {5, 40, 300, 1003}) {
         for (int m : {1, 4, 16, 51}) {
             V in(static_cast<size_t>(p));
             for (int i = 0; i < p; ++i)

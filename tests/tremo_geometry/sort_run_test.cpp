@@ -119,6 +119,42 @@ TEST_F(SortRun, EndOnSpreadCdpGathersCarryTheirGeometry) {
     EXPECT_FALSE(printed("Source-code error"));
 }
 
+// One repeat shot of 1,400 shots x 24 channels: 33,600 traces, more than
+// 16-bit counts reach, sorted into CDP gathers as the model orders them.
+TEST_F(SortRun, ARepeatShotOfMoreThan32767Traces) {
+    std::vector<int> rece;
+    for (int c = 1; c <= 24; ++c) rece.push_back(c - 25);
+    const std::vector<Pattern> patterns = {{1, 0, rece}};
+    std::vector<ShotDef> shots;
+    std::vector<int> ssns;
+    for (int k = 0; k < 1400; ++k) {
+        shots.push_back({k + 1, 100 + k});
+        ssns.push_back(k + 1);
+    }
+    const auto in = testsupport::raw_records(ssns, 24, 6, 1000, tagged);
+    input(in);
+    ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT\nPTRN 25 24 1\nPN 1 0 -24 24 1\nSHOT\n"
+                  "SNSN <1 1400 1> <100 1499 1>\n*OUTF out.dat\n>>END\n")
+                  .status,
+              0)
+        << last.out;
+    // The order and the sort words of every trace, one comparison each.
+    const auto order = cdp_order(survey_traces(25, 1, patterns, shots), all_of(in));
+    const auto out = output();
+    ASSERT_EQ(out.size(), order.size());
+    int w14 = 0;
+    for (size_t k = 0; k < out.size(); ++k) {
+        const auto& h = out[k].header;
+        const bool ends = k + 1 == order.size() || order[k + 1].cdp != order[k].cdp;
+        w14 = k > 0 && order[k - 1].cdp == order[k].cdp ? w14 + 1 : 1;
+        const std::vector<int> got = {word(h, 92), word(h, 8),  word(h, 12),
+                                      word(h, 14), word(h, 88), out[k].samples[5]};
+        const std::vector<int> want = {order[k].ssn, order[k].channel, order[k].cdp, w14, ends,
+                                       tagged(order[k].ssn, order[k].channel, 5)};
+        ASSERT_EQ(got, want) << "output trace " << k;
+    }
+}
+
 TEST_F(SortRun, SplitSpreadHasNoReceiverAtTheShot) {
     std::vector<int> rece;
     for (int s = 1; s <= 25; ++s)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -28,7 +30,8 @@ std::vector<Pair> chain(const SortTable& t) {
 std::vector<std::vector<int>> records(const SortTable& t) {
     std::vector<std::vector<int>> out;
     std::vector<int> cur;
-    for (int e = t.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL; e = t.nexttrace_index[e]) {
+    for (int e = t.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;
+         e = t.nexttrace_index[e]) {
         cur.push_back(t.tracenumber[e]);
         if (t.nextrec_index[e] != 0) {
             out.push_back(cur);
@@ -124,7 +127,7 @@ TEST(SortTable, SizeOneHoldsOneTrace) {
 
 TEST(SortTable, RecordChainRebuiltAfterUnlinking) {
     SortTable t(5);
-    fill_example(t);  // chain 3:3 3:5 5:1 5:2 7:4 (entries 4 6 2 3 5)
+    fill_example(t);                  // chain 3:3 3:5 5:1 5:2 7:4 (entries 4 6 2 3 5)
     t.unlink_after(SortTable::HEAD);  // drops 3:3
     t.unlink_after(2);                // after 5:1 drops 5:2, the record's last trace
     t.clear_rec_index();
@@ -132,13 +135,65 @@ TEST(SortTable, RecordChainRebuiltAfterUnlinking) {
     EXPECT_EQ(records(t), (std::vector<std::vector<int>>{{5}, {1}, {4}}));
 }
 
+// 50,000 traces (more than 16-bit links can count) with random record and
+// trace keys, inserted in random order: records come out in increasing key
+// order, traces of a record in insertion order, and after the secondary
+// sort by trace key (equal keys in reverse insertion order), as a stable
+// sort of the same entries says.  Representatives are each record's last.
+TEST(SortTable, ManyTracesWithRandomKeysAsAStableSortOrdersThem) {
+    const int n = 50000;
+    SortTable t(n);
+    struct Entry {
+        int record, trace, entry;
+    };
+    std::vector<Entry> model;
+    uint32_t seed = 7;
+    auto next = [&seed](int range) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<uint32_t>(range));
+    };
+    for (int i = 0; i < n; ++i) {
+        const int record = next(20000) - 10000, trace = next(65536) - 32768;
+        model.push_back({record, trace, t.primary_sort(record, trace, i)});
+    }
+    auto by_record = [](const Entry& a, const Entry& b) { return a.record < b.record; };
+    std::stable_sort(model.begin(), model.end(), by_record);
+    auto expect_chain = [&t](const std::vector<Entry>& want) {
+        size_t k = 0;
+        for (int e = t.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;
+             e = t.nexttrace_index[static_cast<size_t>(e)], ++k) {
+            ASSERT_LT(k, want.size());
+            ASSERT_EQ(e, want[k].entry) << k;
+            const bool last = k + 1 == want.size() || want[k + 1].record != want[k].record;
+            ASSERT_EQ(t.nextrec_index[static_cast<size_t>(e)] != 0, last) << k;
+        }
+        EXPECT_EQ(k, want.size());
+    };
+    expect_chain(model);
+    for (int direction : {1, -1}) {
+        // Within a record: by trace key, equal keys latest entry first.
+        std::vector<Entry> want = model;
+        std::stable_sort(want.begin(), want.end(), [direction](const Entry& a, const Entry& b) {
+            if (a.record != b.record) return a.record < b.record;
+            if (a.trace != b.trace) return direction == 1 ? a.trace < b.trace : a.trace > b.trace;
+            return a.entry > b.entry;
+        });
+        t.secondary_sort(direction);
+        SCOPED_TRACE(direction);
+        expect_chain(want);
+    }
+    // A trace position past 32767 is kept whole.
+    EXPECT_EQ(t.trace_offset[static_cast<size_t>(model.back().entry)], model.back().entry - 2);
+}
+
 // ---------------------------------------------------------------- TraceSort
 
 class TraceSortWalk : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        auto in = testsupport::raw_records({1, 2, 3, 4, 5, 6}, 1, 4, 1000,
-                                           [](int r, int, int i) { return static_cast<int16_t>(r * 10 + i); });
+        auto in = testsupport::raw_records({1, 2, 3, 4, 5, 6}, 1, 4, 1000, [](int r, int, int i) {
+            return static_cast<int16_t>(r * 10 + i);
+        });
         testsupport::write_traces(dir.file("in.dat"), in);
         samp = 4;
         trace = new ProcTrace(4);

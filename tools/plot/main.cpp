@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/safe_output.h"
+#include "help/help.h"
 #include "tools/cli/options.h"
 #include "tools/plot/png_file.h"
 #include "tools/plot/render.h"
@@ -24,8 +26,10 @@ const char* const kSummary =
     "gain / clip, limited to +-1) gives grey round(127.5 * (1 - a)), so positive is\n"
     "dark, zero mid grey, negative light.  Too many traces or samples for the size\n"
     "limits are thinned: column c of W shows trace floor(c*N/W), row r of H sample\n"
-    "floor(r*S/H).  The plot area starts at x = 4, y = 7*F + 8 (F the font scale),\n"
-    "below the title; time labels (ms) stand to its right.\n";
+    "floor(r*S/H).  The title stands at the top (smaller, then in lines, when it is\n"
+    "wider than the picture), record numbers under it (a velocity spectrum from kelda:\n"
+    "the trial velocities, drawn red-white-blue from no semblance to the clip), time\n"
+    "labels (ms) to the right of the plot area.\n";
 
 constexpr std::array kOptions = {
     cli::Option{"help", nullptr, "", "print this text and stop"},
@@ -33,6 +37,10 @@ constexpr std::array kOptions = {
     cli::Option{"out", "FILE", "", "PNG file to write; required"},
     cli::Option{"first", "N", "the file's first", "first record number to draw"},
     cli::Option{"last", "N", "the file's last", "last record number to draw"},
+    cli::Option{"start", "MS", "the first sample", "time window start, ms (record time: word# 55 + i x interval)"},
+    cli::Option{"end", "MS", "the last sample", "time window end, ms"},
+    cli::Option{"colour", "MAP", "grey; rwb for a velocity spectrum",
+                "colour map: grey (positive dark) or rwb (positive red, zero white, negative blue)"},
     cli::Option{"gain", "G", "1", "factor applied to every sample before clipping"},
     cli::Option{"clip", "A", "from --percentile", "amplitude drawn full black or white"},
     cli::Option{"percentile", "P", "99",
@@ -47,7 +55,8 @@ constexpr std::array kOptions = {
     cli::Option{"max-height", "PX", "1500", "largest plot area height"},
     cli::Option{"font-scale", "F", "2", "size of the 5x7 font in pixels per font dot"},
     cli::Option{"title", "TEXT", "file name, data type, record range", "title line"},
-    cli::Option{"no-axis", nullptr, "", "leave out the time labels"},
+    cli::Option{"no-axis", nullptr, "", "leave out the time labels and the record numbers"},
+    cli::Option{"no-records", nullptr, "", "leave out the record numbers along the top"},
 };
 
 [[noreturn]] void fail(const std::string& msg, int status) {
@@ -76,11 +85,13 @@ double real_arg(const cli::Args& a, const char* name, double lo, double hi) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    seis::install_cleanup_signals("plot");
     cli::Args args;
     std::string err;
     if (!args.parse(argc, argv, kOptions, err)) fail(err + " (see --help)", 2);
     if (args.given("help")) {
-        std::fputs(cli::help_text(kSummary, kOptions).c_str(), stdout);
+        // The manual's page; its option list is checked against the table by the tests.
+        std::fputs(help::program_help("plot").c_str(), stdout);
         return 0;
     }
     std::string in = args.get("in"), out = args.get("out");
@@ -92,6 +103,16 @@ int main(int argc, char** argv) {
     if (args.given("last")) req.last_record = int_arg(args, "last", -32768, 32767);
     if (req.first_record && req.last_record && *req.first_record > *req.last_record)
         fail("--first must not exceed --last", 2);
+    if (args.given("start")) req.start_ms = int_arg(args, "start", -100000, 100000);
+    if (args.given("end")) req.end_ms = int_arg(args, "end", -100000, 100000);
+    if (req.start_ms && req.end_ms && *req.start_ms >= *req.end_ms) fail("--start must be below --end", 2);
+    if (args.given("colour")) {
+        const std::string m = args.get("colour");
+        if (m == "grey") req.colour = ColourMap::kGrey;
+        else if (m == "rwb") req.colour = ColourMap::kRedWhiteBlue;
+        else fail("--colour must be grey or rwb", 2);
+    }
+    req.records = !args.given("no-records");
     req.gain = real_arg(args, "gain", -1e9, 1e9);
     if (args.given("clip")) req.clip = real_arg(args, "clip", 1e-9, 1e12);
     req.percentile = real_arg(args, "percentile", 0, 100);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "common/safe_output.h"
+
 namespace seis::plot {
 
 bool write_png(const std::string& path, const GreyImage& img, std::string& err) {
@@ -11,11 +13,24 @@ bool write_png(const std::string& path, const GreyImage& img, std::string& err) 
     image.version = PNG_IMAGE_VERSION;
     image.width = static_cast<png_uint_32>(img.width);
     image.height = static_cast<png_uint_32>(img.height);
-    image.format = PNG_FORMAT_GRAY;
-    if (!png_image_write_to_file(&image, path.c_str(), 0, img.pixels.data(), img.width, nullptr)) {
+    image.format = img.colour ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY;
+    const uint8_t* data = img.colour ? img.rgb.data() : img.pixels.data();
+    const int stride = img.colour ? 3 * img.width : img.width;
+    // Written under a temporary name and renamed over the picture's name
+    // only when whole: an existing picture is never left half replaced.
+    SafeOutput out;
+    std::string why;
+    if (!check_output_name(path, why) || !out.open(path, why) || !out.stream()) {
+        err = "cannot write " + path + ": " + why;
+        return false;
+    }
+    if (!png_image_write_to_stdio(&image, out.stream(), 0, data, stride, nullptr)) {
         err = "cannot write " + path + ": " + image.message;
         png_image_free(&image);
-        std::remove(path.c_str());
+        return false;
+    }
+    if (!out.commit(why)) {
+        err = "cannot write " + path + ": " + why;
         return false;
     }
     return true;

@@ -52,8 +52,11 @@ bool load_section(const std::string& path, const PlotRequest& req, Section& out,
     const int64_t total = size / tb;
     if (size % tb != 0) warning = path + " ends inside a trace; the partial trace is left out";
 
+    // A velocity spectrum: code 4 with the trial velocity of each trace.
+    out.spectrum = code == kVelocityScanData && word(first, kSpectrumVelocity) > 0;
     // Pass 1: the record word of every trace picks the selected ones.
     std::vector<int64_t> selected;
+    std::vector<int> keys;
     for (int64_t k = 0; k < total; ++k) {
         int16_t rec = 0;
         if (seek64(f.get(), k * tb + 2 * rw->record_index, SEEK_SET) != 0 ||
@@ -66,6 +69,7 @@ bool load_section(const std::string& path, const PlotRequest& req, Section& out,
         if (selected.empty()) out.first_record = rec;
         out.last_record = rec;
         selected.push_back(k);
+        keys.push_back(rec);
     }
     if (selected.empty()) {
         err = "no trace of " + path + " lies in the record range";
@@ -73,17 +77,39 @@ bool load_section(const std::string& path, const PlotRequest& req, Section& out,
     }
     out.data_type = data_type_name(code, word(first, kRecordKeyWord));
     out.traces = static_cast<int64_t>(selected.size());
-    out.samples = s;
     out.interval_us = word(first, kSampleInterval);
+    int16_t delay = 0;
+    if (seek64(f.get(), selected[0] * tb + 2 * idx(kDelay), SEEK_SET) != 0 || read_words(f.get(), &delay, 1) != 1) {
+        err = "cannot read " + path;
+        return false;
+    }
+    out.delay_ms = delay;
+    // The time window: the samples whose time delay + i x interval lies
+    // from the start to the end.
+    const double dt = out.interval_us / 1000.0;
+    int i0 = 0, i1 = s - 1;
+    if (dt > 0 && req.start_ms) i0 = std::max(i0, static_cast<int>(std::ceil((*req.start_ms - out.delay_ms) / dt)));
+    if (dt > 0 && req.end_ms) i1 = std::min(i1, static_cast<int>(std::floor((*req.end_ms - out.delay_ms) / dt)));
+    if (i0 > i1) {
+        err = "no sample of " + path + " lies in the time window (the traces run from " +
+              std::to_string(out.delay_ms) + " ms, " + std::to_string(s) + " samples of " +
+              std::to_string(dt) + " ms)";
+        return false;
+    }
+    out.first_sample = i0;
+    out.start_ms = out.delay_ms + i0 * dt;
+    out.samples = i1 - i0 + 1;
+    const int window = out.samples;
 
     const int64_t n = out.traces;
     int64_t w = req.width > 0 ? req.width : n * std::max(1, req.trace_width);
     out.plot_w = static_cast<int>(std::clamp<int64_t>(w, 1, std::max(1, req.max_width)));
-    int h = req.height > 0 ? req.height : s;
+    int h = req.height > 0 ? req.height : window;
     out.plot_h = std::clamp(h, 1, std::max(1, req.max_height));
 
     // Pass 2: the traces that some column shows, sampled at the rows.
     out.column_slot.assign(static_cast<size_t>(out.plot_w), -1);
+    out.column_key.assign(static_cast<size_t>(out.plot_w), 0);
     out.values.clear();
     std::vector<int16_t> data(static_cast<size_t>(s));
     int64_t last_ordinal = -1;
@@ -97,15 +123,16 @@ bool load_section(const std::string& path, const PlotRequest& req, Section& out,
                 err = "cannot read " + path;
                 return false;
             }
-            if (ordinal == 0) out.delay_ms = word(h, kDelay);
+            if (out.spectrum) keys[static_cast<size_t>(ordinal)] = word(h, kSpectrumVelocity);
             for (int r = 0; r < out.plot_h; ++r) {
-                int k = static_cast<int>(static_cast<int64_t>(r) * s / out.plot_h);
+                int k = i0 + static_cast<int>(static_cast<int64_t>(r) * window / out.plot_h);
                 out.values.push_back(static_cast<float>(data[static_cast<size_t>(k)] * req.gain));
             }
             ++slot;
             last_ordinal = ordinal;
         }
         out.column_slot[static_cast<size_t>(c)] = slot;
+        out.column_key[static_cast<size_t>(c)] = keys[static_cast<size_t>(ordinal)];
     }
     return true;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/trace_format.h"
+#include "help/help.h"
 #include "tools/cli/options.h"
 #include "tools/synth/cards.h"
 #include "tools/synth/options.h"
@@ -83,7 +84,8 @@ int main(int argc, char** argv) {
     std::string err;
     if (!args.parse(argc, argv, kSynthOptions, err)) fail(err + " (see --help)", 2);
     if (args.given("help")) {
-        std::fputs(cli::help_text(kSynthSummary, kSynthOptions).c_str(), stdout);
+        // The manual's page; its option list is checked against the table by the tests.
+        std::fputs(help::program_help("synth").c_str(), stdout);
         return 0;
     }
     SurveyParams params;
@@ -108,11 +110,6 @@ int main(int argc, char** argv) {
     if (args.given("cards")) {
         auto text = sort_cards(*survey, err);
         if (!text) fail(err, 2);
-        if (survey->max_rn_traces() > 32767)
-            std::fprintf(stderr,
-                         "synth: warning: %lld traces in one repeat shot exceed a sort table "
-                         "(32767); use --shots-per-rn\n",
-                         static_cast<long long>(survey->max_rn_traces()));
         write_text(args.get("cards"), *text);
     }
     if (args.given("velf-cards")) {

@@ -271,10 +271,4 @@ long Survey::elevation_cents(int station) const {
     return cents;
 }
 
-int64_t Survey::max_rn_traces() const {
-    int per =
-        params_.shots_per_rn > 0 ? std::min(params_.shots_per_rn, params_.shots) : params_.shots;
-    return static_cast<int64_t>(per) * params_.channels;
-}
-
 }  // namespace seis::synth

@@ -130,8 +130,6 @@ class Survey {
     int max_station() const { return max_station_; }
     int min_receiver() const { return min_receiver_; }
     int min_cdp() const { return min_cdp_; }
-    // Largest number of traces in one repeat shot.
-    int64_t max_rn_traces() const;
 
   private:
     explicit Survey(const SurveyParams& params) : params_(params) {}

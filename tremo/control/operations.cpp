@@ -7,6 +7,7 @@
 #include "tremo/edit/edrv.h"
 #include "tremo/edit/resp.h"
 #include "tremo/edit/scal.h"
+#include "tremo/filter/dcon.h"
 #include "tremo/filter/f_filt.h"
 #include "tremo/filter/t_filt.h"
 #include "tremo/geometry/rsrt.h"
@@ -48,6 +49,8 @@ Process* build_operation(def_cardtype card) {
             return new F_Filt();
         case T_FILT:
             return new T_Filt();
+        case DCON:
+            return new Dcon();
         case STAT:
             return new StatProc();
         case SURF:

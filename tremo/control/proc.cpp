@@ -201,7 +201,7 @@ void tremo_init() {
                 dead_trace_delete_flag = true;
                 break;
             case AUED: case EDFM: case EDKL: case EDMT: case EDRV: case RESP: case F_FILT:
-            case T_FILT: case NMOT: case SCAL: case STAK: case STAT: case SURF:
+            case T_FILT: case DCON: case NMOT: case SCAL: case STAK: case STAT: case SURF:
                 create(card);
                 break;
             default:

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/foreign_format.h"
 #include "common/trace_format.h"
 #include "tremo/control/print.h"
 #include "tremo/control/results.h"
@@ -152,6 +153,15 @@ InputFile::InputFile(const std::string& name, const std::string& read_path)
     openfile();
     const seis::RecordRange range = seis::find_record_range(stream);
     check_read(stream, filename);
+    // A SEG-Y, SU or SEG-2 file is named as such, with the command that converts it.
+    struct stat st {};
+    const bool whole = range.status == seis::RecordRange::kOk && fstat(fileno(stream), &st) == 0 &&
+                       word(range.first, seis::kSampleCount) > 0 &&
+                       st.st_size % seis::trace_bytes(word(range.first, seis::kSampleCount)) == 0;
+    if (!whole || range.first_record > range.last_record) {
+        const std::string hint = seis::foreign_format_hint(filename);
+        if (!hint.empty()) fatal(ERROR, "%s", hint.c_str());
+    }
     switch (range.status) {
         case seis::RecordRange::kEmpty:
             fatal(ERROR, "Input file %s exhausted", filename.c_str());

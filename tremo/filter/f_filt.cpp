@@ -8,7 +8,6 @@
 #include "tremo/control/print.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
-#include "tremo/filter/cfork.h"
 
 namespace {
 
@@ -100,9 +99,7 @@ void F_Filt::filt_info() const {
 void F_Filt::preproc() {
     print(ALL, "\n*F_FILT ");
     if (cur_repeatshot != 0) return;
-    cx.reset(new complex[static_cast<size_t>(n1)]());
-    forward = cfork_twiddles(n1, 1.0f);
-    inverse = cfork_twiddles(n1, -1.0f);
+    filter = std::make_unique<FrequencyFilter>(n1, filter_type, f, df);
 }
 
 void F_Filt::proc() {
@@ -114,10 +111,8 @@ void F_Filt::proc() {
     if (tr.word(seis::kTraceId) != seis::kLiveTrace) return;
     const size_t s =
         static_cast<size_t>(std::clamp<int>(tr.word(seis::kSampleCount), 0, tr.sample_size));
-    frequency_filtering(std::span<int16_t>(tr.buffer.get(), s),
-                        std::span<const int16_t>(tr.data.get(), s),
-                        std::span<complex>(cx.get(), static_cast<size_t>(n1)), filter_type, f, df,
-                        forward, inverse);
+    filter->filter(std::span<int16_t>(tr.buffer.get(), s),
+                   std::span<const int16_t>(tr.data.get(), s));
     if (filter_type == BAND_PASS) {
         tr.word(seis::kLowCut) = f[1];
         tr.word(seis::kHighCut) = f[2];
@@ -127,8 +122,6 @@ void F_Filt::proc() {
 void F_Filt::postproc() {
     print(DEBUG, "\n*F_FILT ");
     if (cur_total_repeatshot() == cur_repeatshot + 1) {
-        cx.reset();
-        forward = {};
-        inverse = {};
+        filter.reset();
     }
 }

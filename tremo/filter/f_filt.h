@@ -8,7 +8,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "tremo/control/proc.h"
 #include "tremo/filter/freq_filter.h"
@@ -27,9 +26,8 @@ class F_Filt : public Process {
     void filt_info() const;
 
     filtertype filter_type = BAND_PASS;
-    std::unique_ptr<complex[]> cx;
-    std::vector<complex> forward, inverse;  // rotation factors of the transforms
-    std::array<int16_t, 4> f{};             // f1 to f4 in Hz
+    std::unique_ptr<FrequencyFilter> filter;  // made for the run in preproc
+    std::array<int16_t, 4> f{};               // f1 to f4 in Hz
     int16_t n1 = 0;
     float df = 0.0f;
     float f_max = 0.0f;

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
+#include "tremo/filter/cfork.h"
 #include "tremo/filter/complex.h"
 
 enum filtertype { BAND_PASS = 0, BAND_REJECT = 1, LOW_CUT = 2, HIGH_CUT = 3 };
@@ -29,12 +31,25 @@ int16_t frequency_index(int16_t f, float df);
 // curve of the filter with corner indexes nf (nf[0], nf[1] only for the cuts).
 void apply_gain_curve(std::span<complex> cx, filtertype type, const std::array<int16_t, 4>& nf);
 
-// Filters in[0 .. S-1] into out[0 .. S-1], S = in.size() <= cx.size(), with
-// cx (a power-of-two length) as the work array.  The output has the input's
-// peak absolute amplitude; a trace of zeros is copied.  forward and inverse
-// are the rotation factors of the two transforms (cfork_twiddles of cx.size()
-// with sign +1 and -1), or empty.
-void frequency_filtering(std::span<int16_t> out, std::span<const int16_t> in, std::span<complex> cx,
-                         filtertype type, const std::array<int16_t, 4>& f, float df,
-                         std::span<const complex> forward = {},
-                         std::span<const complex> inverse = {});
+// The filter of one transform length, type and set of corner frequencies
+// (in Hz, spectrum spacing df), made once for a run of traces.  filter()
+// filters in[0 .. S-1] into out[0 .. S-1], S = in.size() <= n1, the trace
+// padded with zeros to n1 samples.  The output has the input's peak absolute
+// amplitude; a trace of zeros is copied.  The result is that of the
+// transform, the gain curve multiplied in factor by factor, the inverse
+// transform, all in single precision in the order stated in cfork.h and
+// above; the object keeps its work arrays, so one object serves one thread.
+class FrequencyFilter {
+  public:
+    FrequencyFilter(int n1, filtertype type, const std::array<int16_t, 4>& f, float df);
+    void filter(std::span<int16_t> out, std::span<const int16_t> in);
+
+  private:
+    SplitTransform forward_, inverse_;
+    std::vector<float> g1_, g2_;  // the gain curve: factors applied one after the other
+    std::vector<float> ar_, ai_, br_, bi_;
+};
+
+// One trace through a FrequencyFilter made for it.
+void frequency_filtering(std::span<int16_t> out, std::span<const int16_t> in, size_t n1,
+                         filtertype type, const std::array<int16_t, 4>& f, float df);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
-#include "common/convert.h"
 
 int16_t opt_size_for(int samp) {
     const int h = samp / 2;
@@ -106,12 +106,57 @@ int filt_coeff(const TimeFilterDesign& d, std::span<float> hhpk) {
     return -1;
 }
 
+namespace {
+
+typedef float v4f __attribute__((vector_size(16)));
+typedef int32_t v4i __attribute__((vector_size(16)));
+
+// max(1, largest |in[i]|) as a float: the largest magnitude is found in
+// integers, which the float holds exactly.
+float input_peak(std::span<const int16_t> in) {
+    int m = 1;
+    for (int16_t v : in) {
+        const int a = v < 0 ? -static_cast<int>(v) : static_cast<int>(v);
+        m = a > m ? a : m;
+    }
+    return static_cast<float>(m);
+}
+
+// y[i] = y[i] / nf for every sample, returning max(1, largest |y[i]|); four
+// samples at a time (the same division per sample; a maximum does not
+// depend on the order it is taken in).
+float divide_and_peak(std::span<float> y, float nf) {
+    const size_t p = y.size();
+    const v4f nv = {nf, nf, nf, nf};
+    const v4i mask = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
+    v4f bv = {1.0f, 1.0f, 1.0f, 1.0f};
+    size_t i = 0;
+    for (; i + 4 <= p; i += 4) {
+        v4f v;
+        std::memcpy(&v, &y[i], sizeof v);
+        v = v / nv;
+        std::memcpy(&y[i], &v, sizeof v);
+        v4i bits;
+        std::memcpy(&bits, &v, sizeof v);
+        bits &= mask;
+        std::memcpy(&v, &bits, sizeof v);
+        bv = bv < v ? v : bv;
+    }
+    float b = std::max(std::max(bv[0], bv[1]), std::max(bv[2], bv[3]));
+    for (; i < p; ++i) {
+        y[i] = y[i] / nf;
+        b = std::max(b, std::fabs(y[i]));
+    }
+    return b;
+}
+
+}  // namespace
+
 void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<const float> h,
                  int n, std::span<float> y) {
     const int p = static_cast<int>(in.size());
     const int m = static_cast<int>(h.size());
-    float a = 1.0f;
-    for (int16_t v : in) a = std::max(a, static_cast<float>(std::abs(static_cast<int>(v))));
+    const float a = input_peak(in);
 
     // Tap by tap over the whole trace, so that the inner loops run over
     // samples (and vectorise) while every output sample still sums its
@@ -129,14 +174,14 @@ void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<
         for (int i = k; i < p - k; ++i) yi(i) += hk * static_cast<float>(x(i - k) + x(i + k));
         for (int i = tail; i < p; ++i) yi(i) += hk * static_cast<float>(x(i - k));
     }
-    const float nf = static_cast<float>(n);
-    float b = 1.0f;
-    for (int i = 0; i < p; ++i) {
-        yi(i) = yi(i) / nf;
-        b = std::max(b, std::fabs(yi(i)));
-    }
+    const float b = divide_and_peak(y.first(static_cast<size_t>(p)), static_cast<float>(n));
     const float ratio = a / b;
-    // A peak of -32768 may come out as +32768: held at the limit, not wrapped.
-    for (int i = 0; i < p; ++i)
-        out[static_cast<size_t>(i)] = seis::clamp16(seis::trunc32(yi(i) * ratio));
+    // |y[i] ratio| stays within a few units in the last place of the input's
+    // peak, so the truncation to int32 is exact; a peak of -32768 may come
+    // out as +32768: held at the limit, not wrapped.
+    for (int i = 0; i < p; ++i) {
+        const int32_t q = static_cast<int32_t>(yi(i) * ratio);
+        out[static_cast<size_t>(i)] =
+            static_cast<int16_t>(q > 32767 ? 32767 : (q < -32768 ? -32768 : q));
+    }
 }

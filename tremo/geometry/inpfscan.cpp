@@ -13,7 +13,9 @@ namespace {
 int16_t rec_num = -32768;  // last record number shown by a dot
 }
 
-int divided_record(int value, int divider) { return (value - 1) / divider + 1; }
+int divided_record(int value, int divider) {
+    return (value - 1) / divider + 1;
+}
 
 InpfScan::InpfScan(int rc, int tc, int td, int record_direction, int record_divider)
     : record_code(rc), trace_code(tc), trace_direction(td) {
@@ -26,7 +28,9 @@ InpfScan::InpfScan(int rc, int tc, int td, int record_direction, int record_divi
     if (trace_direction == 1 || trace_direction == -1) tbl->secondary_sort(trace_direction);
 }
 
-InpfScan::~InpfScan() { print(DEBUG, "~InpfScan "); }
+InpfScan::~InpfScan() {
+    print(DEBUG, "~InpfScan ");
+}
 
 // Traces are read whole rather than skipped by seeking: the file is read
 // sequentially through its large stream buffer either way, and a seek costs
@@ -50,7 +54,8 @@ bool read_header_skip_samples(InputFile& f, int64_t index, seis::Header& h,
 
 // One pass over the input collects the keys; the table is then made with
 // the number of traces found and filled.
-std::vector<InpfScan::ScanEntry> InpfScan::scan_inpf_file(int record_direction, int record_divider) {
+std::vector<InpfScan::ScanEntry> InpfScan::scan_inpf_file(int record_direction,
+                                                          int record_divider) {
     InputFile& f = *cur_inputfile;
     seis::Header& h = trace->header;
     std::vector<ScanEntry> entries;
@@ -63,9 +68,6 @@ std::vector<InpfScan::ScanEntry> InpfScan::scan_inpf_file(int record_direction, 
         if (entries.size() == static_cast<size_t>(SortTable::MAX_TRACES))
             fatal(ERROR, "Input file %s: more than %d traces to sort, more than a sort table holds",
                   f.name().c_str(), SortTable::MAX_TRACES);
-        if (k > 32767)
-            fatal(ERROR, "Input file %s: trace# %d lies beyond the first 32767 traces a sort can address",
-                  f.name().c_str(), k + 1);
         int key = trace_code < 0 ? k : h[static_cast<size_t>(trace_code)];
         if (record != rec_num) {
             rec_num = record;
@@ -78,8 +80,7 @@ std::vector<InpfScan::ScanEntry> InpfScan::scan_inpf_file(int record_direction, 
                   "Input file %s: record key %d of trace# %d cannot be sorted "
                   "(keys lie from %d to %d, from %d to %d in decreasing order)",
                   f.name().c_str(), rw, k + 1, -32768, 32766, -32766, 32767);
-        entries.push_back({static_cast<int16_t>(record_direction == 1 ? rw : -rw),
-                           static_cast<int16_t>(key), static_cast<int16_t>(k)});
+        entries.push_back({static_cast<int16_t>(record_direction == 1 ? rw : -rw), key, k});
     }
     return entries;
 }

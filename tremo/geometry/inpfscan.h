@@ -11,7 +11,7 @@
 #include "tremo/geometry/sortable.h"
 
 class InpfScan {
-public:
+  public:
     // trace_code -1: no trace word; the trace's position in the file is its
     // key, so the traces of a record stay in input order.
     InpfScan(int record_code, int trace_code, int trace_direction, int record_direction,
@@ -27,9 +27,10 @@ public:
     int trace_direction;
     std::unique_ptr<SortTable> tbl;
 
-private:
+  private:
     struct ScanEntry {
-        int16_t record, trace, position;
+        int16_t record;
+        int32_t trace, position;  // a header word or a position, which may pass 32767
     };
     std::vector<ScanEntry> scan_inpf_file(int record_direction, int record_divider);
 };

@@ -6,6 +6,7 @@
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 #include "tremo/geometry/inpfscan.h"
+#include "tremo/geometry/sortreport.h"
 #include "tremo/geometry/tracesort.h"
 
 Rsrt::Rsrt() : SortBase(RSRT) {
@@ -41,6 +42,8 @@ void Rsrt::preproc() {
     inpfscan = std::make_unique<InpfScan>(record_code, trace_code, trace_direction, record_direction,
                                           record_divider);
     tracesort = std::make_unique<TraceSort>(&inpfscan->table(), record_code, trace_code, trace_direction);
+    // Every trace scanned is sorted: only what comes out is stated.
+    print_fold_range("*Rsrt", inpfscan->table(), record_code);
 }
 
 void Rsrt::proc() {

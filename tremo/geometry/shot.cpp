@@ -96,7 +96,7 @@ void Shot::find_total_trace() {
     }
     set_cardfile_position(SET);
     total_ssn = static_cast<int16_t>(ssns);
-    for (size_t i = 0; i < count.size(); ++i) total_trace[i] = static_cast<int16_t>(count[i]);
+    for (size_t i = 0; i < count.size(); ++i) total_trace[i] = static_cast<int32_t>(count[i]);
 }
 
 int Shot::num_goodtrace(int b) {

@@ -33,7 +33,7 @@ public:
     void shot_deallocate();
 
     int16_t sn_linecount = 0;
-    int16_t input_order = 0;
+    int32_t input_order = 0;  // a trace key counting traces: 32-bit, any number of them
     int16_t total_ssn = 0;
     std::vector<int16_t> ssn_list;
     std::vector<long> cardfilepos;
@@ -46,7 +46,7 @@ public:
     std::vector<std::unique_ptr<SortTable>> sort_tbl;
     // Per repeat shot and table entry (entries 0 and 1 are the sentinels).
     std::vector<std::vector<int16_t>> word8, word92, word87;
-    std::vector<int16_t> total_trace;
+    std::vector<int32_t> total_trace;  // traces to sort per repeat shot
     std::vector<int16_t> repeatshot_number;
     int16_t total_repeatshot = 0;
 

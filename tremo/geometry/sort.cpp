@@ -10,6 +10,7 @@
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 #include "tremo/geometry/inpfscan.h"
+#include "tremo/geometry/sortreport.h"
 #include "tremo/geometry/tracesort.h"
 
 namespace {
@@ -65,6 +66,18 @@ Sort::Sort() : Shot(SORT) {
 
 Sort::~Sort() { print(DEBUG, "~Sort "); }
 
+void Sort::mark_taken(const InpfScan& scan, size_t ri) {
+    const SortTable& s = *scan.tbl;
+    const std::vector<ScanRecord> records = scan_records(s);
+    const SortTable& tbl = *sort_tbl[ri];
+    for (int e = tbl.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;
+         e = tbl.nexttrace_index[static_cast<size_t>(e)]) {
+        const size_t i = static_cast<size_t>(e);
+        const int found = find_seismictrace(s, records, word92[ri][i], word8[ri][i]);
+        if (found) taken[static_cast<size_t>(found)] = true;
+    }
+}
+
 void Sort::correct_sorttable(const InpfScan& scan, size_t ri) {
     const SortTable& s = *scan.tbl;
     const std::vector<ScanRecord> records = scan_records(s);
@@ -75,6 +88,7 @@ void Sort::correct_sorttable(const InpfScan& scan, size_t ri) {
         const int next = tbl.nexttrace_index[i];
         const int found = find_seismictrace(s, records, word92[ri][i], word8[ri][i]);
         if (found) {
+            taken[static_cast<size_t>(found)] = true;
             tbl.trace_offset[i] = s.trace_offset[static_cast<size_t>(found)];
             prev = e;
         } else {
@@ -94,11 +108,25 @@ void Sort::preproc() {
     // Each repeat shot's table is matched against the file it reads: the
     // same input for all in the first phase, a file of its own in a later one.
     if (!cur_inputfile) fatal(CODE_ERROR, "Sort::preproc: no input file");
-    if (!scan || scanned_file != cur_inputfile->name()) {
+    const bool new_scan = !scan || scanned_file != cur_inputfile->name();
+    if (new_scan) {
         scan = std::make_unique<InpfScan>(seis::idx(seis::kSourceSequence), seis::idx(seis::kChannel), 0, 1, 1);
         scanned_file = cur_inputfile->name();
+        taken.assign(scan->tbl->nexttrace_index.size(), false);
     }
-    correct_sorttable(*scan, static_cast<size_t>(cur_repeatshot));
+    const size_t ri = static_cast<size_t>(cur_repeatshot);
+    correct_sorttable(*scan, ri);
+    // What no geometry card takes, said once per file scanned: in the first
+    // phase every repeat shot reads this file, so a trace counts as taken
+    // when any repeat shot's table takes it; in a later phase each repeat
+    // shot reads a file of its own.
+    if (new_scan) {
+        if (cur_phase == 0)
+            for (size_t k = 0; k < sort_tbl.size(); ++k)
+                if (k != ri) mark_taken(*scan, k);
+        warn_untaken("*Sort", *scan->tbl, taken);
+    }
+    print_fold_range("*Sort", *sort_tbl[ri], record_code);
     tracesort = std::make_unique<TraceSort>(sort_tbl[static_cast<size_t>(cur_repeatshot)].get(),
                                             record_code, trace_code, trace_direction);
 }
@@ -116,5 +144,6 @@ void Sort::postproc() {
         ptrn_deallocate();
         scan.reset();
         scanned_file.clear();
+        taken = {};
     }
 }

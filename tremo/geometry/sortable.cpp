@@ -1,5 +1,7 @@
 #include "tremo/geometry/sortable.h"
 
+#include <iterator>
+
 #include "tremo/control/print.h"
 
 bool record_key_fits(long key, int direction) {
@@ -23,16 +25,18 @@ SortTable::SortTable(unsigned size) : max_size(size + 2), lastindex(1) {
     nextrec_index[TAIL] = nexttrace_index[TAIL] = END_MARK;
 }
 
-SortTable::~SortTable() { print(DEBUG, "~SortTable "); }
+SortTable::~SortTable() {
+    print(DEBUG, "~SortTable ");
+}
 
 void SortTable::trace_insert(int r, int p, int c) {
     int n = ++lastindex;
     recnumber[n] = static_cast<int16_t>(r);
     nexttrace_index[n] = nexttrace_index[c];
-    nexttrace_index[c] = static_cast<int16_t>(n);
+    nexttrace_index[c] = n;
     nextrec_index[n] = nextrec_index[c];
     nextrec_index[c] = 0;
-    nextrec_index[p] = static_cast<int16_t>(n);
+    nextrec_index[p] = n;
 }
 
 void SortTable::record_insert(int r, int p) {
@@ -40,39 +44,42 @@ void SortTable::record_insert(int r, int p) {
     recnumber[n] = static_cast<int16_t>(r);
     nexttrace_index[n] = nexttrace_index[p];
     nextrec_index[n] = nextrec_index[p];
-    nextrec_index[p] = static_cast<int16_t>(n);
-    nexttrace_index[p] = static_cast<int16_t>(n);
+    nextrec_index[p] = n;
+    nexttrace_index[p] = n;
 }
 
+void SortTable::index_records() {
+    representative.clear();
+    for (int c = nextrec_index[HEAD]; c != TAIL && c > 0; c = nextrec_index[c])
+        representative.emplace(recnumber[c], c);
+    representative_stale = false;
+}
+
+// The new trace joins the record of its key (as its new last trace, the
+// representative) or opens a record of its own in key order: the place the
+// walk along the record chain from the head reaches, found by key.
 int SortTable::primary_sort(int record, int trace) {
     if (lastindex + 1 >= static_cast<int>(max_size))
         fatal(CODE_ERROR, "sorting: lastindex (%d) >= max_size (%d)", lastindex + 1,
               static_cast<int>(max_size));
-    // Start after a representative whose key lies below the new one; its
-    // record link is 0 once it stopped being a representative.
-    int p = HEAD;
-    if (walk_start != HEAD && nextrec_index[walk_start] != 0 && recnumber[walk_start] < record)
-        p = walk_start;
-    for (;;) {
-        int c = nextrec_index[p];
-        if (recnumber[c] == record) {
-            trace_insert(record, p, c);
-            break;
-        }
-        if (record < recnumber[c]) {
-            record_insert(record, p);
-            break;
-        }
-        p = c;
+    if (representative_stale) index_records();
+    const int16_t key = static_cast<int16_t>(record);
+    auto it = representative.lower_bound(key);
+    const int p = it == representative.begin() ? HEAD : std::prev(it)->second;
+    if (it != representative.end() && it->first == key) {
+        trace_insert(record, p, it->second);
+        it->second = lastindex;
+    } else {
+        record_insert(record, p);
+        representative.emplace_hint(it, key, lastindex);
     }
-    walk_start = p;
-    tracenumber[lastindex] = static_cast<int16_t>(trace);
+    tracenumber[lastindex] = trace;
     return lastindex;
 }
 
 int SortTable::primary_sort(int record, int trace, int traceoffset) {
     int n = primary_sort(record, trace);
-    trace_offset[n] = static_cast<int16_t>(traceoffset);
+    trace_offset[n] = traceoffset;
     return n;
 }
 
@@ -133,14 +140,14 @@ void SortTable::rearrange(int k, int nfold) {
     int next_first = nexttrace_index[old_rep];
     int next_rep = nextrec_index[old_rep];
     nextrec_index[old_rep] = 0;
-    nextrec_index[new_rep] = static_cast<int16_t>(next_rep);
-    nextrec_index[k] = static_cast<int16_t>(new_rep);
+    nextrec_index[new_rep] = next_rep;
+    nextrec_index[k] = new_rep;
     int prev = k;
     for (int i = 0; i < nfold; ++i) {
         nexttrace_index[prev] = index[i];
         prev = index[i];
     }
-    nexttrace_index[new_rep] = static_cast<int16_t>(next_first);
+    nexttrace_index[new_rep] = next_first;
 }
 
 void SortTable::secondary_sort(int direction) {
@@ -159,7 +166,7 @@ void SortTable::secondary_sort(int direction) {
         int c = b;
         for (int i = 0; i < k; ++i) {
             c = nexttrace_index[c];
-            index[static_cast<size_t>(i)] = static_cast<int16_t>(c);
+            index[static_cast<size_t>(i)] = c;
             list[static_cast<size_t>(i)] = tracenumber[c];
         }
         mergesort(direction, k);
@@ -174,18 +181,19 @@ void SortTable::secondary_sort(int direction) {
     list.shrink_to_fit();
     w.shrink_to_fit();
     ww.shrink_to_fit();
-    walk_start = HEAD;
+    representative_stale = true;
 }
 
 void SortTable::unlink_after(int prev) {
     int e = nexttrace_index[prev];
     nexttrace_index[prev] = nexttrace_index[e];
+    representative_stale = true;
 }
 
 void SortTable::clear_rec_index() {
     for (int i = 0; i <= lastindex; ++i) nextrec_index[i] = 0;
     nextrec_index[TAIL] = END_MARK;
-    walk_start = HEAD;
+    representative_stale = true;
 }
 
 void SortTable::correct_recordindex() {
@@ -193,11 +201,12 @@ void SortTable::correct_recordindex() {
     for (int c = nexttrace_index[HEAD]; c != TAIL; c = nexttrace_index[c]) {
         int next = nexttrace_index[c];
         if (next == TAIL || recnumber[next] != recnumber[c]) {
-            nextrec_index[rep] = static_cast<int16_t>(c);
+            nextrec_index[rep] = c;
             rep = c;
         }
     }
     nextrec_index[rep] = TAIL;
+    representative_stale = true;
 }
 
 void SortTable::list_sortable() const {

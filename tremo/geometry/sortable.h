@@ -1,7 +1,9 @@
 // The sort table: one entry per trace, linked into records ordered by a
 // record key, the traces of each record linked in the order of a trace key.
-// It holds 16-bit keys, links and input-file positions only; trace data are
-// never held.
+// It holds keys, links and input-file positions only; trace data are never
+// held.  Record keys are 16-bit header values; trace keys are header values
+// or counts of traces, and links and positions count traces, so these are
+// 32-bit: a table holds as many traces as memory allows.
 //
 // Entry 0 is the head and entry 1 the tail (record key 32767); traces take
 // the numbers 2, 3, ... in insertion order.  The trace chain (nexttrace_index
@@ -12,15 +14,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class SortTable {
-public:
+  public:
     static constexpr int HEAD = 0;
     static constexpr int TAIL = 1;
     static constexpr int16_t TAIL_KEY = 32767;  // record keys must lie below it
-    static constexpr int16_t END_MARK = -32768;
-    static constexpr int MAX_TRACES = 32765;    // entries are 16-bit, head and tail included
+    static constexpr int32_t END_MARK = -32768;
+    static constexpr int32_t MAX_TRACES = INT32_MAX - 2;  // head and tail included
 
     explicit SortTable(unsigned size);
     ~SortTable();
@@ -48,23 +51,27 @@ public:
 
     unsigned max_size;
     std::vector<int16_t> recnumber;
-    std::vector<int16_t> tracenumber;
-    std::vector<int16_t> nextrec_index;
-    std::vector<int16_t> nexttrace_index;
-    std::vector<int16_t> trace_offset;
-    int16_t lastindex;
+    std::vector<int32_t> tracenumber;
+    std::vector<int32_t> nextrec_index;
+    std::vector<int32_t> nexttrace_index;
+    std::vector<int32_t> trace_offset;
+    int32_t lastindex;
 
-private:
+  private:
     void trace_insert(int r, int p, int c);
     void record_insert(int r, int p);
     void mergesort(int direction, int n);
     void rearrange(int k, int nfold);
 
+    // The representative of every record by key, so that an insertion finds
+    // its place in the record chain in logarithmic time; rebuilt from the
+    // chain when an operation that moves representatives left it stale.
+    void index_records();
+    std::map<int16_t, int32_t> representative;
+    bool representative_stale = false;
+
     // Work arrays of secondary_sort.
-    std::vector<int16_t> index, list, w, ww;
-    // A representative known to precede the records still to come: insertion
-    // in ascending record order need not walk the chain from the head.
-    int walk_start = HEAD;
+    std::vector<int32_t> index, list, w, ww;
 };
 
 // Whether a record key can be entered with a direction (1: as it is,

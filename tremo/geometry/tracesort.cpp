@@ -45,15 +45,17 @@ TraceSort::TraceSort(SortTable* t, int rc, int tc, int td)
     random_access(tbl->trace_offset[static_cast<size_t>(array_index)]);
 }
 
-TraceSort::~TraceSort() { print(DEBUG, "~TraceSort "); }
+TraceSort::~TraceSort() {
+    print(DEBUG, "~TraceSort ");
+}
 
 // The input reads the trace at its absolute place, nbyte per trace from the
 // first trace of the file (the place a move of byte_offset from the trace
 // just read reaches), with one positioned read.
 void TraceSort::random_access(int trace_num) {
     if (!cur_inputfile) fatal(CODE_ERROR, "TraceSort::random_access: no input file");
-    new_traceoffset = static_cast<int16_t>(trace_num);
-    byte_offset = nbyte * (trace_num - old_traceoffset);
+    new_traceoffset = trace_num;
+    byte_offset = static_cast<int64_t>(nbyte) * (static_cast<int64_t>(trace_num) - old_traceoffset);
     cur_inputfile->read_next_at(static_cast<int64_t>(nbyte) * trace_num);
 }
 
@@ -70,7 +72,7 @@ void TraceSort::trace_sorting() {
     } else {
         trace->word(seis::kEndOfRecord) = 0;
     }
-    old_traceoffset = static_cast<int16_t>(new_traceoffset + 1);
+    old_traceoffset = new_traceoffset + 1;
     array_index = tbl->nexttrace_index[e];
     if (tbl->nexttrace_index[static_cast<size_t>(array_index)] == SortTable::END_MARK) {
         seek_inpffile_position(0, SEEK_END);

@@ -9,7 +9,7 @@
 class SortTable;
 
 class TraceSort {
-public:
+  public:
     // Positions the input at the first trace of the table.
     TraceSort(SortTable* t, int rc, int tc, int td);
     ~TraceSort();
@@ -21,17 +21,17 @@ public:
     void trace_sorting();
     void random_access(int trace_num);
 
-private:
+  private:
     int16_t record_code;
     int16_t trace_code;
     int16_t trace_direction;
-    int16_t array_index;
+    int32_t array_index;
     int16_t data_code;
     int16_t word14;
-    int32_t nbyte;  // 32-bit: a trace of more than 16263 samples exceeds 16 bits
-    int16_t old_traceoffset;
-    int16_t new_traceoffset;
-    int32_t byte_offset;
+    int32_t nbyte;            // 32-bit: a trace of more than 16263 samples exceeds 16 bits
+    int32_t old_traceoffset;  // trace positions: 32-bit, any number of traces
+    int32_t new_traceoffset;
+    int64_t byte_offset;  // 64-bit: a move may pass more than 2 GiB
     SortTable* tbl;
 };
 

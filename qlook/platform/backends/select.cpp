@@ -57,7 +57,7 @@ void platform_start(const Variant& variant, const char* title) {
     if (display == "headless") {
         backend = make_headless();
     } else if (display == "window") {
-        backend = make_window_backend(title);
+        backend = make_window_backend(title, env("QLOOK_SNAPSHOT"));
         if (!backend && env("QLOOK_DISPLAY").empty() && isatty(0) && isatty(1)) backend = make_terminal_backend();
     } else if (display == "terminal") {
         backend = make_terminal_backend();

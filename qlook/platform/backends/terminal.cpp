@@ -57,10 +57,15 @@ public:
         rows_ = rows;
         cols_ = cols;
         erase();
+        if (too_small()) {
+            draw_too_small();
+            curs_set(0);
+            refresh();
+            return;
+        }
         if (pc.is_text_mode()) draw_text(pc);
         else draw_graphics(pc);
-        if (pc.is_text_mode() && pc.cursor_visible() && pc.cursor_row() < rows &&
-            pc.cursor_col() * (pc.columns() == 40 ? 2 : 1) < cols) {
+        if (pc.is_text_mode() && pc.cursor_visible()) {
             move(pc.cursor_row(), pc.cursor_col() * (pc.columns() == 40 ? 2 : 1));
             curs_set(1);
         } else {
@@ -95,6 +100,14 @@ public:
                 force_ = true;
                 present(pc);
             }
+            // Keys typed while the terminal is too small to show the screen
+            // would act unseen: they are dropped with the bell, and the
+            // program waits, its state untouched, until the terminal grows.
+            if (too_small() && !pending_.empty()) {
+                pending_.clear();
+                beep();
+            }
+            if (too_small() && !wait) return {KeyRead::NONE, 0};
         }
     }
 
@@ -186,26 +199,61 @@ private:
         mvadd_wch(y, x, &cc);
     }
 
+    // The whole 80x25 screen must fit: anything less would hide the
+    // command line and the key lines at the bottom.
+    bool too_small() const { return rows_ < VirtualPc::kRows || cols_ < 80; }
+
+    void draw_too_small() {
+        const std::string lines[] = {
+            "qlook needs a terminal of at least 80x25 characters;",
+            "this one is " + std::to_string(cols_) + "x" + std::to_string(rows_) + ".",
+            "Please make the window larger: the program goes on",
+            "where it was as soon as it fits.",
+        };
+        int row = std::max(0, (rows_ - 4) / 2);
+        for (const std::string& line : lines) {
+            if (row >= rows_) break;
+            // A narrow terminal gets each line in pieces that fit.
+            for (size_t at = 0; at < line.size() && row < rows_;
+                 at += static_cast<size_t>(std::max(cols_, 1))) {
+                const std::string piece = line.substr(at, static_cast<size_t>(std::max(cols_, 1)));
+                mvaddnstr(row++, std::max(0, (cols_ - static_cast<int>(piece.size())) / 2),
+                          piece.c_str(), static_cast<int>(piece.size()));
+            }
+        }
+    }
+
     void draw_text(const VirtualPc& pc) {
         const int step = pc.columns() == 40 ? 2 : 1;
-        for (int r = 0; r < VirtualPc::kRows && r < rows_; ++r)
-            for (int c = 0; c < pc.columns() && c * step < cols_; ++c) {
+        for (int r = 0; r < VirtualPc::kRows; ++r)
+            for (int c = 0; c < pc.columns(); ++c) {
                 const Cell cell = pc.cell(r, c);
                 put(r, c * step, cp437_to_unicode(cell.ch), colour_attr(cell.attr & 15, cell.attr >> 4));
             }
     }
 
+    // A graphics screen: the picture over the whole terminal in braille
+    // dots (two across and four down in a cell, so a larger terminal shows
+    // finer traces), and the text layer once, as characters. Each run of
+    // text (words apart by one blank) starts at the terminal cell where its
+    // first character falls on the picture and is written on without gaps;
+    // the glyphs that the text left in the picture are not drawn again.
     void draw_graphics(const VirtualPc& pc) {
-        // The picture fills a whole multiple of 80x25 cells, so that text
-        // rows and columns fall on terminal cells.
-        const int fx = std::max(1, cols_ / 80);
-        const int fy = std::max(1, rows_ / 25);
-        const int w = 80 * fx, h = 25 * fy;
-        const int dots_x = 2 * w, dots_y = 4 * h;
+        const auto layout = place_text(pc);
+        const int cell_h = pc.cell_height();
+        auto text_at = [&](int x, int y) {
+            const int r = y / cell_h;
+            const int c = x / 8;
+            if (r >= VirtualPc::kRows || c >= 80) return false;
+            const uint8_t ch = pc.cell(r, c).ch;
+            return ch != ' ' && ch != 0;
+        };
+        const int dots_x = 2 * cols_, dots_y = 4 * rows_;
         const auto& px = pc.pixels();
         static const int kBit[4][2] = {{0x01, 0x08}, {0x02, 0x10}, {0x04, 0x20}, {0x40, 0x80}};
-        for (int ty = 0; ty < h && ty < rows_; ++ty) {
-            for (int tx = 0; tx < w && tx < cols_; ++tx) {
+        for (int ty = 0; ty < rows_; ++ty) {
+            for (int tx = 0; tx < cols_; ++tx) {
+                if (layout.taken[static_cast<size_t>(ty) * cols_ + tx]) continue;
                 int bits = 0;
                 int count[16] = {};
                 for (int dy = 0; dy < 4; ++dy) {
@@ -217,7 +265,8 @@ private:
                         bool on = false;
                         for (int y = y0; y < y1; ++y)
                             for (int x = x0; x < x1; ++x)
-                                if (const uint8_t v = px[static_cast<size_t>(y) * pc.width() + x]) {
+                                if (const uint8_t v = px[static_cast<size_t>(y) * pc.width() + x];
+                                    v && !text_at(x, y)) {
                                     on = true;
                                     ++count[pc.mode() == 6 ? 15 : v & 15];
                                 }
@@ -231,12 +280,56 @@ private:
                 put(ty, tx, 0x2800 + bits, colour_attr(colour, 0));
             }
         }
-        for (int r = 0; r < VirtualPc::kRows; ++r)
-            for (int c = 0; c < 80; ++c) {
+        for (const PlacedText& t : layout.texts)
+            for (size_t i = 0; i < t.text.size(); ++i)
+                put(t.row, t.col + static_cast<int>(i),
+                    cp437_to_unicode(static_cast<uint8_t>(t.text[i])), colour_attr(15, 0));
+    }
+
+    struct PlacedText {
+        int row, col;
+        std::string text;
+    };
+    struct TextLayout {
+        std::vector<PlacedText> texts;
+        std::vector<bool> taken;  // terminal cells holding text
+    };
+
+    TextLayout place_text(const VirtualPc& pc) const {
+        TextLayout out;
+        out.taken.assign(static_cast<size_t>(rows_) * cols_, false);
+        for (int r = 0; r < VirtualPc::kRows; ++r) {
+            const int row = r * rows_ / VirtualPc::kRows;
+            int next_free = 0;  // first terminal column after the last run
+            for (int c = 0; c < 80;) {
                 const uint8_t ch = pc.cell(r, c).ch;
-                if (ch == ' ' || ch == 0 || r * fy >= rows_ || c * fx >= cols_) continue;
-                put(r * fy, c * fx, cp437_to_unicode(ch), colour_attr(15, 0));
+                if (ch == ' ' || ch == 0) {
+                    ++c;
+                    continue;
+                }
+                // A run ends at two blanks in a row or at the screen's edge.
+                int end = c;
+                while (end < 80) {
+                    const uint8_t e = pc.cell(r, end).ch;
+                    const bool blank = e == ' ' || e == 0;
+                    const bool next_blank = end + 1 >= 80 || pc.cell(r, end + 1).ch == ' ' ||
+                                            pc.cell(r, end + 1).ch == 0;
+                    if (blank && next_blank) break;
+                    ++end;
+                }
+                PlacedText t{row, std::max(c * cols_ / 80, next_free), {}};
+                for (int k = c; k < end; ++k) t.text += static_cast<char>(pc.cell(r, k).ch);
+                const int fits =
+                    std::max(0, std::min(static_cast<int>(t.text.size()), cols_ - t.col));
+                t.text.resize(static_cast<size_t>(fits));
+                for (int k = 0; k < fits; ++k)
+                    out.taken[static_cast<size_t>(row) * cols_ + t.col + k] = true;
+                next_free = t.col + fits + 1;
+                out.texts.push_back(std::move(t));
+                c = end;
             }
+        }
+        return out;
     }
 
     SCREEN* screen_;

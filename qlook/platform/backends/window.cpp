@@ -13,9 +13,14 @@
 #include "qlook/platform/image.h"
 #include "qlook/platform/keys.h"
 #include "qlook/platform/screen.h"
+#include "qlook/platform/snapshot.h"
 
 namespace qlook {
 namespace {
+
+constexpr Uint32 kBellMs = 80;  // how long the visual bell shows
+// In the key queue: a snapshot asked for with F12 (no key has this word).
+constexpr uint16_t kSnapshotMark = 0xFFFF;
 
 // The key word of a key event, when the key is not one that arrives as text.
 bool key_word(const SDL_Keysym& k, uint16_t& word) {
@@ -88,6 +93,8 @@ bool key_word(const SDL_Keysym& k, uint16_t& word) {
 
 class WindowBackend : public Backend {
 public:
+    explicit WindowBackend(std::string snapshot_prefix) : prefix_(std::move(snapshot_prefix)) {}
+
     bool open(const char* title) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "qlook: cannot open a window: %s\n", SDL_GetError());
@@ -106,7 +113,6 @@ public:
             return false;
         }
         SDL_StartTextInput();
-        open_audio();
         return true;
     }
 
@@ -123,6 +129,13 @@ public:
         const bool idle = pc.changes() == last_poll_;
         last_poll_ = pc.changes();
         for (;;) {
+            // A snapshot waits in line behind the keys before it, and is
+            // taken when the program next waits for a key, its screen whole.
+            while (!queue_.empty() && queue_.front() == kSnapshotMark && wait) {
+                queue_.pop_front();
+                take_snapshot(pc);
+            }
+            if (!queue_.empty() && queue_.front() == kSnapshotMark) return {KeyRead::NONE, 0};
             if (!queue_.empty()) {
                 const uint16_t w = queue_.front();
                 queue_.pop_front();
@@ -135,51 +148,51 @@ public:
                 if (!wait) return {KeyRead::NONE, 0};
                 continue;
             }
-            do handle(e, pc);
+            do handle(e);
             while (SDL_PollEvent(&e));
             if (!wait && queue_.empty() && !closed_) return {KeyRead::NONE, 0};
         }
     }
 
+    // A visual bell: a bright frame round the picture for a moment (the
+    // window has no sound of its own), and the window system's attention
+    // flash when the window is not in front.
     void bell() override {
-        if (!audio_) return;
-        // A short square-wave beep.
-        std::vector<int16_t> wave(22050 / 12);
-        for (size_t i = 0; i < wave.size(); ++i) wave[i] = ((i / 14) % 2) ? 6000 : -6000;
-        SDL_ClearQueuedAudio(audio_);
-        SDL_QueueAudio(audio_, wave.data(), static_cast<Uint32>(wave.size() * sizeof(int16_t)));
+        if (!renderer_ || !screen_) return;
+        draw(false);
+        SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+        for (int i = 0; i < 6; ++i) {
+            const SDL_Rect r{picture_.x + i, picture_.y + i, picture_.w - 2 * i,
+                             picture_.h - 2 * i};
+            SDL_RenderDrawRect(renderer_, &r);
+        }
+        SDL_RenderPresent(renderer_);
+        SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
+        SDL_Delay(kBellMs);
+        draw();
     }
 
     void shutdown() override {
-        if (audio_) SDL_CloseAudioDevice(audio_);
         if (scaled_) SDL_DestroyTexture(scaled_);
         if (screen_) SDL_DestroyTexture(screen_);
         if (renderer_) SDL_DestroyRenderer(renderer_);
         if (window_) SDL_DestroyWindow(window_);
         if (window_ || renderer_) SDL_Quit();
-        audio_ = 0;
         scaled_ = screen_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
     }
 
 private:
-    void open_audio() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-        SDL_AudioSpec want{};
-        want.freq = 22050;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = 512;
-        audio_ = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
-        if (audio_) SDL_PauseAudioDevice(audio_, 0);
-    }
-
-    void handle(const SDL_Event& e, const VirtualPc& pc) {
+    void handle(const SDL_Event& e) {
         switch (e.type) {
         case SDL_QUIT: closed_ = true; break;
         case SDL_WINDOWEVENT: draw(); break;
         case SDL_KEYDOWN: {
+            if (e.key.keysym.sym == SDLK_F12 && !prefix_.empty()) {
+                queue_.push_back(kSnapshotMark);
+                break;
+            }
             uint16_t w;
             const bool handled = key_word(e.key.keysym, w);
             if (handled) queue_.push_back(w);
@@ -208,7 +221,13 @@ private:
         }
         default: break;
         }
-        (void)pc;
+    }
+
+    void take_snapshot(const VirtualPc& pc) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, "-%02d", ++snapshots_);
+        if (!write_snapshot(pc, prefix_ + suffix))
+            std::fprintf(stderr, "qlook: cannot write snapshot %s%s\n", prefix_.c_str(), suffix);
     }
 
     void upload(const Image& img) {
@@ -228,7 +247,9 @@ private:
         SDL_UpdateTexture(screen_, nullptr, argb.data(), img.width * 4);
     }
 
-    void draw() {
+    // Draws the screen into the window; `show` false leaves the frame for
+    // the caller to add to before it presents it.
+    void draw(bool show = true) {
         if (!screen_) return;
         int ww, wh;
         SDL_GetRendererOutputSize(renderer_, &ww, &wh);
@@ -238,6 +259,7 @@ private:
         dst.h = dst.w * 3 / 4;
         dst.x = (ww - dst.w) / 2;
         dst.y = (wh - dst.h) / 2;
+        picture_ = dst;
         // Enlarge by whole pixels to at least the target size, then let the
         // last (shrinking) step smooth: sharp pixels without uneven rows.
         const int kx = std::max(1, (dst.w + tex_w_ - 1) / tex_w_);
@@ -256,32 +278,35 @@ private:
                 SDL_SetRenderTarget(renderer_, nullptr);
                 SDL_RenderClear(renderer_);
                 SDL_RenderCopy(renderer_, scaled_, nullptr, &dst);
-                SDL_RenderPresent(renderer_);
+                if (show) SDL_RenderPresent(renderer_);
                 return;
             }
         }
         SDL_RenderClear(renderer_);
         SDL_RenderCopy(renderer_, screen_, nullptr, &dst);
-        SDL_RenderPresent(renderer_);
+        if (show) SDL_RenderPresent(renderer_);
     }
 
     SDL_Window* window_ = nullptr;
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* screen_ = nullptr;
     SDL_Texture* scaled_ = nullptr;
-    SDL_AudioDeviceID audio_ = 0;
+    SDL_Rect picture_{0, 0, 0, 0};  // where the screen was last drawn
     int tex_w_ = 0, tex_h_ = 0, sw_ = 0, sh_ = 0;
     uint64_t shown_ = ~uint64_t{0};
     uint64_t last_poll_ = ~uint64_t{0};
     std::deque<uint16_t> queue_;
     bool closed_ = false;
+    std::string prefix_;
+    int snapshots_ = 0;
     bool suppress_text_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> make_window_backend(const char* title) {
-    auto w = std::make_unique<WindowBackend>();
+std::unique_ptr<Backend> make_window_backend(const char* title,
+                                             const std::string& snapshot_prefix) {
+    auto w = std::make_unique<WindowBackend>(snapshot_prefix);
     if (!w->open(title)) return nullptr;
     return w;
 }

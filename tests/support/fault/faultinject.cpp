@@ -12,7 +12,9 @@
 //   FAULT_ERRNO   errno of the failure: a name (EIO, ENOSPC, EACCES, EROFS,
 //                 EDQUOT, EFBIG) or a number.  Default EIO.
 //   FAULT_SIGNAL  instead of failing, raise this signal (INT, TERM, HUP, KILL
-//                 or a number) once at the point, then go on.
+//                 or a number) once at the point, then go on; a read or write
+//                 that would pass the point raises it first and then goes
+//                 through whole.
 //
 // read covers read, pread, readv, fread, fgets, fgetc and getc; write covers
 // write, pwrite, writev, fwrite, fputs, fputc, putc, fprintf, vfprintf,
@@ -129,6 +131,13 @@ long long allow(Op op, int fd, size_t n) {
     configure();
     if (cfg.op != op || !is_selected(fd)) return static_cast<long long>(n);
     const long long before = done.load();
+    // A signal comes before the transfer that would pass the point, and the
+    // transfer then goes through whole: the program sees no short count.
+    if (cfg.sig != 0) {
+        if (before + static_cast<long long>(n) > cfg.after) strike();
+        done += static_cast<long long>(n);
+        return static_cast<long long>(n);
+    }
     if (before >= cfg.after) return strike() ? -1 : static_cast<long long>(n);
     const long long room = cfg.after - before;
     const long long take = static_cast<long long>(n) < room ? static_cast<long long>(n) : room;

@@ -1,0 +1,228 @@
+#include "kelda/spectrum.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+
+#include "common/convert.h"
+#include "common/safe_output.h"
+#include "kelda/delay.h"
+#include "kelda/moveout.h"
+
+namespace kelda {
+
+using seis::Header;
+using seis::word;
+
+namespace {
+
+std::string cannot_write(const std::string& name) {
+    return "\nERROR: Cannot write " + name + "!";
+}
+
+}  // namespace
+
+Semblance semblance(const std::vector<std::vector<float>>& traces, int h) {
+    const size_t n = traces.empty() ? 0 : traces[0].size();
+    std::vector<double> num(n + 1, 0.0), den(n + 1, 0.0);  // prefix sums
+    for (size_t k = 0; k < n; ++k) {
+        double sum = 0, sq = 0;
+        for (const auto& t : traces) {
+            const double u = t[k];
+            sum += u;
+            sq += u * u;
+        }
+        num[k + 1] = num[k] + sum * sum;
+        den[k + 1] = den[k] + static_cast<double>(traces.size()) * sq;
+    }
+    Semblance out;
+    out.s.assign(n, 0.0);
+    out.power.assign(n, 0.0);
+    for (size_t i = 0; i < n; ++i) {
+        const size_t lo = i >= static_cast<size_t>(h) ? i - static_cast<size_t>(h) : 0;
+        const size_t hi = std::min(n, i + static_cast<size_t>(h) + 1);
+        const double d = den[hi] - den[lo];
+        out.power[i] = num[hi] - num[lo];
+        out.s[i] = d > 0 ? std::clamp(out.power[i] / d, 0.0, 1.0) : 0.0;
+    }
+    return out;
+}
+
+std::vector<Pick> pick_spectrum(const std::vector<Semblance>& spectrum,
+                                const std::vector<int>& velocities, double dt_ms, int window,
+                                double min_semblance, double max_decrease) {
+    std::vector<Pick> candidates;
+    const int n = spectrum.empty() ? 0 : static_cast<int>(spectrum[0].s.size());
+    window = std::max(window, 1);
+    for (int w0 = 0; w0 < n; w0 += window) {
+        const int w1 = std::min(n, w0 + window);
+        int best_i = -1;
+        size_t best_v = 0;
+        for (size_t v = 0; v < spectrum.size(); ++v)
+            for (int i = w0; i < w1; ++i)
+                if (best_i < 0 || spectrum[v].s[static_cast<size_t>(i)] >
+                                      spectrum[best_v].s[static_cast<size_t>(best_i)]) {
+                    best_i = i;
+                    best_v = v;
+                }
+        if (best_i < 0) continue;
+        const Semblance& at = spectrum[best_v];
+        const double top = at.s[static_cast<size_t>(best_i)];
+        if (top < min_semblance || top <= 0) continue;
+        for (int i = w0; i < w1; ++i)
+            if (at.s[static_cast<size_t>(i)] >= 0.9 * top &&
+                at.power[static_cast<size_t>(i)] > at.power[static_cast<size_t>(best_i)])
+                best_i = i;
+        if (best_i == 0) continue;
+        // The velocity that fits best at that time.
+        for (size_t v = 0; v < spectrum.size(); ++v)
+            if (spectrum[v].s[static_cast<size_t>(best_i)] >
+                spectrum[best_v].s[static_cast<size_t>(best_i)])
+                best_v = v;
+        const size_t i = static_cast<size_t>(best_i);
+        const Pick pick{seis::round32(best_i * dt_ms), velocities[best_v], spectrum[best_v].s[i],
+                        spectrum[best_v].power[i]};
+        // One event across a window's edge gives one pick: at its centre,
+        // where the stack power is largest.
+        if (!candidates.empty() && pick.time_ms - candidates.back().time_ms < window * dt_ms / 2) {
+            if (pick.power > candidates.back().power) candidates.back() = pick;
+            continue;
+        }
+        candidates.push_back(pick);
+    }
+    std::vector<Pick> kept;
+    double t_prev = 0, v_prev = 0, vint_prev = 0;
+    for (const Pick& p : candidates) {
+        const double t = p.time_ms / 1000.0, v = p.velocity;
+        if (t <= t_prev) continue;
+        const double vint2 = (v * v * t - v_prev * v_prev * t_prev) / (t - t_prev);
+        if (!(vint2 > 0)) continue;
+        const double vint = std::sqrt(vint2);
+        if (!kept.empty() && vint < vint_prev * (1.0 - max_decrease / 100.0)) continue;
+        kept.push_back(p);
+        t_prev = t;
+        v_prev = v;
+        vint_prev = vint;
+    }
+    return kept;
+}
+
+std::string velf_card(int cdp, const std::vector<Pick>& picks) {
+    std::string card = "VELF " + std::to_string(cdp);
+    for (const Pick& p : picks)
+        card += " " + std::to_string(p.time_ms) + " " + std::to_string(p.velocity);
+    return card + "\n";
+}
+
+std::vector<int> spectrum_velocities(const Options& o) {
+    std::vector<int> v;
+    for (int x = o.vmin; x <= o.vmax; x += o.vstep) v.push_back(x);
+    return v;
+}
+
+std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams& p,
+                           const Options& o, std::FILE* progress) {
+    const std::vector<int> velocities = spectrum_velocities(o);
+    // Each result under a temporary name in its folder, renamed into place
+    // only when complete.
+    std::unique_ptr<seis::SafeOutput> spec, cards;
+    std::string why;
+    for (auto [name, out] : {std::pair{&o.spectrum, &spec}, std::pair{&o.picks, &cards}}) {
+        if (name->empty()) continue;
+        *out = std::make_unique<seis::SafeOutput>();
+        if (!seis::check_output_name(*name, why) || !(*out)->open(*name, why) || !(*out)->stream())
+            return "\nERROR: Cannot create " + *name + "! " + why;
+    }
+    const float dt = sample_interval_seconds(d.sample_interval());
+    const double dt_ms = d.sample_interval() / 1000.0;
+    const int half = seis::round32(o.semblance_ms / dt_ms / 2.0);
+    const int window = std::max(1, seis::round32(o.pick_window_ms / dt_ms));
+    const size_t nsamp = static_cast<size_t>(p.nsamp);
+    std::vector<int16_t> amp(static_cast<size_t>(d.msam)), out(nsamp);
+
+    std::fprintf(progress, "\nSPECTRUM: CDP-group  picks (ms:velocity)");
+    for (int g = 0; g < p.groups; ++g) {
+        const int first = p.group_first(g);
+        const int limit = first + p.group_size;
+        // The group's live traces, the delay accounted when asked.
+        std::vector<Header> headers;
+        std::vector<std::vector<int16_t>> traces;
+        const int64_t start = d.trace_offset[static_cast<size_t>(first - d.cdpfs_data)];
+        if (seis::seek64(inp, start * d.trace_length(), SEEK_SET) != 0)
+            return "\nERROR: Cannot read the input data!";
+        for (;;) {
+            Header h{};
+            const seis::TraceRead r = seis::read_trace(inp, h, amp);
+            if (r == seis::TraceRead::kEnd) break;
+            if (r != seis::TraceRead::kOk) return "\nERROR: Cannot read the input data!";
+            if (word(h, seis::kCdp) >= limit) break;
+            if (word(h, seis::kTraceId) != seis::kLiveTrace) continue;
+            if (p.delay) account_delay(h, amp);
+            headers.push_back(h);
+            traces.push_back(amp);
+        }
+        std::vector<Semblance> s;
+        std::vector<std::vector<float>> moved(traces.size(), std::vector<float>(nsamp));
+        for (int v : velocities) {
+            for (size_t j = 0; j < traces.size(); ++j)
+                moveout_trace(traces[j], moved[j], word(headers[j], seis::kOffset),
+                              word(headers[j], seis::kHorizontalMultiplier), dt, v, p.factor);
+            s.push_back(semblance(moved, half));
+            if (s.back().s.empty())
+                s.back() = {std::vector<double>(nsamp, 0.0), std::vector<double>(nsamp, 0.0)};
+        }
+        if (spec) {
+            Header h = headers.empty() ? d.first : headers.front();
+            word(h, seis::kRecordIndexCode) = seis::kVelocityScanData;
+            word(h, seis::kRecordKeyWord) = seis::kCdp;
+            word(h, seis::kTraceKeyWord) = seis::kTraceNumber;
+            word(h, seis::kCdp) = static_cast<int16_t>(first);
+            word(h, seis::kTraceId) = seis::kLiveTrace;
+            word(h, seis::kOffset) = 0;
+            word(h, seis::kFold) = static_cast<int16_t>(std::min<size_t>(traces.size(), 32767));
+            word(h, seis::kSampleCount) = static_cast<int16_t>(p.nsamp);
+            if (p.delay) word(h, seis::kDelay) = 0;
+            word(h, seis::kHistoryLength) = 0;
+            for (size_t v = 0; v < velocities.size(); ++v) {
+                word(h, seis::kTraceNumber) = static_cast<int16_t>(v + 1);
+                word(h, seis::kSpectrumVelocity) = static_cast<int16_t>(velocities[v]);
+                word(h, seis::kEndOfRecord) = v + 1 == velocities.size() ? 1 : 0;
+                for (size_t i = 0; i < nsamp; ++i)
+                    out[i] = seis::clamp16(seis::round32(s[v].s[i] * kSemblanceScale));
+                if (!seis::write_trace(spec->stream(), h, out)) return cannot_write(o.spectrum);
+            }
+        }
+        std::vector<Pick> picks =
+            pick_spectrum(s, velocities, dt_ms, window, o.min_semblance, o.max_decrease);
+        // A card line holds at most kMaxPicks pairs: the strongest are kept.
+        if (picks.size() > kMaxPicks) {
+            std::vector<Pick> by_strength = picks;
+            std::stable_sort(
+                by_strength.begin(), by_strength.end(),
+                [](const Pick& a, const Pick& b) { return a.semblance > b.semblance; });
+            const double floor = by_strength[kMaxPicks - 1].semblance;
+            std::vector<Pick> strongest;
+            for (const Pick& k : picks)
+                if (k.semblance >= floor && strongest.size() < kMaxPicks) strongest.push_back(k);
+            picks = strongest;
+        }
+        const int middle = first + (p.group_size - 1) / 2;
+        std::fprintf(progress, "\n%7d:", middle);
+        for (const Pick& k : picks) std::fprintf(progress, " %d:%d", k.time_ms, k.velocity);
+        if (cards) {
+            if (picks.empty()) {
+                std::fprintf(progress, " none: no VELF card for this group");
+            } else {
+                const std::string card = velf_card(middle, picks);
+                if (std::fputs(card.c_str(), cards->stream()) < 0) return cannot_write(o.picks);
+            }
+        }
+    }
+    std::fprintf(progress, "\n");
+    if (spec && !spec->commit(why)) return cannot_write(o.spectrum);
+    if (cards && !cards->commit(why)) return cannot_write(o.picks);
+    return {};
+}
+
+}  // namespace kelda

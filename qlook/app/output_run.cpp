@@ -1,0 +1,118 @@
+#include "qlook/app/output_run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "common/safe_output.h"
+#include "qlook/app/state.h"
+#include "qlook/data/header.h"
+#include "qlook/platform/dos_files.h"
+
+namespace qlook {
+namespace {
+
+// The run open, if any.  One run at a time, program-wide like the output's
+// name: the operations and the displays it serves find it here.
+seis::SafeOutput the_run;
+
+bool write_all(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+// Copies the whole of `in` to `out`; false with errno's text on a fault.
+bool copy_fd(int in, int out, std::string& err) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = std::string("the input cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        if (n == 0) return true;
+        if (!write_all(out, buffer.data(), static_cast<size_t>(n))) {
+            err = std::string("the copy cannot be written: ") + std::strerror(errno);
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+bool same_file(std::string_view a, std::string_view b) {
+    struct stat sa {
+    }, sb{};
+    const std::string pa = resolve_dos_name(a), pb = resolve_dos_name(b);
+    return !pa.empty() && !pb.empty() && ::stat(pa.c_str(), &sa) == 0 &&
+           ::stat(pb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string output_name_problem(std::string_view output) {
+    const std::string path = resolve_dos_name(output);
+    if (path.empty()) return "no name";
+    std::string err;
+    if (!seis::check_output_name(path, err)) return err;
+    // A file that may not be written is not replaced either.
+    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
+        return path + " is read-only";
+    return {};
+}
+
+const char* output_refusal() {
+    static std::string message;
+    if (same_file(input_name, output_name)) return kDoAgain;
+    const std::string problem = trace_file_problem(output_name);
+    if (problem.empty()) return nullptr;
+    message = "Error: " + problem + ".";
+    return message.c_str();
+}
+
+bool open_run(std::string_view source, std::string& err) {
+    discard_run();
+    const std::string from = resolve_dos_name(source);
+    // Not opened blocking: a named pipe without a writer must not hang the run.
+    const int in = from.empty() ? -1 : ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) {
+        err = std::string(source) + " cannot be read";
+        return false;
+    }
+    struct stat st {};
+    bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok) err = std::string(source) + " is not a plain file";
+    ok = ok && the_run.open(resolve_dos_name(output_name), err);
+    ok = ok && copy_fd(in, the_run.fd(), err);
+    ::close(in);
+    if (!ok) the_run.discard();
+    return ok;
+}
+
+bool run_open() {
+    return the_run.is_open();
+}
+
+const char* output_file() {
+    return the_run.is_open() ? the_run.temp_name().c_str() : output_name;
+}
+
+bool commit_run(std::string& err) {
+    if (!the_run.is_open()) return true;
+    return the_run.commit(err);
+}
+
+void discard_run() {
+    if (the_run.is_open()) the_run.discard();
+}
+
+}  // namespace qlook

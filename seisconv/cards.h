@@ -1,0 +1,50 @@
+// Geometry cards for *SORT (and SE cards for *SURF) worked out from the source
+// and receiver positions of imported traces.
+//
+// Positions are distances along the line in the survey's length unit.  The
+// station spacing is given or found (the greatest common spacing of the
+// receiver positions); every source and receiver position must fall on a
+// station, within a tenth of the spacing.  Station n stands at n times the
+// spacing, or, when the receivers are off that grid or the numbers would not
+// fit 16-bit words, the grid is moved; a first comment line says where.  The
+// record is the SSN; the channel count of PTRN is the highest channel.
+// Shots whose spreads agree relative to the shot share a pattern (a spread
+// rolling along with its shot); a fixed spread with moving shots gets one
+// pattern per shot position.  Runs of shots that step evenly in SSN and
+// station are written as SNSN cards, the others as SN cards; channels a shot
+// lacks are omitted on its card.  When elevations are known, SE cards (source
+// elevation = surface minus shot depth, receiver elevation) follow after a
+// comment line, ready for *SURF.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace seisconv {
+
+// One trace of the survey: its field record (SSN) and channel, the positions
+// of its source and receiver along the line, and, where the headers carry
+// them, the elevations and the depth of the source below the surface.
+struct TraceGeometry {
+    int record;
+    int channel;
+    double source_x;
+    double receiver_x;
+    std::optional<double> source_elevation, receiver_elevation, source_depth;
+};
+
+struct CardOptions {
+    // Distance between adjacent stations; found from the receiver positions
+    // when not given.
+    std::optional<double> station_spacing;
+};
+
+// The geometry cards (PTRN, PN, SHOT, SN/SNSN, and SE where elevations are
+// known) as deck lines ready to paste under *SORT (SE cards for *SURF listed
+// separately after a comment line); false and a message in err when the
+// positions cannot be described.
+bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions& opts,
+                    std::string& out, std::string& err);
+
+}  // namespace seisconv

@@ -1,0 +1,384 @@
+// seisconv import: SEG-Y, SU and SEG-2 files into one trace file of ours.
+//
+// Header words written (all others 0):
+//   raw field data (default): word# 1 = 0, 2 channels per record (the most
+//   traces of one field record in the import), 6 and 92 field record, 8
+//   channel, 15 trace identification (2 dead, else 1), 55 recording delay
+//   (ms, rounded, may be negative), 58 samples, 59 interval (microseconds),
+//   118 and 119 the kept amplitude factor (seisconv/scaling.h);
+//   --gathers: word# 1 = 1 and also 12 CDP, 14 trace within the CDP gather,
+//   19 offset times word# 35, 35 horizontal multiplier, 88 end of gather.
+// Two passes over the inputs: the first reads the headers (and, for the
+// survey-wide scale, the samples) and makes every check, so a refusal comes
+// before the output is created; the second converts and writes.
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "common/convert.h"
+#include "common/safe_output.h"
+#include "common/trace_format.h"
+#include "seisconv/cards.h"
+#include "seisconv/commands.h"
+#include "seisconv/progress.h"
+#include "seisconv/scaling.h"
+#include "seisconv/selection.h"
+#include "seisconv/traces.h"
+
+namespace seisconv {
+
+namespace {
+
+enum class ScaleMode { kTrace, kSurvey, kFixed };
+
+struct ImportOptions {
+    std::vector<std::string> inputs;
+    std::string out;
+    ScaleMode mode = ScaleMode::kTrace;
+    double fixed = 1;
+    bool gathers = false;
+    NumberSet records, channels, reverse;
+    std::string cards;
+    std::optional<double> station_spacing;
+};
+
+// One trace chosen for the output.
+struct Entry {
+    uint32_t file;
+    int64_t index;
+    int32_t record;
+    int32_t channel;
+    int32_t cdp;
+    int32_t cdp_trace;
+    double offset;
+    int16_t delay;  // word# 55
+    bool dead;
+};
+
+int usage(const std::string& what) {
+    report(what + " (seisconv --help shows the usage)");
+    return 2;
+}
+
+bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& err) {
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& v) {
+            if (i + 1 >= args.size()) {
+                err = a + " needs a value";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        std::string v;
+        if (a == "-o" || a == "--output") {
+            if (!value(o.out)) return false;
+        } else if (a == "--scale") {
+            if (!value(v)) return false;
+            if (v == "trace")
+                o.mode = ScaleMode::kTrace;
+            else if (v == "survey")
+                o.mode = ScaleMode::kSurvey;
+            else {
+                char* end = nullptr;
+                o.fixed = std::strtod(v.c_str(), &end);
+                if (end == v.c_str() || *end != '\0' || !(o.fixed > 0) || !std::isfinite(o.fixed)) {
+                    err = "--scale takes trace, survey or a positive factor, not \"" + v + "\"";
+                    return false;
+                }
+                o.mode = ScaleMode::kFixed;
+            }
+        } else if (a == "--gathers") {
+            o.gathers = true;
+        } else if (a == "--records") {
+            if (!value(v) || !o.records.parse(v, false, err)) return false;
+        } else if (a == "--channels") {
+            if (!value(v) || !o.channels.parse(v, false, err)) return false;
+        } else if (a == "--reverse") {
+            if (!value(v) || !o.reverse.parse(v, true, err)) return false;
+        } else if (a == "--cards") {
+            if (!value(o.cards)) return false;
+        } else if (a == "--station-spacing") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            double x = std::strtod(v.c_str(), &end);
+            if (end == v.c_str() || *end != '\0' || !(x > 0)) {
+                err = "--station-spacing takes a positive length, not \"" + v + "\"";
+                return false;
+            }
+            o.station_spacing = x;
+        } else if (!a.empty() && a[0] == '-' && a != "-") {
+            err = "unknown option " + a;
+            return false;
+        } else {
+            o.inputs.push_back(a);
+        }
+    }
+    if (o.inputs.empty())
+        err = "no input file";
+    else if (o.out.empty())
+        err = "no output file (-o OUT.dat)";
+    return err.empty();
+}
+
+// The horizontal multiplier for the offsets: the smallest of 1, 10, 100 and
+// 1000 that makes every offset a whole number within 16 bits, else the
+// largest that keeps them within 16 bits (offsets then rounded).  0 when
+// even 1 does not.
+int choose_multiplier(const std::vector<Entry>& entries) {
+    double peak = 0;
+    for (const Entry& e : entries) peak = std::max(peak, std::fabs(e.offset));
+    int best = 0;
+    for (int m : {1, 10, 100, 1000}) {
+        if (std::round(peak * m) > 32767) break;
+        best = m;
+        bool whole = true;
+        for (const Entry& e : entries) {
+            double v = e.offset * m;
+            if (std::fabs(v - std::round(v)) > 1e-6 * std::max(1.0, std::fabs(v))) {
+                whole = false;
+                break;
+            }
+        }
+        if (whole) return m;
+    }
+    return best;
+}
+
+int16_t word_of(double v) {
+    return seis::clamp16(seis::round32(v));
+}
+
+}  // namespace
+
+int run_import(const std::vector<std::string>& args) {
+    ImportOptions o;
+    std::string err;
+    if (!parse(args, o, err)) return usage(err);
+    if (!seis::check_output_name(o.out, err)) {
+        report(err);
+        return 1;
+    }
+    if (!o.cards.empty() && !seis::check_output_name(o.cards, err)) {
+        report(err);
+        return 1;
+    }
+    if (o.cards == o.out) {
+        report(o.cards + ": named both for the cards and for the traces");
+        return 1;
+    }
+    for (const std::string& in : o.inputs) {
+        if (in == o.out || in == o.cards) {
+            report(in + ": an output would replace an input");
+            return 1;
+        }
+    }
+
+    // Open and check every input before anything is written.
+    std::vector<std::unique_ptr<TraceReader>> readers;
+    for (size_t k = 0; k < o.inputs.size(); ++k) {
+        auto r = open_reader(o.inputs[k], static_cast<int>(k + 1), err);
+        if (!r) {
+            report(o.inputs[k] + ": " + err);
+            return 1;
+        }
+        const FormatSummary& s = r->summary();
+        if (k > 0 && s.samples != readers[0]->summary().samples) {
+            report(o.inputs[k] + ": " + std::to_string(s.samples) + " samples per trace, " +
+                   o.inputs[0] + " has " + std::to_string(readers[0]->summary().samples) +
+                   " (a trace file needs one length)");
+            return 1;
+        }
+        readers.push_back(std::move(r));
+    }
+    const int samples = readers[0]->summary().samples;
+
+    // First pass: choose the traces, check their header values, find the
+    // survey's peak.
+    std::vector<Entry> entries;
+    std::vector<TraceGeometry> geometry;  // for --cards
+    InputTrace t;
+    int interval = 0;
+    double survey_peak = 0;
+    int64_t total = 0;
+    for (auto& r : readers) total += r->summary().traces;
+    Progress scan("scanning", total);
+    int64_t seen = 0;
+    for (uint32_t k = 0; k < readers.size(); ++k) {
+        TraceReader& r = *readers[k];
+        const std::string& name = o.inputs[k];
+        int32_t run_record = INT32_MIN, run_position = 0;
+        for (int64_t i = 0; i < r.summary().traces; ++i, ++seen) {
+            scan.update(seen);
+            bool need_samples = o.mode == ScaleMode::kSurvey;
+            if (!r.read(i, t, false, err)) {
+                report(name + ": " + err);
+                return 1;
+            }
+            if (t.record != run_record) {
+                run_record = t.record;
+                run_position = 0;
+            }
+            ++run_position;
+            int32_t channel = t.channel != 0 ? t.channel : run_position;
+            if (!o.records.contains(t.record) || !o.channels.contains(channel)) continue;
+            std::string which = name + ": trace " + std::to_string(i + 1);
+            if (interval == 0) interval = t.interval_us;
+            if (t.interval_us != interval) {
+                report(which + " has a sample interval of " + std::to_string(t.interval_us) +
+                       " microseconds, the first trace " + std::to_string(interval));
+                return 1;
+            }
+            if (interval > 32767) {
+                report(which + ": a sample interval of " + std::to_string(interval) +
+                       " microseconds does not fit word# 59");
+                return 1;
+            }
+            if (t.record < 0 || t.record > 32767 || channel < 0 || channel > 32767) {
+                report(which + ": field record " + std::to_string(t.record) + ", channel " +
+                       std::to_string(channel) + " do not fit 16-bit words (0 to 32767)");
+                return 1;
+            }
+            if (o.gathers && (t.cdp < -32768 || t.cdp > 32767)) {
+                report(which + ": CDP " + std::to_string(t.cdp) + " does not fit word# 12");
+                return 1;
+            }
+            if (need_samples) {
+                if (!r.read(i, t, true, err)) {
+                    report(name + ": " + err);
+                    return 1;
+                }
+                survey_peak = std::max(survey_peak, peak_of(t.samples));
+            }
+            entries.push_back(Entry{k, i, t.record, channel, t.cdp, t.cdp_trace, t.offset,
+                                    word_of(t.delay_ms), t.trace_id == 2});
+            if (!o.cards.empty())
+                geometry.push_back(TraceGeometry{t.record, channel, t.source_x, t.receiver_x,
+                                                 t.source_elevation, t.receiver_elevation,
+                                                 t.source_depth});
+        }
+    }
+    scan.finish();
+    if (entries.empty()) {
+        report("no trace is selected: nothing to write");
+        return 1;
+    }
+
+    // Channels per record: the most traces of one field record, wherever
+    // they lie (CDP gathers hold each record's traces apart).
+    int channels = 0;
+    {
+        std::map<int32_t, int> per_record;
+        for (const Entry& e : entries) channels = std::max(channels, ++per_record[e.record]);
+    }
+    int multiplier = 1;
+    if (o.gathers) {
+        multiplier = choose_multiplier(entries);
+        if (multiplier == 0) {
+            report("offsets beyond 32767 length units do not fit word# 19");
+            return 1;
+        }
+    }
+
+    // The geometry cards, worked out before anything is written.
+    std::string cards;
+    if (!o.cards.empty()) {
+        CardOptions co;
+        co.station_spacing = o.station_spacing;
+        if (!geometry_cards(geometry, co, cards, err)) {
+            report("no geometry cards: " + err);
+            return 1;
+        }
+    }
+
+    // The stream's buffer outlives the output, whose destructor closes it.
+    std::vector<char> buffer(1 << 20);
+    seis::SafeOutput out;
+    if (!out.open(o.out, err)) {
+        report(err);
+        return 1;
+    }
+    std::FILE* stream = out.stream();
+    if (!stream || std::setvbuf(stream, buffer.data(), _IOFBF, buffer.size()) != 0) {
+        report("cannot write " + o.out);
+        return 1;
+    }
+
+    // Second pass: convert and write.
+    QuantiseCount count;
+    std::vector<int16_t> counts(static_cast<size_t>(samples));
+    const double survey_scale = scale_for_peak(survey_peak);
+    Progress progress("import", static_cast<int64_t>(entries.size()));
+    int32_t gather_position = 0;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        progress.update(static_cast<int64_t>(i));
+        const Entry& e = entries[i];
+        if (!readers[e.file]->read_samples(e.index, t.samples, err)) {
+            report(o.inputs[e.file] + ": " + err);
+            return 1;
+        }
+        if (!o.reverse.all() && o.reverse.contains(e.record))
+            for (double& x : t.samples) x = -x;
+        double scale = o.mode == ScaleMode::kSurvey  ? survey_scale
+                       : o.mode == ScaleMode::kFixed ? o.fixed
+                                                     : scale_for_peak(peak_of(t.samples));
+        quantise(t.samples, scale, counts, count);
+
+        seis::Header h{};
+        using seis::word;
+        word(h, seis::kRecordIndexCode) =
+            static_cast<int16_t>(o.gathers ? seis::kCdpGatherData : seis::kRawFieldData);
+        word(h, seis::kChannels) = static_cast<int16_t>(channels);
+        word(h, seis::kFieldFile) = static_cast<int16_t>(e.record);
+        word(h, seis::kSourceSequence) = static_cast<int16_t>(e.record);
+        word(h, seis::kChannel) = static_cast<int16_t>(e.channel);
+        word(h, seis::kTraceId) =
+            static_cast<int16_t>(e.dead ? seis::kDeadTrace : seis::kLiveTrace);
+        word(h, seis::kDelay) = e.delay;
+        word(h, seis::kSampleCount) = static_cast<int16_t>(samples);
+        word(h, seis::kSampleInterval) = static_cast<int16_t>(interval);
+        if (o.gathers) {
+            bool first = i == 0 || entries[i - 1].cdp != e.cdp;
+            bool last = i + 1 == entries.size() || entries[i + 1].cdp != e.cdp;
+            gather_position = first ? 1 : gather_position + 1;
+            word(h, seis::kCdp) = static_cast<int16_t>(e.cdp);
+            word(h, seis::kTraceNumber) = word_of(e.cdp_trace != 0 ? e.cdp_trace : gather_position);
+            word(h, seis::kOffset) = word_of(e.offset * multiplier);
+            word(h, seis::kHorizontalMultiplier) = static_cast<int16_t>(multiplier);
+            word(h, seis::kEndOfRecord) = static_cast<int16_t>(last ? 1 : 0);
+        }
+        set_kept_factor(h, static_cast<float>(1.0 / scale));
+        if (!seis::write_trace(stream, h, counts)) {
+            report("cannot write " + o.out);
+            return 1;
+        }
+    }
+    progress.finish();
+    seis::SafeOutput card_file;
+    if (!o.cards.empty()) {
+        std::FILE* cf =
+            card_file.is_open() || card_file.open(o.cards, err) ? card_file.stream() : nullptr;
+        if (!cf || std::fwrite(cards.data(), 1, cards.size(), cf) != cards.size()) {
+            report(err.empty() ? "cannot write " + o.cards : err);
+            return 1;
+        }
+    }
+    if (!out.commit(err) || (!o.cards.empty() && !card_file.commit(err))) {
+        report(err);
+        return 1;
+    }
+    if (!o.cards.empty()) std::printf("seisconv import: geometry cards in %s\n", o.cards.c_str());
+    std::printf(
+        "seisconv import: %zu file%s, %zu traces of %d samples into %s; %lld samples clipped, %lld "
+        "became 0; %.1f s\n",
+        o.inputs.size(), o.inputs.size() == 1 ? "" : "s", entries.size(), samples, o.out.c_str(),
+        static_cast<long long>(count.clipped), static_cast<long long>(count.zeroed),
+        scan.seconds());
+    return 0;
+}
+
+}  // namespace seisconv

@@ -1,0 +1,163 @@
+// seisconv info: what a file is and the ranges of its key headers, for
+// SEG-Y, SU and SEG-2 files and for trace files of ours.
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "common/foreign_format.h"
+#include "common/trace_format.h"
+#include "seisconv/commands.h"
+#include "seisconv/scaling.h"
+#include "seisconv/traces.h"
+
+namespace seisconv {
+
+namespace {
+
+struct Range {
+    double lo = std::numeric_limits<double>::infinity();
+    double hi = -std::numeric_limits<double>::infinity();
+    void add(double v) {
+        lo = v < lo ? v : lo;
+        hi = v > hi ? v : hi;
+    }
+    std::string text() const {
+        if (lo > hi) return "-";
+        char b[80];
+        if (lo == hi)
+            std::snprintf(b, sizeof b, "%g", lo);
+        else
+            std::snprintf(b, sizeof b, "%g to %g", lo, hi);
+        return b;
+    }
+};
+
+void line(const char* what, const std::string& value) {
+    std::printf("  %-20s %s\n", what, value.c_str());
+}
+
+int info_ours(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        report(path + ": cannot open: " + std::strerror(errno));
+        return 1;
+    }
+    std::vector<int16_t> data(32767);
+    seis::Header h{}, first{};
+    int64_t traces = 0, dead = 0, factors = 0;
+    Range record, channel, cdp, offset, ssn, delay;
+    int samples = 0;
+    seis::TraceRead r;
+    bool bad = false;
+    while ((r = seis::read_trace(f, h, data)) == seis::TraceRead::kOk) {
+        if (traces == 0) {
+            first = h;
+            samples = seis::word(h, seis::kSampleCount);
+            if (!seis::record_words(seis::word(h, seis::kRecordIndexCode),
+                                    seis::word(h, seis::kRecordKeyWord))) {
+                bad = true;
+                break;
+            }
+        } else if (seis::word(h, seis::kSampleCount) != samples) {
+            bad = true;
+            break;
+        }
+        ++traces;
+        auto w = *seis::record_words(seis::word(first, seis::kRecordIndexCode),
+                                     seis::word(first, seis::kRecordKeyWord));
+        record.add(h[static_cast<size_t>(w.record_index)]);
+        channel.add(seis::word(h, seis::kChannel));
+        cdp.add(seis::word(h, seis::kCdp));
+        ssn.add(seis::word(h, seis::kSourceSequence));
+        delay.add(seis::word(h, seis::kDelay));
+        int mult = seis::word(h, seis::kHorizontalMultiplier);
+        offset.add(mult > 0 ? seis::word(h, seis::kOffset) / static_cast<double>(mult)
+                            : seis::word(h, seis::kOffset));
+        if (seis::word(h, seis::kTraceId) == seis::kDeadTrace) ++dead;
+        if (kept_factor(h) != 1.0f) ++factors;
+    }
+    std::fclose(f);
+    if (bad || r == seis::TraceRead::kShort || r == seis::TraceRead::kTooLong || traces == 0) {
+        report(path + ": not a whole trace file of ours, nor a SEG-Y, SU or SEG-2 file");
+        return 1;
+    }
+    int code = seis::word(first, seis::kRecordIndexCode);
+    std::printf("%s\n", path.c_str());
+    line("format", "trace file (16-bit samples, 120 header words)");
+    line("data type", seis::data_type_name(code, seis::word(first, seis::kRecordKeyWord)) +
+                          " (word# 1 = " + std::to_string(code) + ")");
+    line("traces", std::to_string(traces) + " (" + std::to_string(dead) + " dead)");
+    line("samples", std::to_string(samples));
+    line("interval",
+         std::to_string(static_cast<uint16_t>(seis::word(first, seis::kSampleInterval))) + " us");
+    line("delay", delay.text() + " ms");
+    line("channels/record", std::to_string(seis::word(first, seis::kChannels)));
+    line("records", record.text());
+    line("SSN", ssn.text());
+    line("channel", channel.text());
+    line("CDP", cdp.text());
+    line("offset", offset.text());
+    line("kept factors", factors ? std::to_string(factors) + " traces" : std::string("none"));
+    return 0;
+}
+
+int info_foreign(const std::string& path) {
+    std::string err;
+    auto r = open_reader(path, 0, err);
+    if (!r) {
+        report(path + ": " + err);
+        return 1;
+    }
+    const FormatSummary& s = r->summary();
+    Range record, channel, sx, gx, cdp, offset, delay;
+    int64_t dead = 0;
+    InputTrace t;
+    for (int64_t i = 0; i < s.traces; ++i) {
+        if (!r->read(i, t, false, err)) {
+            report(path + ": " + err);
+            return 1;
+        }
+        record.add(t.record);
+        channel.add(t.channel);
+        sx.add(t.source_x);
+        gx.add(t.receiver_x);
+        cdp.add(t.cdp);
+        offset.add(t.offset);
+        delay.add(t.delay_ms);
+        if (t.trace_id == 2) ++dead;
+    }
+    std::printf("%s\n", path.c_str());
+    line("format", s.format);
+    line("traces", std::to_string(s.traces) + " (" + std::to_string(dead) + " dead)");
+    line("samples", std::to_string(s.samples));
+    line("interval", std::to_string(t.interval_us) + " us");
+    line("delay", delay.text() + " ms");
+    line("field record", record.text());
+    line("channel", channel.text());
+    line("source x", sx.text());
+    line("receiver x", gx.text());
+    line("CDP", cdp.text());
+    line("offset", offset.text());
+    return 0;
+}
+
+}  // namespace
+
+int run_info(const std::vector<std::string>& args) {
+    if (args.empty()) {
+        report("info needs at least one file (seisconv --help shows the usage)");
+        return 2;
+    }
+    int status = 0;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0) std::printf("\n");
+        int s = seis::detect_foreign_format(args[i]).kind == seis::ForeignKind::kNone
+                    ? info_ours(args[i])
+                    : info_foreign(args[i]);
+        if (s != 0) status = s;
+    }
+    return status;
+}
+
+}  // namespace seisconv

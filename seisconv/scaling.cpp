@@ -1,0 +1,62 @@
+#include "seisconv/scaling.h"
+
+#include <cmath>
+
+#include "seisconv/bytes.h"
+
+namespace seisconv {
+
+float kept_factor(const seis::Header& h) {
+    auto lo = static_cast<uint16_t>(seis::word(h, kFactorLowWord));
+    auto hi = static_cast<uint16_t>(seis::word(h, kFactorHighWord));
+    if (lo == 0 && hi == 0) return 1.0f;
+    float f = bits_to_float(static_cast<uint32_t>(lo) | (static_cast<uint32_t>(hi) << 16));
+    // A word pair that is not a usable factor (written by someone else) is
+    // taken as no factor.
+    if (!std::isfinite(f) || f <= 0.0f) return 1.0f;
+    return f;
+}
+
+void set_kept_factor(seis::Header& h, float factor) {
+    uint32_t u = factor == 1.0f ? 0u : float_to_bits(factor);
+    seis::word(h, kFactorLowWord) = static_cast<int16_t>(static_cast<uint16_t>(u & 0xFFFF));
+    seis::word(h, kFactorHighWord) = static_cast<int16_t>(static_cast<uint16_t>(u >> 16));
+}
+
+double scale_for_peak(double peak) {
+    return peak > 0 ? kPeakLevel / peak : 1.0;
+}
+
+void quantise(std::span<const double> x, double scale, std::span<int16_t> counts,
+              QuantiseCount& n) {
+    int64_t zeroed = 0;
+    for (size_t i = 0; i < x.size(); ++i) {
+        const double v = x[i] * scale;
+        // The common case in one test: within the 16-bit range (a NaN fails it).
+        if (v > -32768.5 && v < 32767.5) {
+            // Rounding half away from zero, as seis::round32 (without a
+            // branch on the sign, which noise would mispredict).
+            const auto c = static_cast<int16_t>(static_cast<int32_t>(v + std::copysign(0.5, v)));
+            counts[i] = c;
+            zeroed += (c == 0) & (x[i] != 0);
+        } else if (v >= 32767.5) {
+            counts[i] = 32767;
+            ++n.clipped;
+        } else if (v <= -32768.5) {
+            counts[i] = -32768;
+            ++n.clipped;
+        } else {
+            counts[i] = 0;
+            ++zeroed;
+        }
+    }
+    n.zeroed += zeroed;
+}
+
+double peak_of(std::span<const double> x) {
+    double p = 0;
+    for (double v : x) p = std::fabs(v) > p ? std::fabs(v) : p;
+    return p;
+}
+
+}  // namespace seisconv

@@ -1,0 +1,189 @@
+// SEG-Y input through libsegyio: revision 0, 1 and 2 files in either byte
+// order, samples in IBM float, IEEE float, 32-, 16- or 8-bit integers, the
+// textual header in EBCDIC or ASCII and any extended textual headers skipped
+// (segyio's first-trace offset counts them).  Every trace must have the
+// binary header's sample count: segyio addresses traces by a fixed size.
+#include <segyio/segy.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "seisconv/bytes.h"
+#include "seisconv/segy_header.h"
+#include "seisconv/traces.h"
+
+namespace seisconv {
+
+namespace {
+
+const char* format_name(int code) {
+    switch (code) {
+        case SEGY_IBM_FLOAT_4_BYTE:
+            return "IBM float";
+        case SEGY_SIGNED_INTEGER_4_BYTE:
+            return "32-bit integer";
+        case SEGY_SIGNED_SHORT_2_BYTE:
+            return "16-bit integer";
+        case SEGY_IEEE_FLOAT_4_BYTE:
+            return "IEEE float";
+        case SEGY_SIGNED_CHAR_1_BYTE:
+            return "8-bit integer";
+        default:
+            return nullptr;
+    }
+}
+
+class SegyReader : public TraceReader {
+  public:
+    ~SegyReader() override {
+        if (fp_) segy_close(fp_);
+    }
+
+    bool open(const std::string& path, bool big, std::string& err) {
+        path_ = path;
+        // The textual header's code: EBCDIC "C" (0xC3) or ASCII.
+        unsigned char first = 0;
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            if (std::fread(&first, 1, 1, f) != 1) first = 0;
+            std::fclose(f);
+        }
+        fp_ = segy_open(path.c_str(), "rb");
+        if (!fp_) return fail(err, "cannot open");
+        if (!big && segy_set_format(fp_, SEGY_LSB) != SEGY_OK)
+            return fail(err, "cannot set the byte order");
+        char bin[SEGY_BINARY_HEADER_SIZE];
+        if (segy_binheader(fp_, bin) != SEGY_OK)
+            return fail(err, "truncated SEG-Y file: no binary header");
+        format_ = segy_format(bin);
+        const char* fname = format_name(format_);
+        if (!fname) return fail(err, "unknown sample format code " + std::to_string(format_));
+        if (segy_set_format(fp_, format_ | (big ? SEGY_MSB : SEGY_LSB)) != SEGY_OK)
+            return fail(err, "cannot use sample format code " + std::to_string(format_));
+        samples_ = segy_samples(bin);
+        if (samples_ <= 0 || samples_ > 32767)
+            return fail(err, "the binary header gives " + std::to_string(samples_) +
+                                 " samples per trace (1 to 32767 can be converted)");
+        trace0_ = segy_trace0(bin);
+        trsize_ = segy_trsize(format_, samples_);
+        int traces = 0;
+        int rc = segy_traces(fp_, &traces, trace0_, trsize_);
+        if (rc == SEGY_TRACE_SIZE_MISMATCH)
+            return fail(
+                err,
+                "truncated SEG-Y file: the bytes after the headers are not a whole number of " +
+                    std::to_string(samples_) + "-sample traces");
+        if (rc != SEGY_OK || traces <= 0) return fail(err, "truncated SEG-Y file: no whole trace");
+        int32_t rev = 0, interval = 0;
+        segy_get_bfield(bin, SEGY_BIN_SEGY_REVISION, &rev);
+        segy_get_bfield(bin, SEGY_BIN_INTERVAL, &interval);
+        summary_.traces = traces;
+        summary_.samples = samples_;
+        summary_.interval_us = static_cast<uint16_t>(interval);
+        int major = (static_cast<uint32_t>(rev) >> 8) & 0xFF;
+        summary_.format = "SEG-Y rev " + std::to_string(major) + ", " + (big ? "big" : "little") +
+                          "-endian, " + fname + " samples, " +
+                          (first == 0xC3 ? "EBCDIC" : "ASCII") + " textual header";
+        buf_.resize(static_cast<size_t>(trsize_));
+        // Reads from a memory mapping cost no system call per trace; where
+        // mapping fails segyio reads through its stream.
+        segy_mmap(fp_);
+        return true;
+    }
+
+    const FormatSummary& summary() const override { return summary_; }
+
+    bool read(int64_t i, InputTrace& t, bool with_samples, std::string& err) override {
+        char h[SEGY_TRACE_HEADER_SIZE];
+        int n = static_cast<int>(i);
+        if (segy_traceheader(fp_, n, h, trace0_, trsize_) != SEGY_OK ||
+            (with_samples && segy_readtrace(fp_, n, buf_.data(), trace0_, trsize_) != SEGY_OK)) {
+            err = "cannot read trace " + std::to_string(i + 1);
+            return false;
+        }
+        decode_trace_header(h, t);
+        int ns = header_samples(h);
+        if (ns != 0 && ns != samples_) {
+            err = "traces of unequal length: trace " + std::to_string(i + 1) + " has " +
+                  std::to_string(ns) + " samples, the binary header " + std::to_string(samples_) +
+                  " (SEG-Y traces must all have one length here)";
+            return false;
+        }
+        if (t.interval_us == 0) t.interval_us = summary_.interval_us;
+        if (t.interval_us == 0) {
+            err = "no sample interval in trace " + std::to_string(i + 1) +
+                  " nor in the binary header";
+            return false;
+        }
+        if (!with_samples) return true;
+        return convert(t.samples);
+    }
+
+    bool read_samples(int64_t i, std::vector<double>& samples, std::string& err) override {
+        if (segy_readtrace(fp_, static_cast<int>(i), buf_.data(), trace0_, trsize_) != SEGY_OK) {
+            err = "cannot read trace " + std::to_string(i + 1);
+            return false;
+        }
+        return convert(samples);
+    }
+
+  private:
+    // The samples of buf_ as reals: segy_to_native leaves floats and
+    // integers in the host's order.
+    bool convert(std::vector<double>& out) {
+        segy_to_native(format_, samples_, buf_.data());
+        out.resize(static_cast<size_t>(samples_));
+        const char* b = buf_.data();
+        const size_t n = out.size();
+        switch (format_) {
+            case SEGY_SIGNED_INTEGER_4_BYTE:
+                for (size_t k = 0; k < n; ++k) {
+                    int32_t v;
+                    std::memcpy(&v, b + 4 * k, 4);
+                    out[k] = v;
+                }
+                break;
+            case SEGY_SIGNED_SHORT_2_BYTE:
+                for (size_t k = 0; k < n; ++k) {
+                    int16_t v;
+                    std::memcpy(&v, b + 2 * k, 2);
+                    out[k] = v;
+                }
+                break;
+            case SEGY_SIGNED_CHAR_1_BYTE:
+                for (size_t k = 0; k < n; ++k) out[k] = static_cast<signed char>(b[k]);
+                break;
+            default:
+                for (size_t k = 0; k < n; ++k) {
+                    float v;
+                    std::memcpy(&v, b + 4 * k, 4);
+                    out[k] = v;
+                }
+        }
+        return true;
+    }
+
+    bool fail(std::string& err, const std::string& what) {
+        err = what;
+        return false;
+    }
+
+    std::string path_;
+    segy_file* fp_ = nullptr;
+    int format_ = 0;
+    int samples_ = 0;
+    long trace0_ = 0;
+    int trsize_ = 0;
+    std::vector<char> buf_;
+    FormatSummary summary_;
+};
+
+}  // namespace
+
+std::unique_ptr<TraceReader> open_segy(const std::string& path, bool big_endian, std::string& err) {
+    auto r = std::make_unique<SegyReader>();
+    if (!r->open(path, big_endian, err)) return nullptr;
+    return r;
+}
+
+}  // namespace seisconv

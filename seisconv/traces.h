@@ -1,0 +1,73 @@
+// The traces of a foreign file as seisconv sees them, whatever the format:
+// the header values it maps to our words (in real units, scalars applied)
+// and the samples as reals.  Readers give random access by trace index, so
+// an import can pass over a file twice (survey-wide scale) without keeping it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace seisconv {
+
+struct InputTrace {
+    int32_t record = 0;      // field record (SEG-Y/SU FFID; SEG-2 shot sequence)
+    int32_t channel = 0;     // channel within the record
+    int32_t cdp = 0;         // CDP (ensemble) number
+    int32_t cdp_trace = 0;   // trace number within the CDP gather (0: not given)
+    int32_t trace_id = 1;    // SEG-Y trace identification code: 2 dead
+    int32_t shot_point = 0;  // energy source point / source station number
+    double offset = 0;       // source-receiver offset, length units
+    double source_x = 0;     // positions along the line, length units
+    double receiver_x = 0;
+    std::optional<double> source_elevation, receiver_elevation, source_depth;
+    double delay_ms = 0;  // recording delay, may be negative
+    int interval_us = 0;  // sample interval
+    std::vector<double> samples;
+};
+
+// What "seisconv info" says about a file beyond its traces.
+struct FormatSummary {
+    std::string format;  // e.g. "SEG-Y rev 1, big-endian, IBM float, EBCDIC textual header"
+    int64_t traces = 0;
+    int samples = 0;  // samples per trace
+    int interval_us = 0;
+};
+
+class TraceReader {
+  public:
+    virtual ~TraceReader() = default;
+    virtual const FormatSummary& summary() const = 0;
+    // Reads trace i (0-based) into t, its samples only when with_samples;
+    // false with a message on failure.
+    virtual bool read(int64_t i, InputTrace& t, bool with_samples, std::string& err) = 0;
+    // The samples of trace i alone (its header read and checked before).
+    virtual bool read_samples(int64_t i, std::vector<double>& samples, std::string& err) {
+        InputTrace t;
+        if (!read(i, t, true, err)) return false;
+        samples.swap(t.samples);
+        return true;
+    }
+};
+
+// Opens a SEG-Y, SU or SEG-2 file, checking its layout; null with a message
+// naming what is wrong otherwise.  fallback_record is the field record of a
+// SEG-2 file that names none (its place in the import).
+std::unique_ptr<TraceReader> open_reader(const std::string& path, int fallback_record,
+                                         std::string& err);
+
+std::unique_ptr<TraceReader> open_segy(const std::string& path, bool big_endian, std::string& err);
+std::unique_ptr<TraceReader> open_su(const std::string& path, bool big_endian, std::string& err);
+std::unique_ptr<TraceReader> open_seg2(const std::string& path, int fallback_record,
+                                       std::string& err);
+
+// Applies a SEG-Y scalar: positive multiplies, negative divides, 0 is 1.
+inline double apply_scalar(double v, int scalar) {
+    if (scalar > 0) return v * scalar;
+    if (scalar < 0) return v / -scalar;
+    return v;
+}
+
+}  // namespace seisconv

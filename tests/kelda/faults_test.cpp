@@ -1,0 +1,92 @@
+// Faults of the disk and signals during a scan: the earlier scan file stays
+// byte-identical, nothing is left beside it, and the run says why it ended.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support.h"
+#include "tests/support/fault/fault.h"
+#include "tests/support/run.h"
+
+namespace {
+
+std::vector<std::string> names_in(const std::filesystem::path& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(KeldaFaults, TheEarlierScanFileSurvivesEveryFault) {
+    kelda_test::ScratchDir dir;
+    // CDPs 1 to 3 of two traces, 50 samples: 6 traces of 340 bytes.  Read
+    // to check the file: 240 bytes of the first header, then 6 headers.
+    kelda_test::write_traces(dir / "in.dat", kelda_test::gathers({1, 2, 3}, 2, 50, 2000));
+    const long long checked = 240 + 6 * 240;
+    // One velocity, no stack: 6 traces and a separator of 340 bytes written.
+    const std::string answers = "in.dat\nout.dat\n\n\n\n\n\n\n2000\n\n";
+    const std::string old_output = "an earlier scan file\n";
+    testsupport::write_file(dir / "out.dat", old_output);
+
+    struct Case {
+        const char* name;
+        testsupport::Fault fault;
+        int status;
+        std::string message;
+    };
+    const std::string stopped = "; nothing of this run is kept\n";
+    const Case cases[] = {
+        {"disk full",
+         {"out.dat", "write", 1000, "ENOSPC", ""},
+         1,
+         "\nERROR: Cannot write the output data!"},
+        {"sync fails",
+         {"out.dat", "fsync", 0, "EIO", ""},
+         1,
+         "\nERROR: Cannot write the output data! (out.dat: cannot write: Input/output error)"},
+        {"rename fails",
+         {"out.dat", "rename", 0, "EACCES", ""},
+         1,
+         "\nERROR: Cannot write the output data! (out.dat: cannot rename the result into place: "
+         "Permission "
+         "denied)"},
+        // At the header of the third trace the scan reads.
+        {"input unreadable",
+         {"in.dat", "read", checked + 2 * 340, "EIO", ""},
+         1,
+         "\nERROR: Cannot read the input data!"},
+        {"SIGTERM while writing",
+         {"out.dat", "write", 2 * 340, "EIO", "TERM"},
+         128 + SIGTERM,
+         "kelda: stopped by SIGTERM" + stopped},
+        {"SIGINT while reading",
+         {"in.dat", "read", checked + 340, "EIO", "INT"},
+         128 + SIGINT,
+         "kelda: stopped by SIGINT" + stopped},
+        {"SIGHUP at the sync",
+         {"out.dat", "fsync", 0, "EIO", "HUP"},
+         128 + SIGHUP,
+         "kelda: stopped by SIGHUP" + stopped},
+    };
+    for (const Case& c : cases) {
+        const auto r = testsupport::run_program(KELDA_BIN, {}, dir.path(), answers,
+                                                testsupport::fault_env(c.fault));
+        EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
+        EXPECT_EQ(r.out.find("Execution time"), std::string::npos) << c.name;
+        EXPECT_EQ(testsupport::read_file(dir / "out.dat"), old_output) << c.name;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.dat", "out.dat"})) << c.name;
+    }
+    // Without a fault the scan replaces it: 7 traces of 340 bytes.
+    const auto r = testsupport::run_program(KELDA_BIN, {}, dir.path(), answers);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(std::filesystem::file_size(dir / "out.dat"), 7u * 340u);
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.dat", "out.dat"}));
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Bad input: each refusal names the file and what is wrong, exits with 1 and
+// leaves nothing behind (no output, no temporary file, an old output
+// untouched).  And tremo, qlook and kelda name a foreign input's format and
+// the command that converts it.
+#include <gtest/gtest.h>
+
+#include "tests/seisconv/support.h"
+#include "tests/support/fault/fault.h"
+
+using convtest::Seg2Trace;
+using testsupport::TempDir;
+
+namespace {
+
+std::vector<Seg2Trace> seg2_record(int format, int samples_of_second) {
+    std::vector<Seg2Trace> out;
+    for (int c = 1; c <= 2; ++c) {
+        Seg2Trace t;
+        t.format = format;
+        t.strings = {"CHANNEL_NUMBER " + std::to_string(c), "SAMPLE_INTERVAL 0.001"};
+        int n = c == 2 ? samples_of_second : 8;
+        for (int k = 0; k < n; ++k) t.values.push_back(k);
+        out.push_back(t);
+    }
+    return out;
+}
+
+void patch(const std::string& path, size_t at, std::initializer_list<unsigned char> bytes) {
+    std::string b = testsupport::read_file(path);
+    for (unsigned char c : bytes) b[at++] = static_cast<char>(c);
+    testsupport::write_file(path, b);
+}
+
+void cut(const std::string& path, size_t drop) {
+    std::string b = testsupport::read_file(path);
+    testsupport::write_file(path, b.substr(0, b.size() - drop));
+}
+
+}  // namespace
+
+TEST(BadInput, RefusedWithTheFileNamedAndNothingLeft) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    testsupport::write_traces(dir.file("ours.dat"),
+                              testsupport::raw_records({1, 2}, 3, 50, 1000, [](int, int c, int i) {
+                                  return static_cast<int16_t>(c * 10 + i);
+                              }));
+    // A good SEG-Y (big-endian IBM, 50 samples) to spoil in several ways.
+    ASSERT_EQ(convtest::seisconv(d, {"export", "ours.dat", "-o", "good.sgy"}).status, 0);
+    const std::string good = testsupport::read_file(dir.file("good.sgy"));
+    testsupport::write_file(dir.file("cut.sgy"), good);
+    cut(dir.file("cut.sgy"), 37);
+    testsupport::write_file(dir.file("code.sgy"), good);
+    patch(dir.file("code.sgy"), 3224, {0x00, 0x09});  // sample format code 9
+    testsupport::write_file(dir.file("unequal.sgy"), good);
+    patch(dir.file("unequal.sgy"), 3600 + 440 + 114, {0x00, 0x3C});  // trace 2 says 60 samples
+    convtest::write_seg2(dir.file("cut.sg2"), false, {}, seg2_record(1, 8));
+    cut(dir.file("cut.sg2"), 6);
+    convtest::write_seg2(dir.file("code.sg2"), false, {}, seg2_record(1, 8));
+    {
+        // The format byte of the second trace descriptor: 12 bytes in.
+        std::string b = testsupport::read_file(dir.file("code.sg2"));
+        uint32_t p = static_cast<unsigned char>(b[36]) | static_cast<unsigned char>(b[37]) << 8 |
+                     static_cast<unsigned char>(b[38]) << 16 |
+                     static_cast<uint32_t>(static_cast<unsigned char>(b[39])) << 24;
+        patch(dir.file("code.sg2"), p + 12, {7});
+    }
+    convtest::write_seg2(dir.file("unequal.sg2"), true, {}, seg2_record(2, 12));
+    testsupport::write_file(dir.file("notes.txt"), "survey notes, not seismic data\n");
+    testsupport::write_file(dir.file("out.dat"), "old output");
+
+    struct Case {
+        std::vector<std::string> inputs;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"cut.sgy"}, "cut.sgy: truncated SEG-Y file"},
+        {{"code.sgy"}, "code.sgy: unknown sample format code 9"},
+        {{"unequal.sgy"}, "unequal.sgy: traces of unequal length: trace 2 has 60 samples"},
+        {{"cut.sg2"}, "cut.sg2: truncated SEG-2 file"},
+        {{"code.sg2"}, "code.sg2: unknown sample format code 7 in trace 2"},
+        {{"unequal.sg2"},
+         "unequal.sg2: traces of unequal length: trace 2 has 12 samples, the first 8"},
+        {{"notes.txt"}, "notes.txt: not a SEG-Y, SU or SEG-2 file"},
+        {{"ours.dat"}, "ours.dat: not a SEG-Y, SU or SEG-2 file"},
+        {{"good.sgy", "cut.sg2"}, "cut.sg2: truncated SEG-2 file"},
+        {{"missing.sgy"}, "missing.sgy: not a SEG-Y, SU or SEG-2 file"},
+    };
+    const auto before = convtest::listing(d);
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"import"};
+        args.insert(args.end(), c.inputs.begin(), c.inputs.end());
+        args.insert(args.end(), {"-o", "out.dat"});
+        auto r = convtest::seisconv(d, args);
+        EXPECT_EQ(r.status, 1) << c.message << "\n" << r.out;
+        EXPECT_NE(r.out.find(std::string("seisconv: ") + c.message), std::string::npos) << r.out;
+        EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), "old output") << c.message;
+        EXPECT_EQ(convtest::listing(d), before) << c.message;
+    }
+    // A good import replaces the old output and leaves no temporary file.
+    auto r = convtest::seisconv(d, {"import", "good.sgy", "-o", "out.dat"});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(convtest::listing(d), before);
+    EXPECT_EQ(testsupport::read_traces(dir.file("out.dat")).size(), 6u);
+    // Export refuses a file that is not ours the same way.
+    r = convtest::seisconv(d, {"export", "good.sgy", "-o", "again.sgy"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find("good.sgy is a SEG-Y file, not a trace file"), std::string::npos) << r.out;
+    EXPECT_EQ(convtest::listing(d), before);
+}
+
+TEST(BadInput, UsageErrors) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    const std::vector<std::vector<std::string>> cases = {
+        {"import", "a.sgy"},
+        {"import", "-o", "x.dat"},
+        {"import", "a.sgy", "--scale", "0", "-o", "x.dat"},
+        {"import", "a.sgy", "--records", "5-1", "-o", "x.dat"},
+        {"import", "a.sgy", "--bogus", "-o", "x.dat"},
+        {"export", "a.dat", "-o", "x.txt"},
+        {"export", "a.dat", "-o", "x.sgy", "--format", "ebcdic"},
+        {"export", "a.dat", "-o", "x.su", "--format", "ibm"},
+        {"convert", "a"}};
+    for (const auto& args : cases) {
+        auto r = convtest::seisconv(d, args);
+        EXPECT_EQ(r.status, 2) << args[1] << "\n" << r.out;
+        EXPECT_NE(r.out.find("seisconv: "), std::string::npos) << r.out;
+    }
+    EXPECT_TRUE(convtest::listing(d).empty());
+    // --help prints the program's page of the manual.
+    auto r = convtest::seisconv(d, {"--help"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out.rfind("# seisconv: ", 0), 0u) << r.out;
+    for (const char* option : {"--scale", "--gathers", "--records", "--channels", "--reverse",
+                               "--cards", "--station-spacing", "--format", "--endian"})
+        EXPECT_NE(r.out.find(std::string("`") + option), std::string::npos) << option;
+}
+
+TEST(ForeignInput, TremoQlookAndKeldaNameTheFormatAndTheCommand) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    testsupport::write_traces(dir.file("ours.dat"),
+                              testsupport::raw_records({1, 2}, 3, 50, 1000, [](int, int c, int i) {
+                                  return static_cast<int16_t>(c * 10 + i);
+                              }));
+    ASSERT_EQ(convtest::seisconv(d, {"export", "ours.dat", "-o", "line.su"}).status, 0);
+    ASSERT_EQ(convtest::seisconv(d, {"export", "ours.dat", "-o", "line.sgy"}).status, 0);
+    convtest::write_seg2(dir.file("shot.sg2"), false, {}, seg2_record(4, 8));
+
+    // tremo: the listing carries the message.
+    testsupport::write_file(dir.file("su.dck"), ">>START\n*INPF line.su\n*OUTF x.dat\n>>END\n");
+    auto r = testsupport::run_program(TREMO_BIN, {"su.dck", "su.lst"}, d);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(testsupport::read_file(dir.file("su.lst"))
+                  .find("line.su is an SU file, not a trace file; bring it in with: seisconv "
+                        "import line.su -o line.dat"),
+              std::string::npos)
+        << testsupport::read_file(dir.file("su.lst"));
+
+    // kelda: the answer to its first question is the input.
+    r = testsupport::run_program(KELDA_BIN, {}, d, "line.sgy\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("line.sgy is a SEG-Y file, not a trace file; bring it in with: seisconv "
+                         "import line.sgy -o line.dat"),
+              std::string::npos)
+        << r.out;
+
+    // qlook's batch command line.
+    r = testsupport::run_program("/usr/bin/env",
+                                 {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc", "QLOOK_PRINT_PNG=",
+                                  QLOOK_BIN, "s", "shot.sg2", "1", "1", "0", "100"},
+                                 d);
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.out.find("shot.sg2 is a SEG-2 file, not a trace file; bring it in with: seisconv "
+                         "import shot.sg2 -o shot.dat"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(Faults, AFailedWriteOrASignalLeavesNothingAndTheOldFileAsItWas) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    auto r = testsupport::run_program(
+        SYNTH_BIN, {"--out", "raw.dat", "--shots", "3", "--channels", "24", "--samples", "500"}, d);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.sgy"}).status, 0);
+    ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.su"}).status, 0);
+    testsupport::write_file(dir.file("out.dat"), "old output");
+    testsupport::write_file(dir.file("out.sgy"), "old export");
+    testsupport::write_file(dir.file("out.su"), "old su");
+    const auto before = convtest::listing(d);
+    struct Case {
+        std::vector<std::string> args;
+        std::string target;  // the old file that must stay
+        testsupport::Fault fault;
+        int status;
+    };
+    // A signal strikes at a write that starts at the point, so the points
+    // lie on trace boundaries: traces of 240 + 2 * 500 bytes in our file.
+    // SEG-Y goes through memory mappings: its faults are a failed sync and a
+    // signal at the sync, the temporary file whole.
+    const Case cases[] = {
+        {{"import", "in.sgy", "-o", "out.dat"},
+         "out.dat",
+         {".out.dat.", "write", 20000, "ENOSPC", ""},
+         1},
+        {{"import", "in.sgy", "-o", "out.dat"}, "out.dat", {".out.dat.", "fsync", 0, "EIO", ""}, 1},
+        {{"import", "in.sgy", "-o", "out.dat"},
+         "out.dat",
+         {".out.dat.", "write", 16 * 1240, "EIO", "TERM"},
+         128 + 15},
+        {{"import", "in.su", "-o", "out.dat"}, "out.dat", {"in.su", "read", 30000, "EIO", ""}, 1},
+        {{"export", "raw.dat", "-o", "out.sgy"},
+         "out.sgy",
+         {".out.sgy.", "fsync", 0, "EIO", ""},
+         1},
+        {{"export", "raw.dat", "-o", "out.sgy"},
+         "out.sgy",
+         {".out.sgy.", "fsync", 0, "EIO", "INT"},
+         128 + 2},
+        {{"export", "raw.dat", "-o", "out.su"},
+         "out.su",
+         {".out.su.", "write", 20000, "ENOSPC", ""},
+         1},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args[0] + " " + c.fault.op + " " + c.fault.signal;
+        const std::string old = testsupport::read_file(dir.file(c.target));
+        r = testsupport::run_program(SEISCONV_BIN, c.args, d, "", testsupport::fault_env(c.fault));
+        EXPECT_EQ(r.status, c.status) << what << "\n" << r.out;
+        EXPECT_NE(r.out.find("seisconv: "), std::string::npos) << what << "\n" << r.out;
+        EXPECT_EQ(testsupport::read_file(dir.file(c.target)), old) << what;
+        EXPECT_EQ(convtest::listing(d), before) << what;
+    }
+}

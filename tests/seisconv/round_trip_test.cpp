@@ -1,0 +1,104 @@
+// Export then import: a trace file of ours comes back bit for bit through
+// every SEG-Y sample format and byte order and through SU in both orders,
+// raw field data and CDP gathers alike.
+#include <gtest/gtest.h>
+
+#include "tests/seisconv/support.h"
+
+using seis::word;
+using testsupport::TempDir;
+
+namespace {
+
+// CDP gathers as *SORT leaves them: shots 1 to 4 of 3 channels, CDP = SSN +
+// channel, offsets 12.5 m times the channel held as 125 with word# 35 = 10,
+// the last trace of each gather marked in word# 88, one dead trace.
+std::vector<testsupport::TraceData> gathers() {
+    std::vector<testsupport::TraceData> out;
+    for (int cdp = 2; cdp <= 7; ++cdp) {
+        int position = 0;
+        for (int ssn = 4; ssn >= 1; --ssn) {
+            int ch = cdp - ssn;
+            if (ch < 1 || ch > 3) continue;
+            testsupport::TraceData t;
+            seis::Header& h = t.header;
+            word(h, 1) = 1;
+            word(h, 2) = 3;
+            word(h, 6) = static_cast<int16_t>(ssn);
+            word(h, 92) = static_cast<int16_t>(ssn);
+            word(h, 8) = static_cast<int16_t>(ch);
+            word(h, 12) = static_cast<int16_t>(cdp);
+            word(h, 14) = static_cast<int16_t>(++position);
+            word(h, 15) = cdp == 4 && ssn == 2 ? 2 : 1;
+            word(h, 19) = static_cast<int16_t>(125 * ch);
+            word(h, 35) = 10;
+            word(h, 55) = -11;
+            word(h, 58) = 40;
+            word(h, 59) = 1000;
+            for (int k = 0; k < 40; ++k)
+                t.samples.push_back(
+                    static_cast<int16_t>((k * 977 + cdp * 131 + ssn) % 65535 - 32767));
+            out.push_back(t);
+        }
+        out.back().header[87] = 1;  // word# 88 on the gather's last trace
+    }
+    return out;
+}
+
+void round_trip(const TempDir& dir, const std::string& original,
+                const std::vector<std::string>& import_extra) {
+    const std::string bytes = testsupport::read_file(dir.file(original));
+    const std::vector<std::vector<std::string>> exports = {
+        {"x.sgy"},
+        {"x.sgy", "--format", "ieee"},
+        {"x.sgy", "--format", "int16"},
+        {"x.sgy", "--format", "ibm", "--endian", "little"},
+        {"x.sgy", "--format", "ieee", "--endian", "little"},
+        {"x.sgy", "--format", "int16", "--endian", "little"},
+        {"x.su"},
+        {"x.su", "--endian", "big"}};
+    for (const auto& e : exports) {
+        std::string what;
+        for (const auto& a : e) what += a + " ";
+        std::filesystem::remove(dir.file(e[0]));
+        std::filesystem::remove(dir.file("back.dat"));
+        std::vector<std::string> args{"export", original, "-o"};
+        args.insert(args.end(), e.begin(), e.end());
+        auto r = convtest::seisconv(dir.path().string(), args);
+        ASSERT_EQ(r.status, 0) << what << r.out;
+        std::vector<std::string> in{"import", e[0], "--scale", "1", "-o", "back.dat"};
+        in.insert(in.end(), import_extra.begin(), import_extra.end());
+        r = convtest::seisconv(dir.path().string(), in);
+        ASSERT_EQ(r.status, 0) << what << r.out;
+        EXPECT_TRUE(testsupport::read_file(dir.file("back.dat")) == bytes)
+            << what << ": not bit for bit";
+    }
+}
+
+}  // namespace
+
+TEST(RoundTrip, RawFieldDataBitForBit) {
+    TempDir dir;
+    auto r = testsupport::run_program(SYNTH_BIN,
+                                      {"--out", "raw.dat", "--shots", "3", "--channels", "6",
+                                       "--samples", "300", "--delay", "8", "--dead", "2:3-4"},
+                                      dir.path().string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    // synth writes words 1, 2, 6, 8, 15, 55, 58, 59 and 92 and leaves every
+    // other word 0: all of them are mapped.
+    round_trip(dir, "raw.dat", {});
+    // info gives our own file's summary in our terms.
+    r = convtest::seisconv(dir.path().string(), {"info", "raw.dat", "x.su"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char* line : {"Raw Field Data (word# 1 = 0)", "traces               18 (2 dead)",
+                             "samples              300", "delay                8 ms",
+                             "records              1 to 3", "channel              1 to 6",
+                             "kept factors         none", "SU, big-endian, IEEE float samples"})
+        EXPECT_NE(r.out.find(line), std::string::npos) << line << "\n" << r.out;
+}
+
+TEST(RoundTrip, CdpGathersBitForBit) {
+    TempDir dir;
+    testsupport::write_traces(dir.file("cdp.dat"), gathers());
+    round_trip(dir, "cdp.dat", {"--gathers"});
+}
