@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "tremo/control/card.h"
 #include "tremo/control/proc.h"
 
 class TraceSort;
@@ -20,7 +21,7 @@ class TraceSort;
 enum sortcardtype { PTRN = 0, PN, SHOT, SN, SNSN, TABL, END_SORT };
 extern sortcardtype cur_sort_datacard;
 
-sortcardtype define_sort_datacard();
+sortcardtype define_sort_datacard(const Card& card);
 // Reads up to the next card that is not a comment or blank (echoed to the
 // list file when outlist is set); SNSN lines are not yet re-spaced.
 sortcardtype next_sort_datacard(bool outlist);
@@ -65,8 +66,8 @@ public:
     std::vector<std::vector<int16_t>> rece_ptrn;  // [pattern][channel - 1], relative stations
 
 private:
-    void find_total_pn();
+    DataCardCount count_pn();
     void ptrn_allocate();
-    void read_pn(int index);
+    void read_pn(const Card& card, int index);
     void ptrn_info() const;
 };
