@@ -148,7 +148,8 @@ bool check_output_name(const std::string& final_name, std::string& err) {
 SafeOutput::~SafeOutput() { discard(); }
 
 SafeOutput::SafeOutput(SafeOutput&& other) noexcept
-    : fd_(other.fd_), stream_(other.stream_), temp_(std::move(other.temp_)),
+    : fd_(other.fd_), stream_(other.stream_), buffer_(std::move(other.buffer_)),
+      temp_(std::move(other.temp_)),
       final_(std::move(other.final_)) {
     other.reset();
 }
@@ -158,6 +159,7 @@ SafeOutput& SafeOutput::operator=(SafeOutput&& other) noexcept {
         discard();
         fd_ = other.fd_;
         stream_ = other.stream_;
+        buffer_ = std::move(other.buffer_);
         temp_ = std::move(other.temp_);
         final_ = std::move(other.final_);
         other.reset();
@@ -168,6 +170,7 @@ SafeOutput& SafeOutput::operator=(SafeOutput&& other) noexcept {
 void SafeOutput::reset() {
     fd_ = -1;
     stream_ = nullptr;
+    buffer_.reset();
     temp_.clear();
     final_.clear();
 }
@@ -217,7 +220,11 @@ bool SafeOutput::open(const std::string& final_name, std::string& err) {
 std::FILE* SafeOutput::stream() {
     if (!stream_ && fd_ >= 0) {
         stream_ = ::fdopen(fd_, "wb");
-        if (stream_) std::setvbuf(stream_, nullptr, _IOFBF, 1 << 20);
+        // A buffer of our own: given no buffer, setvbuf keeps the size of a
+        // disk block and a large result costs a system call per 4 KiB.
+        constexpr size_t kBuffer = 1 << 20;
+        buffer_ = std::make_unique<char[]>(kBuffer);
+        if (stream_) std::setvbuf(stream_, buffer_.get(), _IOFBF, kBuffer);
     }
     return stream_;
 }

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace seis {
@@ -67,6 +68,7 @@ private:
     void reset();
     int fd_ = -1;
     std::FILE* stream_ = nullptr;
+    std::unique_ptr<char[]> buffer_;  // the stream's buffer, freed after the stream is closed
     std::string temp_;
     std::string final_;
 };

@@ -1,11 +1,11 @@
 #include "trace_format.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstring>
-
-#include <sys/stat.h>
 
 namespace seis {
 
@@ -119,11 +119,12 @@ std::string trace_size_text(int64_t file_bytes, int samples) {
 
 std::string trace_file_size_error(const std::string& file, int64_t file_bytes, int samples) {
     if (file_bytes < kHeaderBytes)
-        return file + " is " + std::to_string(file_bytes) +
-               " bytes, less than one trace header (" + std::to_string(kHeaderBytes) + " bytes)";
+        return file + " is " + std::to_string(file_bytes) + " bytes, less than one trace header (" +
+               std::to_string(kHeaderBytes) + " bytes)";
     if (samples <= 0)
-        return file + " is " + std::to_string(file_bytes) + " bytes; word# 58 of its first trace is " +
-               std::to_string(samples) + ", not a sample count";
+        return file + " is " + std::to_string(file_bytes) +
+               " bytes; word# 58 of its first trace is " + std::to_string(samples) +
+               ", not a sample count";
     const int64_t size = trace_bytes(samples);
     const int64_t whole = file_bytes / size;
     const int64_t rest = file_bytes % size;
@@ -131,9 +132,10 @@ std::string trace_file_size_error(const std::string& file, int64_t file_bytes, i
         return file + " is " + trace_size_text(file_bytes, samples) +
                ": the file ends inside its first trace";
     if (rest != 0)
-        return file + " is " + trace_size_text(file_bytes, samples) + ": not a whole number of traces, " +
-               std::to_string(whole) + " whole traces then " + std::to_string(rest) +
-               (rest == 1 ? " byte from byte " : " bytes from byte ") + std::to_string(whole * size);
+        return file + " is " + trace_size_text(file_bytes, samples) +
+               ": not a whole number of traces, " + std::to_string(whole) + " whole traces then " +
+               std::to_string(rest) + (rest == 1 ? " byte from byte " : " bytes from byte ") +
+               std::to_string(whole * size);
     return {};
 }
 

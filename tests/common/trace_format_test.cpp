@@ -215,15 +215,17 @@ TEST(TraceFileSize, WholeFilesPassAndEveryFaultStatesSizes) {
         {2240, 0, "F is 2240 bytes; word# 58 of its first trace is 0, not a sample count"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(trace_file_size_error("F", c.bytes, c.samples), c.expected) << c.bytes << " " << c.samples;
+        EXPECT_EQ(trace_file_size_error("F", c.bytes, c.samples), c.expected)
+            << c.bytes << " " << c.samples;
 }
 
 TEST(TraceFileSize, ATraceOfAnotherLengthIsNamedWithItsByte) {
     EXPECT_EQ(trace_length_error("F", 10 * 440, 100, 4, 100), "");
     // The fifth trace starts at 4 * 440 = 1760.
-    EXPECT_EQ(trace_length_error("F", 10 * 440, 100, 4, 90),
-              "F is 4400 bytes; its traces are 440 bytes (100 samples, word# 58 of its first trace): "
-              "trace 5 (at byte 1760) says 90 samples");
+    EXPECT_EQ(
+        trace_length_error("F", 10 * 440, 100, 4, 90),
+        "F is 4400 bytes; its traces are 440 bytes (100 samples, word# 58 of its first trace): "
+        "trace 5 (at byte 1760) says 90 samples");
 }
 
 TEST(TraceFileSize, AStreamIsCheckedAndKeepsItsPosition) {

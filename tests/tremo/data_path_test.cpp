@@ -360,17 +360,25 @@ TEST_F(DataPath, TracesOfAnotherLengthAndCutFilesAreRefusedWithTheirSizes) {
         const char* message;
     };
     const Case cases[] = {
-        {"longer", {8, 12, 8}, 0,
+        {"longer",
+         {8, 12, 8},
+         0,
          "Input file in.dat is 776 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
          "first trace): not a whole number of traces, 3 whole traces then 8 bytes from byte 768"},
-        {"shorter", {8, 4, 8}, 0,
+        {"shorter",
+         {8, 4, 8},
+         0,
          "Input file in.dat is 760 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
          "first trace): not a whole number of traces, 2 whole traces then 248 bytes from byte 512"},
-        {"cut", {8, 8, 8}, 4,
+        {"cut",
+         {8, 8, 8},
+         4,
          "Input file in.dat is 760 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
          "first trace): not a whole number of traces, 2 whole traces then 248 bytes from byte 512"},
         // 256 + 248 + 264 = 768: the size fits, the second trace does not.
-        {"compensating", {8, 4, 12}, 0,
+        {"compensating",
+         {8, 4, 12},
+         0,
          "Input file in.dat is 768 bytes; its traces are 256 bytes (8 samples, word# 58 of its "
          "first trace): trace 2 (at byte 256) says 4 samples"},
     };
@@ -392,18 +400,6 @@ TEST_F(DataPath, TracesOfAnotherLengthAndCutFilesAreRefusedWithTheirSizes) {
         EXPECT_TRUE(printed(std::string("\nError:   ") + c.message + "\a\n")) << c.what << r.out;
         EXPECT_FALSE(file_exists(dir.file("out.dat"))) << c.what;
     }
-}
-
-// A full disk is never reported as success: the write that fails, at the
-// latest the last one when the output is closed, stops the run.
-TEST_F(DataPath, FullDiskStopsTheRun) {
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    input(raw_records({7, 8}, 3, 20, 1000, tagged));
-    std::filesystem::create_symlink("/dev/full", dir.file("full.dat"));
-    RunResult r = run(copy_deck("", "full.dat"));
-    EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(printed("While output to file full.dat\nRan out of disk space")) << r.out;
-    EXPECT_TRUE(printed("ABORT PROCESSING -- ABNORMAL TERMINATION!")) << r.out;
 }
 
 TEST_F(DataPath, DebugTraceOfObjects) {

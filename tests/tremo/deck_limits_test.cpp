@@ -27,8 +27,8 @@ TEST(DeckLimits, SmuggledCardsAreCardErrorsAtTheirLine) {
     struct Case {
         const char* what;
         std::string deck;
-        long line;              // line named by the error
-        std::string echoed;     // the line as echoed (at most 254 characters)
+        long line;           // line named by the error
+        std::string echoed;  // the line as echoed (at most 254 characters)
         std::string message;
     };
     const std::string head = ">>START\n*INPF in.dat\n";
@@ -44,20 +44,24 @@ TEST(DeckLimits, SmuggledCardsAreCardErrorsAtTheirLine) {
         {"line counter", head + repeat("! c\n", 100000) + "*BOGUS\n>>END\n", 100003, "*BOGUS",
          "Invalid card found @card:define_defcard"},
         // KILL cards from line 4: the 32768th is line 32771.
-        {"data cards", head + "*EDKL 8\n" + repeat("KILL 1 1 1 1\n", 70000) + "*OUTF out.dat\n>>END\n",
-         32771, "KILL 1 1 1 1", "Too many data cards for one operation ( > 32767)"},
+        {"data cards",
+         head + "*EDKL 8\n" + repeat("KILL 1 1 1 1\n", 70000) + "*OUTF out.dat\n>>END\n", 32771,
+         "KILL 1 1 1 1", "Too many data cards for one operation ( > 32767)"},
     };
     for (const Case& c : cases) {
         TempDir dir;
         write_file(dir.file("victim.txt"), "keep me\n");
         write_file(dir.file("run.dck"), c.deck);
-        testsupport::write_traces(dir.file("in.dat"),
-                                  testsupport::raw_records({1}, 2, 4, 1000, [](int, int, int) { return int16_t{1}; }));
-        RunResult r = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string());
+        testsupport::write_traces(
+            dir.file("in.dat"),
+            testsupport::raw_records({1}, 2, 4, 1000, [](int, int, int) { return int16_t{1}; }));
+        RunResult r =
+            testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string());
         EXPECT_EQ(r.status, 1) << c.what;
         const std::string expected = "In cardfile \"run.dck\", at line# " + std::to_string(c.line) +
                                      ":\n        " + c.echoed + "\n         " + c.message + "\a\n";
-        EXPECT_NE(r.out.find(expected), std::string::npos) << c.what << "\n" << r.out.substr(0, 2000);
+        EXPECT_NE(r.out.find(expected), std::string::npos) << c.what << "\n"
+                                                           << r.out.substr(0, 2000);
         EXPECT_EQ(read_file(dir.file("victim.txt")), "keep me\n") << c.what;
         EXPECT_FALSE(file_exists(dir.file("out.dat"))) << c.what;
         EXPECT_FALSE(file_exists(dir.file("evil.dat"))) << c.what;

@@ -143,7 +143,20 @@ TEST(TempNames, PrimaryNamesAndSerials) {
         EXPECT_EQ(h.unique_filename("RESULT.SGY"), "RESULT.H01");
         EXPECT_EQ(testsupport::read_file("RESULT.H00"), "M");
     }
-    EXPECT_TRUE(testsupport::file_exists("RESULT.H01"));  // history names are never deleted
+    // A run that does not end keeps none of the names it reserved ...
+    EXPECT_FALSE(testsupport::file_exists("RESULT.H00"));
+    EXPECT_FALSE(testsupport::file_exists("RESULT.H01"));
+    // ... and a name taken by a link, even a dangling one, is passed over
+    // without creating anything where it points.
+    std::filesystem::create_symlink("nowhere/target", "RESULT.H00");
+    {
+        TempName h('H', false, false);
+        EXPECT_EQ(h.unique_filename("RESULT.DAT"), "RESULT.H01");
+        run_completed();
+    }
+    EXPECT_FALSE(std::filesystem::exists("nowhere"));
+    // A run that ended keeps its history names.
+    EXPECT_TRUE(testsupport::file_exists("RESULT.H01"));
     EXPECT_EQ(getname("A.T", 7), "A.T07");
     EXPECT_EQ(getname("A.T", 123), "A.T123");
     std::filesystem::current_path(old);

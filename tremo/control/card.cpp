@@ -1,9 +1,10 @@
 #include "tremo/control/card.h"
 
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
 #include "common/convert.h"
 #include "tremo/control/history.h"

@@ -1,11 +1,15 @@
 #include "tremo/control/history.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/control/results.h"
 #include "tremo/control/tempname.h"
 
 namespace {
@@ -13,10 +17,21 @@ namespace {
 std::FILE* g_scratch = nullptr;
 std::string g_scratch_name;
 
-// Copies lines of at most 254 characters from in to out.
-void copy_lines(std::FILE* in, std::FILE* out) {
+[[noreturn]] void scratch_error() {
+    const int code = errno;
+    fatal(ERROR, "Cannot write temporary file %s for processing-history parameters: %s",
+          g_scratch_name.c_str(), std::strerror(code));
+}
+
+// Copies lines of at most 254 characters from in (named name) to out.
+void copy_lines(std::FILE* in, const std::string& name, std::FILE* out) {
     char line[MAX_STRLEN];
-    while (std::fgets(line, sizeof line, in)) std::fputs(line, out);
+    while (std::fgets(line, sizeof line, in))
+        if (std::fputs(line, out) < 0) scratch_error();
+    if (std::ferror(in)) {
+        const int code = errno;
+        fatal(ERROR, "Cannot read history file %s: %s", name.c_str(), std::strerror(code));
+    }
 }
 
 }  // namespace
@@ -24,12 +39,12 @@ void copy_lines(std::FILE* in, std::FILE* out) {
 void open_master_historyfile() {
     on_abort(close_master_historyfile);
     g_scratch_name = buffer_list().unique_filename("HISTORY");
-    g_scratch = std::fopen(g_scratch_name.c_str(), "w+");
+    g_scratch = open_reserved(g_scratch_name, true);
     if (!g_scratch) fatal(ERROR, "Cannot open temporary file for processing-history parameters");
 }
 
 void append_master_historyfile(const char* line) {
-    if (g_scratch) std::fputs(line, g_scratch);
+    if (g_scratch && std::fputs(line, g_scratch) < 0) scratch_error();
 }
 
 void init_master_historyfile(const std::string& history_file) {
@@ -44,33 +59,40 @@ void init_master_historyfile(const std::string& history_file) {
         std::fclose(old);
         return;
     }
-    g_scratch = std::freopen(g_scratch_name.c_str(), "w+", g_scratch);
-    if (!g_scratch) fatal(ERROR, "Cannot open temporary file for processing-history parameters");
+    // The scratch file starts afresh with the input's history.
+    if (std::fflush(g_scratch) != 0 || ::ftruncate(fileno(g_scratch), 0) != 0) scratch_error();
+    std::rewind(g_scratch);
     // Skip the title line ("Processing History of ..."), in parts if it is long.
     char line[MAX_STRLEN];
     while (std::fgets(line, sizeof line, old) && !std::strchr(line, '\n')) {
     }
-    copy_lines(old, g_scratch);
+    copy_lines(old, history_file, g_scratch);
     std::fclose(old);
 }
 
 std::string processing_history(const std::string& seismic_file) {
     std::string text = "Processing History of " + seismic_file + "\n";
     if (g_scratch) {
-        std::fflush(g_scratch);
+        if (std::fflush(g_scratch) != 0 || std::ferror(g_scratch)) scratch_error();
         std::rewind(g_scratch);
         char block[4096];
         for (size_t n; (n = std::fread(block, 1, sizeof block, g_scratch)) > 0;) text.append(block, n);
+        if (std::ferror(g_scratch)) {
+            const int code = errno;
+            fatal(ERROR, "Cannot read temporary file %s for processing-history parameters: %s",
+                  g_scratch_name.c_str(), std::strerror(code));
+        }
         std::fseek(g_scratch, 0, SEEK_END);
     }
     return text;
 }
 
 void write_history_file(const std::string& history_file, const std::string& text) {
-    std::FILE* out = std::fopen(history_file.c_str(), "w");
+    std::FILE* out = open_result(history_file, ResultKind::kText, "output history-file").stream();
     if (!out) fatal(ERROR, "Cannot open output history-file %s", history_file.c_str());
     const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
-    if (std::fclose(out) != 0 || !written) fatal(ERROR, "Cannot open output history-file %s", history_file.c_str());
+    if (std::fflush(out) != 0 || !written)
+        fatal(ERROR, "Cannot write output history-file %s", history_file.c_str());
 }
 
 void close_master_historyfile() {

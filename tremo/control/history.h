@@ -18,7 +18,8 @@ void init_master_historyfile(const std::string& history_file);
 // The history of one output as it stands now: its title line and the
 // history accumulated so far.
 std::string processing_history(const std::string& seismic_file);
-// Writes a history file (the output's own, once the output is written).
+// Writes a history file (the output's own) as a result of the run: it is put
+// in place with the outputs when the run ends normally.
 void write_history_file(const std::string& history_file, const std::string& text);
 void close_master_historyfile();
 

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <vector>
 
-
 bool suppress_warning_flag = false;
 
 namespace {
@@ -135,7 +134,9 @@ void set_debug_stream(std::FILE* f) { g_debug = f; }
 std::FILE* list_stream() { return g_list; }
 std::FILE* debug_stream() { return g_debug; }
 
-void set_card_echo(void (*echo)()) { g_card_echo = echo; }
+void set_card_echo(void (*echo)()) {
+    g_card_echo = echo;
+}
 
 void on_abort(void (*cleanup)()) {
     if (std::find(g_cleanups.begin(), g_cleanups.end(), cleanup) == g_cleanups.end())

@@ -8,6 +8,7 @@
 #include "tremo/control/history.h"
 #include "tremo/control/operations.h"
 #include "tremo/control/print.h"
+#include "tremo/control/results.h"
 #include "tremo/control/tempname.h"
 #include "tremo/data/inpf.h"
 #include "tremo/data/outf.h"
@@ -237,6 +238,9 @@ void tremo_proc() {
             for (int k = ph.start_index; k < ph.end_index; ++k) g_proc[static_cast<size_t>(k)]->postproc();
         }
     }
+    // The run has ended normally: its results go in place together.
+    commit_results();
+    run_completed();
 }
 
 void tremo_delete() {

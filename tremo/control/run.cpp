@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <string>
 
@@ -56,6 +57,10 @@ void open_list(const std::string& name) {
 }
 
 void open_deck_file(const std::string& name) {
+    // A FIFO, device or folder is refused at once rather than waited on.
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) && !std::filesystem::is_regular_file(name, ec))
+        startup_error("\n\aInput-Deck File \"%s\" is not a regular file\n", name.c_str());
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) startup_error("\n\aInput-Deck File \"%s\" does not exist", name.c_str());
     open_deck(f, name);
@@ -88,14 +93,22 @@ void close_cardfile() {
     if (g_closed) return;
     g_closed = true;
     close_deck();
+    bool list_failed = false;
     if (std::FILE* f = list_stream()) {
         set_list_stream(nullptr);
-        std::fclose(f);
+        list_failed = std::ferror(f) != 0;
+        list_failed = std::fclose(f) != 0 || list_failed;
     }
     print(MESSAGE, "Output listfile = \"%s\"\n", g_outlist.c_str());
     if (std::FILE* f = debug_stream()) {
         print(MESSAGE, "Debug file      = \"%s\"\n", g_debugfile.c_str());
         set_debug_stream(nullptr);
         std::fclose(f);
+    }
+    if (list_failed) {
+        // Nothing above the messages is left to run: say so and end with status 1.
+        std::printf("\n\aError:   Cannot write output list-file \"%s\"\n", g_outlist.c_str());
+        std::fflush(stdout);
+        std::exit(1);
     }
 }

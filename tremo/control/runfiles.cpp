@@ -56,6 +56,8 @@ bool same_file(const std::string& a, const std::string& b) {
 }
 
 bool is_trace_file(const std::string& name) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) return false;  // a FIFO is never opened
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) return false;
     seis::Header h{};

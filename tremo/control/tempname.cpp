@@ -1,9 +1,15 @@
 #include "tremo/control/tempname.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
+#include "common/safe_output.h"
 #include "tremo/control/print.h"
 #include "tremo/control/runfiles.h"
 
@@ -13,7 +19,12 @@ constexpr size_t kMaxPrimary = 27;  // characters before the "." of a base name
 std::unique_ptr<TempName> g_temporaries;
 std::unique_ptr<TempName> g_history;
 std::unique_ptr<TempName> g_buffers;
+bool g_run_completed = false;
 }  // namespace
+
+void run_completed() {
+    g_run_completed = true;
+}
 
 TempName::TempName(char letter, bool del, bool suppress)
     : extension_letter(letter), delete_flag(del), suppress_flag(suppress) {
@@ -39,8 +50,13 @@ const std::string& TempName::unique_filename(const std::string& name) {
 }
 
 void TempName::delete_namelist() {
-    for (const auto& name : namelist)
-        if (delete_flag) unlinkfile(name, suppress_flag);
+    for (const auto& name : namelist) {
+        if (delete_flag)
+            unlinkfile(name, suppress_flag);
+        else if (!g_run_completed)
+            ::unlink(name.c_str());  // a run that did not end keeps nothing
+        seis::unregister_cleanup_path(name);
+    }
     namelist.clear();
 }
 
@@ -54,19 +70,37 @@ std::string get_filename(const std::string& primary) {
     for (int i = 0;; ++i) {
         std::string name = getname(primary, i);
         if (run_file_role(name)) continue;  // a name the run gives a file of its own
-        if (std::FILE* f = std::fopen(name.c_str(), "r")) {
-            std::fclose(f);
-            continue;
+        // Registered before it exists, so that a signal cannot leave it behind.
+        if (!seis::register_cleanup_path(name)) fatal(ERROR, "Cannot create file %s", name.c_str());
+        const int fd =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            const int code = errno;
+            seis::unregister_cleanup_path(name);
+            if (code == EEXIST) continue;  // a file, folder or link of that name
+            fatal(ERROR, "Cannot create file %s: %s", name.c_str(), std::strerror(code));
         }
-        std::FILE* f = std::fopen(name.c_str(), "w");
-        if (!f) fatal(ERROR, "Cannot create file %s", name.c_str());
-        std::fputc('M', f);
-        std::fclose(f);
+        const bool written = ::write(fd, "M", 1) == 1;
+        if (::close(fd) != 0 || !written) {
+            ::unlink(name.c_str());
+            seis::unregister_cleanup_path(name);
+            fatal(ERROR, "Cannot create file %s", name.c_str());
+        }
         return name;
     }
 }
 
+std::FILE* open_reserved(const std::string& name, bool read_too) {
+    const int fd =
+        ::open(name.c_str(), (read_too ? O_RDWR : O_WRONLY) | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, read_too ? "w+b" : "wb");
+    if (!f) ::close(fd);
+    return f;
+}
+
 void unlinkfile(const std::string& name, bool suppress) {
+    seis::unregister_cleanup_path(name);
     if (std::remove(name.c_str()) != 0)
         print(ALL, "\nCan not delete temporary file \"%s\"!", name.c_str());
     else if (!suppress)

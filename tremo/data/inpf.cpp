@@ -2,6 +2,7 @@
 
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
+#include "tremo/control/results.h"
 #include "tremo/control/runfiles.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
@@ -226,7 +227,8 @@ void InpfTemp::preproc() {
     const std::string* name = current_name();
     if (!name) fatal(CODE_ERROR, "InpfTemp::preproc(): no input file name");
     print(ALL, "\n*InpfTemp %s ", name->c_str());
-    inpf_file = std::make_unique<InputFile>(*name);
+    // An output of an earlier phase is read under its temporary name.
+    inpf_file = std::make_unique<InputFile>(*name, result_path(*name));
     open_and_position();
 }
 

@@ -1,11 +1,15 @@
 #include "tremo/data/outf.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
 
+#include "common/safe_output.h"
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
+#include "tremo/control/results.h"
 #include "tremo/control/runfiles.h"
 #include "tremo/control/tempname.h"
 #include "tremo/data/params.h"
@@ -24,9 +28,8 @@ std::optional<std::string> old_history(const std::string& output) {
     if (got < static_cast<size_t>(seis::kHeaderWords)) return std::nullopt;
     auto old = trusted_historyfile(scratch, output);
     if (!old) return std::nullopt;
-    std::FILE* h = std::fopen(old->c_str(), "r");
-    if (!h) return std::nullopt;
-    std::fclose(h);
+    struct stat st {};  // looked at, not opened: a FIFO would block
+    if (::lstat(old->c_str(), &st) != 0) return std::nullopt;
     return old;
 }
 }  // namespace
@@ -44,7 +47,7 @@ Outf::~Outf() { print(DEBUG, "~Outf "); }
 void Outf::preproc() {
     const std::string* name = current_name();
     if (!name) fatal(CODE_ERROR, "Outf::preproc(): cur_seismic_filename = 0");
-    outf_file = std::make_unique<OutputFile>(*name, last_outf);
+    outf_file = std::make_unique<OutputFile>(*name, last_outf, card() == OUTFCARD);
     outf_file->openfile();
 }
 
@@ -76,6 +79,15 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
     // An output must not overwrite a file the run reads or writes otherwise:
     // it would be lost while the run reports success.
     for (const auto& name : names) claim_run_file(RunFileRole::kOutput, name, "Output file");
+    // Refused before any file is touched: a name a result cannot replace
+    // (a link, a folder, a device), and a file its owner protected.
+    for (const auto& name : names) {
+        std::string err;
+        if (!seis::check_output_name(name, err)) fatal(CARD_ERROR, "Output file %s", err.c_str());
+        struct stat st {};
+        if (::stat(name.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
+            fatal(CARD_ERROR, "Output file %s is write-protected", name.c_str());
+    }
     for (const auto& name : names) {
         // The history is written when the output is: a run that stops before
         // leaves an existing output and its history as they were.  An
@@ -84,16 +96,24 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
         // name can be too long.)
         std::optional<std::string> history = old_history(name);
         const bool reused = history && !run_file_role(*history);
+        if (reused) {
+            // The history is replaced like the output: never through a link.
+            std::string err;
+            if (!seis::check_output_name(*history, err))
+                fatal(CARD_ERROR, "History file %s of output file %s", err.c_str(), name.c_str());
+        }
         if (!reused) history = history_list().unique_filename(name);
         if (history->size() > static_cast<size_t>(seis::kMaxHistoryName)) {
-            std::remove(history->c_str());  // the name reserved on disk
+            // The name reserved on disk goes with the history list.
             fatal(CARD_ERROR, "Generated history filename %s is too long (> %d characters)",
                   history->c_str(), seis::kMaxHistoryName);
         }
         note_run_file(RunFileRole::kHistory, *history);
         seismic_filename->push_back(name);
-        histories.push_back({*history, processing_history(name), !reused, false});
+        histories.push_back({*history, processing_history(name)});
     }
+    // A second run writing the same output is refused here, at its start.
+    for (const auto& name : names) lock_result_name(name, "Output file");
     cur_seismic_filename = 0;
     lastphase_outf_filename = seismic_filename;
     cur_history_filename = 0;
@@ -101,9 +121,6 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
 }
 
 OutfCard::~OutfCard() {
-    // A name reserved for an output that was never written is given back.
-    for (const History& h : histories)
-        if (h.reserved && !h.written) std::remove(h.name.c_str());
     print(DEBUG, "~OutfCard ");
 }
 
@@ -118,7 +135,6 @@ void OutfCard::preproc() {
         fatal(CODE_ERROR, "OutfCard::preproc(): cur_history_filename = 0");
     History& h = histories[cur_history_filename];
     write_history_file(h.name, h.text);
-    h.written = true;
     Outf::preproc();
 }
 

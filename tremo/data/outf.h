@@ -36,13 +36,11 @@ public:
     void postproc() override;
 
 private:
-    // Per output: its history file's name and text, written with the output;
-    // a name this run reserved is given back if the output is never written.
+    // Per output: its history file's name and text, written with the output
+    // and put in place with it when the run ends normally.
     struct History {
         std::string name;
         std::string text;
-        bool reserved = false;
-        bool written = false;
     };
     size_t cur_history_filename = 0;
     std::vector<History> histories;

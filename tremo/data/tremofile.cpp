@@ -1,16 +1,18 @@
 #include "tremo/data/tremofile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "common/trace_format.h"
 #include "tremo/control/print.h"
+#include "tremo/control/results.h"
+#include "tremo/control/tempname.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
@@ -33,8 +35,11 @@ void check_read(std::FILE* stream, const std::string& name) {
 // has been cut (or grown) under the run.
 [[noreturn]] void changed_under_run(std::FILE* stream, const std::string& name, int64_t at) {
     struct stat st {};
-    const long long size = ::fstat(fileno(stream), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-    fatal(ERROR, "Input file %s changed during the run: it ends inside the trace at byte %lld (file size now %lld bytes)",
+    const long long size =
+        ::fstat(fileno(stream), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    fatal(ERROR,
+          "Input file %s changed during the run: it ends inside the trace at byte %lld (file size "
+          "now %lld bytes)",
           name.c_str(), static_cast<long long>(at), size);
 }
 }  // namespace
@@ -75,8 +80,9 @@ TremoFile::~TremoFile() {
 }
 
 void TremoFile::closefile() {
-    if (stream) std::fclose(stream);
+    if (stream && !borrowed_stream) std::fclose(stream);
     stream = nullptr;
+    borrowed_stream = false;
 }
 
 void TremoFile::rewindfile() {
@@ -105,25 +111,31 @@ void TremoFile::setfile(int access) {
 
 bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity,
                      int expected) {
-    const int64_t at = seis::tell64(stream);
     size_t got = seis::read_words(stream, t.header.data(), seis::kHeaderWords);
     check_read(stream, name);
     if (got == 0) return false;
-    if (got < static_cast<size_t>(seis::kHeaderWords)) changed_under_run(stream, name, at);
+    // The trace's first byte, asked only for a message.
+    auto start = [&](size_t words_read) {
+        return seis::tell64(stream) - 2 * static_cast<int64_t>(words_read);
+    };
+    if (got < static_cast<size_t>(seis::kHeaderWords)) changed_under_run(stream, name, start(got));
     int s = t.word(seis::kSampleCount);
     if (expected >= 0 && s != expected) {
         struct stat st {};
-        const int64_t size = ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-        const std::string message = seis::trace_length_error("Input file " + name, size, expected,
-                                                             at / seis::trace_bytes(expected), s);
+        const int64_t size =
+            ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+        const std::string message =
+            seis::trace_length_error("Input file " + name, size, expected,
+                                     start(seis::kHeaderWords) / seis::trace_bytes(expected), s);
         fatal(ERROR, "%s", message.c_str());
     }
     if (s < 0 || s > capacity)
         fatal(ERROR, "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               name.c_str(), s, capacity);
-    if (seis::read_words(stream, t.data.get(), static_cast<size_t>(s)) < static_cast<size_t>(s)) {
+    got = seis::read_words(stream, t.data.get(), static_cast<size_t>(s));
+    if (got < static_cast<size_t>(s)) {
         check_read(stream, name);
-        changed_under_run(stream, name, at);
+        changed_under_run(stream, name, start(seis::kHeaderWords + got));
     }
     // A shorter trace leaves nothing of the trace before it behind.
     std::fill(t.data.get() + s, t.data.get() + capacity, int16_t{0});
@@ -132,7 +144,10 @@ bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16
 
 // ---------------------------------------------------------------- InputFile
 
-InputFile::InputFile(const std::string& name) : TremoFile(name) {
+InputFile::InputFile(const std::string& name) : InputFile(name, name) {}
+
+InputFile::InputFile(const std::string& name, const std::string& read_path)
+    : TremoFile(name), path(read_path) {
     print(DEBUG, "Inputfile(%s) ", filename.c_str());
     openfile();
     const seis::RecordRange range = seis::find_record_range(stream);
@@ -167,11 +182,13 @@ InputFile::InputFile(const std::string& name) : TremoFile(name) {
     closefile();
 }
 
-InputFile::~InputFile() { print(DEBUG, "~Inputfile(%s) ", filename.c_str()); }
+InputFile::~InputFile() {
+    print(DEBUG, "~Inputfile(%s) ", filename.c_str());
+}
 
 void InputFile::openfile() {
     closefile();
-    stream = open_regular_input(filename);
+    stream = open_regular_input(path);
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
     next_position = -1;
@@ -186,7 +203,8 @@ size_t InputFile::readfile(int16_t* buffer, size_t count) {
 void InputFile::check_samples(int64_t index, int found) const {
     if (found == file_samples) return;
     struct stat st {};
-    const int64_t size = stream && ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+    const int64_t size =
+        stream && ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
     const std::string message =
         seis::trace_length_error("Input file " + filename, size, file_samples, index, found);
     fatal(ERROR, "%s", message.c_str());
@@ -215,7 +233,8 @@ bool InputFile::gettrace_at(int64_t position) {
         if (n < 0) {
             const int code = errno;
             fatal(ERROR, "Cannot read file %s at byte %lld: %s", filename.c_str(),
-                  static_cast<long long>(position + static_cast<int64_t>(got)), std::strerror(code));
+                  static_cast<long long>(position + static_cast<int64_t>(got)),
+                  std::strerror(code));
         }
         if (n == 0) break;
         got += static_cast<size_t>(n);
@@ -262,7 +281,8 @@ int InputFile::resetfile(int16_t record) {
 
 // ---------------------------------------------------------------- OutputFile
 
-OutputFile::OutputFile(const std::string& name, bool last) : TremoFile(name), lastoutf(last) {
+OutputFile::OutputFile(const std::string& name, bool last, bool is_result)
+    : TremoFile(name), lastoutf(last), result(is_result) {
     print(DEBUG, "Outputfile(%s, %s", filename.c_str(), lastoutf ? "TRUE) " : "FALSE) ");
 }
 
@@ -270,18 +290,26 @@ OutputFile::~OutputFile() { print(DEBUG, "~Outputfile(%s) ", filename.c_str()); 
 
 void OutputFile::close_output() {
     if (!stream) return;
+    const bool failed = std::ferror(stream) != 0;
     int flushed = std::fflush(stream);
-    int closed = std::fclose(stream);
+    // A result stays open until the run puts it in place.
+    int closed = borrowed_stream ? 0 : std::fclose(stream);
     stream = nullptr;
-    if (flushed != 0 || closed != 0)
+    borrowed_stream = false;
+    if (failed || flushed != 0 || closed != 0)
         fatal(ERROR, "While output to file %s\nRan out of disk space", filename.c_str());
 }
 
 void OutputFile::openfile() {
     closefile();
-    stream = std::fopen(filename.c_str(), "wb");
+    if (result) {
+        stream = open_result(filename, ResultKind::kTraces, "output file").stream();
+        borrowed_stream = true;
+    } else {
+        stream = open_reserved(filename, false);
+    }
     if (!stream) fatal(ERROR, "Cannot open output file %s", filename.c_str());
-    buffer_stream();
+    if (!borrowed_stream) buffer_stream();
     traces_written = 0;
 }
 
@@ -324,7 +352,7 @@ OutInpFile::~OutInpFile() { print(DEBUG, "~OutInpfile(%s) ", filename.c_str()); 
 
 void OutInpFile::openfile() {
     closefile();
-    stream = std::fopen(filename.c_str(), "w+b");
+    stream = open_reserved(filename, true);
     if (!stream) fatal(ERROR, "Cannot open output-input file %s", filename.c_str());
     buffer_stream();
     traces_written = 0;
@@ -336,7 +364,9 @@ size_t OutInpFile::readfile(int16_t* buffer, size_t count) {
     return got;
 }
 
-bool OutInpFile::gettrace() { return read_trace_into(stream, filename, *trace, trace->sample_size, -1); }
+bool OutInpFile::gettrace() {
+    return read_trace_into(stream, filename, *trace, trace->sample_size, -1);
+}
 
 bool OutInpFile::gettrace(Trace& t) {
     return read_trace_into(stream, filename, t, t.capacity, -1);

@@ -34,6 +34,7 @@ protected:
     int64_t fileposition = 0;
     int previous_access = SET;
     std::FILE* stream = nullptr;
+    bool borrowed_stream = false;  // owned by a result of the run: never closed here
     std::string filename;
     std::unique_ptr<char[]> iobuffer;  // outlives the stream: closed in closefile()
 };
@@ -41,6 +42,8 @@ protected:
 class InputFile : public TremoFile {
 public:
     explicit InputFile(const std::string& name);
+    // name for messages, path to read (a result of this run under its temporary name).
+    InputFile(const std::string& name, const std::string& path);
     ~InputFile() override;
     void openfile() override;
     // Samples of the file's traces (word# 58 of its first trace): fewer than
@@ -67,6 +70,7 @@ public:
 
 private:
     bool gettrace_at(int64_t position);
+    std::string path;          // what is opened; filename is what messages say
     int16_t file_samples = 0;  // word# 58 of the file's first trace
     int64_t next_position = -1;
     std::vector<unsigned char> raw;  // one trace of a positioned read
@@ -74,7 +78,10 @@ private:
 
 class OutputFile : public TremoFile {
 public:
-    OutputFile(const std::string& name, bool lastoutf);
+    // A result (an *OUTF file) is written under a temporary name and put in
+    // place at the end of the run; otherwise name is a scratch file reserved
+    // by this run (see tempname.h).
+    OutputFile(const std::string& name, bool lastoutf, bool result = false);
     ~OutputFile() override;
     void openfile() override;
     void writetrace();
@@ -87,6 +94,7 @@ public:
 protected:
     int16_t recordnumber = -32768;
     bool lastoutf;
+    bool result;
     int64_t traces_written = 0;
 };
 

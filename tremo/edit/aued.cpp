@@ -1,7 +1,9 @@
 #include "tremo/edit/aued.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "common/convert.h"
 #include "tremo/control/card.h"
@@ -78,7 +80,7 @@ void Aued::aued_info() const {
 
 std::FILE* Aued::open_list(const char* stem, const char* heading) {
     const std::string& name = buffer_list().unique_filename(stem);
-    std::FILE* f = std::fopen(name.c_str(), "w+");
+    std::FILE* f = open_reserved(name, true);
     if (!f) fatal(ERROR, "Cannot open temporary file %s", name.c_str());
     std::fputs(heading, f);
     return f;
@@ -138,10 +140,14 @@ void Aued::postproc() {
     print(DEBUG, "\n*Aued ");
     for (std::FILE** f : {&snlist_str, &badlist_str}) {
         if (!*f) continue;
-        std::fflush(*f);
+        // A listing cut short by a full disk is an error, not a shorter list.
+        if (std::ferror(*f) || std::fflush(*f) != 0)
+            fatal(ERROR, "Cannot write temporary file of *AUED's lists: %s", std::strerror(errno));
         std::rewind(*f);
         char line[MAX_STRLEN];
         while (std::fgets(line, sizeof line, *f)) prn(OUTLIST, line);
+        if (std::ferror(*f))
+            fatal(ERROR, "Cannot read temporary file of *AUED's lists: %s", std::strerror(errno));
         close_list(*f);
     }
     print(OUTLIST, "\n  Total number of bad traces = %d\n", total_badtraces);

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "common/convert.h"
+#include "common/safe_output.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/control/runfiles.h"
 #include "tremo/control/proc.h"
+#include "tremo/control/results.h"
+#include "tremo/control/runfiles.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
@@ -73,6 +75,10 @@ void Auts::assign_auts_parameter() {
     auts_file = string_cardword(1);
     // The table is written: never over a file the run reads or writes otherwise.
     claim_run_file(RunFileRole::kTable, auts_file, "AUTS table");
+    std::string refused;
+    if (!seis::check_output_name(auts_file, refused))
+        fatal(CARD_ERROR, "AUTS table %s", refused.c_str());
+    lock_result_name(auts_file, "AUTS table");
     limit = int_cardword(2);
     gatesize = int_cardword(3);
     // Shifts, gates and passes that cannot be used are refused here rather
@@ -300,12 +306,13 @@ void Auts::list_auts(std::FILE* f) const {
 }
 
 void Auts::output_auts_table() {
-    std::FILE* f = std::fopen(auts_file.c_str(), "w");
+    // A result of the run: put in place with the outputs when the run ends.
+    std::FILE* f = open_result(auts_file, ResultKind::kText, "output Auts-table file").stream();
     if (!f) fatal(ERROR, "Cannot open output Auts-table file \"%s\"", auts_file.c_str());
     std::fprintf(f, "%s\n%s\n%10d%10d%10d%10d", "AUTS TABLE:", "   MinShot   MaxShot   MinRece   MaxRece",
                  ranges[0], ranges[1], ranges[2], ranges[3]);
     list_auts(f);
     const bool failed = std::ferror(f) != 0;
-    if (std::fclose(f) != 0 || failed)
+    if (std::fflush(f) != 0 || failed)
         fatal(ERROR, "Cannot write output Auts-table file \"%s\"", auts_file.c_str());
 }

@@ -10,8 +10,10 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/control/results.h"
 #include "tremo/data/params.h"
 #include "tremo/data/trace.h"
+#include "tremo/data/tremofile.h"
 
 int stat_to_samples(int ms, float spms) {
     return seis::trunc32(static_cast<double>(ms) * static_cast<double>(spms));
@@ -74,7 +76,12 @@ bool to_int16(const std::string& w, int16_t& v) {
 // a longer line, which no table written by *AUTS holds.
 enum class Line { OK, END, TOO_LONG };
 Line read_line(std::FILE* f, char (&buffer)[MAX_STRLEN]) {
-    if (!std::fgets(buffer, MAX_STRLEN, f)) return Line::END;
+    if (!std::fgets(buffer, MAX_STRLEN, f)) {
+        // A read error is never taken for the end of the table.
+        if (std::ferror(f))
+            fatal(ERROR, "Cannot read the AUTS table file: %s", std::strerror(errno));
+        return Line::END;
+    }
     const size_t n = std::strlen(buffer);
     if (n == MAX_STRLEN - 1 && buffer[n - 1] != '\n' && !std::feof(f)) return Line::TOO_LONG;
     return Line::OK;
@@ -94,7 +101,7 @@ bool AutsTable::covers(int16_t ssn, int16_t station) const {
 
 AutsRead read_auts_file(const std::string& path, AutsTable& table,
                         const std::function<void(const char*)>& echo) {
-    std::FILE* f = std::fopen(path.c_str(), "r");
+    std::FILE* f = open_regular_input(path);  // a FIFO or a folder is refused, never waited on
     if (!f) return AutsRead::NO_FILE;
     struct Closer {
         std::FILE* f;
@@ -325,7 +332,8 @@ void StatProc::option4_info() const {
 
 void StatProc::read_auts_table() {
     print(OUTLIST, "\n");
-    const AutsRead got = read_auts_file(auts_table_file, table, [](const char* line) {
+    // A table an earlier phase of this run wrote is read under its temporary name.
+    const AutsRead got = read_auts_file(result_path(auts_table_file), table, [](const char* line) {
         print(OUTLIST, "%s", line);
         // Keeps the listing on line boundaries after a last line without a line end.
         const size_t n = std::strlen(line);

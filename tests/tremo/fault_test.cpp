@@ -1,0 +1,303 @@
+// Nothing lost: runs that fail, are refused or are stopped by a signal leave
+// the old output and its history byte for byte as they were and no file of
+// their own behind.  Faults are injected into the real program by the
+// preloaded fault library.
+#include "tests/support/fault/fault.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/run.h"
+#include "tests/support/traces.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Fault;
+using testsupport::RunResult;
+using testsupport::TempDir;
+
+int16_t tagged(int record, int channel, int i) {
+    return static_cast<int16_t>(record * 7 + channel * 3 + i % 50);
+}
+
+// Every file of the folder (links as "-> target") except the deck and the listing.
+std::map<std::string, std::string> snapshot(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir.path())) {
+        const std::string name = e.path().filename().string();
+        if (name == "run.dck" || name == "run.lst") continue;
+        if (e.is_symlink())
+            files[name] = "-> " + fs::read_symlink(e.path()).string();
+        else if (e.is_regular_file())
+            files[name] = testsupport::read_file(e.path().string());
+        else
+            files[name] = "(other)";
+    }
+    return files;
+}
+
+class NothingLost : public ::testing::Test {
+  protected:
+    // in.dat: 600 records of 4 traces of 500 samples, 2,976,000 bytes, more
+    // than the 1 MiB a buffered read takes at once.  geo.dat: 3 records for
+    // the decks that sort.  out.dat and out.H00: an earlier run's result.
+    void SetUp() override {
+        std::vector<int> ssns;
+        for (int r = 1; r <= 600; ++r) ssns.push_back(r);
+        testsupport::write_traces(dir.file("in.dat"),
+                                  testsupport::raw_records(ssns, 4, 500, 1000, tagged));
+        testsupport::write_traces(dir.file("geo.dat"),
+                                  testsupport::raw_records({1, 2, 3}, 4, 5, 1000, tagged));
+        ASSERT_EQ(run(">>START\n*INPF in.dat 1 2\n*OUTF out.dat\n>>END\n").status, 0) << last.out;
+        ASSERT_TRUE(testsupport::file_exists(dir.file("out.H00")));
+        before = snapshot(dir);
+    }
+    RunResult run(const std::string& deck, const std::vector<std::string>& env = {}) {
+        testsupport::write_file(dir.file("run.dck"), deck);
+        last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string(), "",
+                                        env);
+        return last;
+    }
+    // The folder holds exactly what it held before the run.
+    void expect_unchanged(const std::string& what) {
+        const auto after = snapshot(dir);
+        for (const auto& [name, bytes] : before) {
+            auto it = after.find(name);
+            EXPECT_TRUE(it != after.end() && it->second == bytes)
+                << what << ": " << name << " changed or lost";
+        }
+        for (const auto& [name, bytes] : after)
+            EXPECT_TRUE(before.count(name)) << what << ": " << name << " left behind";
+    }
+
+    // Puts the folder back as it was, so that one case cannot hide the next.
+    void restore() {
+        for (const auto& e : fs::directory_iterator(dir.path())) {
+            const std::string name = e.path().filename().string();
+            if (name != "run.dck" && name != "run.lst" && !before.count(name))
+                fs::remove_all(e.path());
+        }
+        for (const auto& [name, bytes] : before)
+            if (bytes.rfind("-> ", 0) != 0 && bytes != "(other)")
+                testsupport::write_file(dir.file(name), bytes);
+    }
+
+    TempDir dir;
+    RunResult last;
+    std::map<std::string, std::string> before;
+};
+
+const std::string kCopy = ">>START\n*INPF in.dat\n*OUTF out.dat\n>>END\n";
+// A sort then a re-sort: the second phase reads a temporary in geo.T00.
+const std::string kTwoPhases =
+    ">>START\n*INPF geo.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\nSNSN <1 3 1> <100 102 1>\n"
+    "*RSRT 86 19\n*OUTF out.dat\n>>END\n";
+const std::string kStopped = "; nothing of this run is kept\n";
+
+struct Case {
+    const char* what;
+    const std::string* deck;
+    Fault fault;  // no op: no fault
+    int status;
+    std::string message;
+};
+
+TEST_F(NothingLost, FailedAndStoppedRunsLeaveEverythingAsItWas) {
+    // The library counts the bytes of each call.  Before processing, the
+    // input's opening reads 482 bytes (its first header, its last record
+    // word, the header again for the size check); then each trace is read
+    // as 240 + 1000 bytes.  After 1200 traces the next read is refused:
+    // byte 1200 x 1240 = 1488000 of the file, half-way.  Signals are raised
+    // between two calls, at a trace's start.
+    const long long half_way = 482 + 1200 * 1240LL;
+    // The temporary: its reservation writes "M", then traces of 250 bytes;
+    // read back, it is opened with 482 bytes and scanned trace by trace.
+    const long long temp_written = 1 + 4 * 250;
+    const long long temp_read = 482 + 4 * 250;
+    const Case cases[] = {
+        {"read error half-way",
+         &kCopy,
+         {"in.dat", "read", half_way, "EIO", ""},
+         1,
+         "Error:   Cannot read file in.dat at byte 1488000: Input/output error"},
+        {"full disk",
+         &kCopy,
+         {"out.dat", "write", 100000, "ENOSPC", ""},
+         1,
+         "Error:   While output to file out.dat\nRan out of disk space"},
+        {"sync fails",
+         &kCopy,
+         {"out.dat", "fsync", 0, "EIO", ""},
+         1,
+         "Error:   Cannot write file out.dat: Input/output error"},
+        {"rename fails",
+         &kCopy,
+         {"out.dat", "rename", 0, "EIO", ""},
+         1,
+         "Error:   Cannot put file out.dat in place"},
+        {"history file full",
+         &kCopy,
+         {"out.H00", "write", 0, "ENOSPC", ""},
+         1,
+         "Error:   Cannot write output history-file out.H00"},
+        // The reservation's "M" passes; the cards do not.
+        {"history scratch full",
+         &kCopy,
+         {"HISTORY.B", "write", 1, "ENOSPC", ""},
+         1,
+         "Error:   Cannot write temporary file HISTORY.B00 for processing-history parameters"},
+        {"list file full", &kCopy, {"run.lst", "write", 0, "ENOSPC", ""}, 1,
+         "Error:   Cannot write the list file: No space left on device"},
+        {"temporary full",
+         &kTwoPhases,
+         {"geo.T0", "write", temp_written, "ENOSPC", ""},
+         1,
+         "Error:   While output to file geo.T00\nRan out of disk space"},
+        {"SIGTERM writing",
+         &kCopy,
+         {"out.dat", "write", 100 * 1240, "EIO", "TERM"},
+         128 + 15,
+         "tremo: stopped by SIGTERM" + kStopped},
+        {"SIGINT reading",
+         &kCopy,
+         {"in.dat", "read", half_way, "EIO", "INT"},
+         128 + 2,
+         "tremo: stopped by SIGINT" + kStopped},
+        {"SIGHUP in the history",
+         &kCopy,
+         {"out.H00", "write", 0, "EIO", "HUP"},
+         128 + 1,
+         "tremo: stopped by SIGHUP" + kStopped},
+        {"SIGTERM in a temporary",
+         &kTwoPhases,
+         {"geo.T0", "write", temp_written, "EIO", "TERM"},
+         128 + 15,
+         "tremo: stopped by SIGTERM" + kStopped},
+        {"SIGINT reading a temporary",
+         &kTwoPhases,
+         {"geo.T0", "read", temp_read, "EIO", "INT"},
+         128 + 2,
+         "tremo: stopped by SIGINT" + kStopped},
+    };
+    for (const Case& c : cases) {
+        run(*c.deck, testsupport::fault_env(c.fault));
+        EXPECT_EQ(last.status, c.status) << c.what << "\n" << last.out;
+        EXPECT_NE(last.out.find(c.message), std::string::npos) << c.what << "\n" << last.out;
+        expect_unchanged(c.what);
+        restore();
+    }
+    // The same decks without a fault do replace the output.
+    ASSERT_EQ(run(kTwoPhases).status, 0) << last.out;
+    EXPECT_EQ(testsupport::read_traces(dir.file("out.dat")).size(), 12u);
+    ASSERT_EQ(run(kCopy).status, 0) << last.out;
+    EXPECT_EQ(testsupport::read_traces(dir.file("out.dat")).size(), 2400u);
+}
+
+// A fault of the deck found only when the run is under way.
+TEST_F(NothingLost, ADeckFaultFoundAtRunTimeLosesNothing) {
+    run(">>START\n*INPF in.dat\n*OUTF out.dat\n*NMOT\nVELF 100 0 2000\n*OUTF out2.dat\n>>END\n");
+    EXPECT_EQ(last.status, 1);
+    EXPECT_NE(last.out.find("Error:   No field-geometry (*SORT) has been assigned"),
+              std::string::npos)
+        << last.out;
+    expect_unchanged("deck fault");
+}
+
+// Names a result cannot replace are refused before anything is touched.
+TEST_F(NothingLost, LinksProtectedOutputsAndOddInputsAreRefusedAtOnce) {
+    testsupport::write_file(dir.file("victim.txt"), "keep me\n");
+    fs::create_symlink("victim.txt", dir.file("link.dat"));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.dat").c_str(), 0600), 0);
+    fs::create_directory(dir.file("folder.dat"));
+    before = snapshot(dir);
+    struct Refusal {
+        std::string deck_body;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {"*INPF in.dat\n*OUTF link.dat\n",
+         "Output file link.dat is a symbolic link; give the file's own name"},
+        {"*INPF in.dat\n*OUTF folder.dat\n", "Output file folder.dat is a folder"},
+        {"*INPF pipe.dat\n*OUTF new.dat\n", "Input file pipe.dat is a FIFO, not a regular file"},
+        {"*INPF folder.dat\n*OUTF new.dat\n",
+         "Input file folder.dat is a folder, not a regular file"},
+    };
+    for (const Refusal& r : refusals) {
+        run(">>START\n" + r.deck_body + ">>END\n");
+        EXPECT_EQ(last.status, 1) << r.deck_body;
+        EXPECT_NE(last.out.find(r.message), std::string::npos) << r.deck_body << last.out;
+        expect_unchanged(r.deck_body);
+    }
+    // A deck that is a FIFO is refused too, before the list file is made.
+    last = testsupport::run_program(TREMO_BIN, {"pipe.dat", "pipe.lst"}, dir.path().string());
+    EXPECT_EQ(last.status, 1);
+    EXPECT_NE(last.out.find("Input-Deck File \"pipe.dat\" is not a regular file"), std::string::npos)
+        << last.out;
+    expect_unchanged("FIFO deck");
+    // A write-protected output, and an output whose history name is a link.
+    fs::permissions(dir.file("out.dat"),
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    before = snapshot(dir);
+    run(kCopy);
+    EXPECT_EQ(last.status, 1);
+    EXPECT_NE(last.out.find("Output file out.dat is write-protected"), std::string::npos)
+        << last.out;
+    expect_unchanged("write-protected");
+    fs::permissions(dir.file("out.dat"), fs::perms::owner_write, fs::perm_options::add);
+    fs::remove(dir.file("out.H00"));
+    fs::create_symlink("victim.txt", dir.file("out.H00"));
+    before = snapshot(dir);
+    run(kCopy);
+    EXPECT_EQ(last.status, 1);
+    EXPECT_NE(last.out.find("History file out.H00 is a symbolic link"), std::string::npos)
+        << last.out;
+    expect_unchanged("history link");
+}
+
+// An output another run is writing (here: the test holds its lock) is
+// refused at the start, and the other run's file is left alone.
+TEST_F(NothingLost, AnOutputAnotherRunIsWritingIsRefused) {
+    const int fd = ::open(dir.file("out.dat").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    run(kCopy);
+    EXPECT_EQ(last.status, 1);
+    EXPECT_NE(last.out.find("Output file out.dat is being written by another run"),
+              std::string::npos)
+        << last.out;
+    expect_unchanged("locked");
+    ::close(fd);
+    ASSERT_EQ(run(kCopy).status, 0) << last.out;
+}
+
+// Names the run makes for itself pass over links, dangling ones included,
+// and create nothing where they point.
+TEST_F(NothingLost, GeneratedNamesNeverFollowLinks) {
+    fs::create_symlink("elsewhere/scratch", dir.file("HISTORY.B00"));
+    fs::create_symlink("elsewhere/history", dir.file("new.H00"));
+    fs::create_symlink("elsewhere/temporary", dir.file("geo.T00"));
+    const std::string deck = kTwoPhases;
+    std::string d = deck;
+    d.replace(d.find("*OUTF out.dat"), 13, "*OUTF new.dat");
+    ASSERT_EQ(run(d).status, 0) << last.out;
+    EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("HISTORY.B00")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("new.H00")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("geo.T00")));
+    EXPECT_TRUE(testsupport::file_exists(dir.file("new.H01")));
+    EXPECT_FALSE(testsupport::file_exists(dir.file("geo.T01")));  // the temporary is gone
+    EXPECT_FALSE(testsupport::file_exists(dir.file("HISTORY.B01")));
+    EXPECT_EQ(testsupport::read_traces(dir.file("new.dat")).size(), 12u);
+}
+
+}  // namespace
