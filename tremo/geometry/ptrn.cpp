@@ -5,8 +5,6 @@
 #include "tremo/control/print.h"
 #include "tremo/geometry/tracesort.h"
 
-sortcardtype cur_sort_datacard = END_SORT;
-
 sortcardtype define_sort_datacard(const Card& card) {
     static const char* const names[] = {"PTRN", "PN", "SHOT", "SN", "SNSN", "TABL"};
     for (int k = PTRN; k <= TABL; ++k)
@@ -18,8 +16,7 @@ sortcardtype next_sort_datacard(bool outlist) {
     for (;;) {
         const Card card = read_card(outlist);
         if (card.kind == SKIP_CARD) continue;
-        cur_sort_datacard = card.kind == DATA_CARD ? define_sort_datacard(card) : END_SORT;
-        return cur_sort_datacard;
+        return card.kind == DATA_CARD ? define_sort_datacard(card) : END_SORT;
     }
 }
 

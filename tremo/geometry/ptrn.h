@@ -19,15 +19,11 @@ class TraceSort;
 
 // Data cards of a *SORT deck; END_SORT: an operation card or the end of the deck.
 enum sortcardtype { PTRN = 0, PN, SHOT, SN, SNSN, TABL, END_SORT };
-extern sortcardtype cur_sort_datacard;
 
 sortcardtype define_sort_datacard(const Card& card);
 // Reads up to the next card that is not a comment or blank (echoed to the
 // list file when outlist is set); SNSN lines are not yet re-spaced.
 sortcardtype next_sort_datacard(bool outlist);
-
-// The card has Field# n.
-inline bool has_field(int n) { return n < num_cardword; }
 
 class SortBase : public Process {
 public:
