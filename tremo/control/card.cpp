@@ -21,6 +21,7 @@ namespace {
 std::FILE* g_deck = nullptr;
 std::string g_deck_name;
 long g_cardfile_position = 0;
+cardtype g_card_kind = END_OF_DECK;
 
 // Remembered position of set_cardfile_position.
 long g_saved_position = 0;
@@ -127,7 +128,9 @@ int16_t word_count(const char* line, char words[MAX_VAR][MAX_CHAR]) {
     return count;
 }
 
-cardtype read_card(bool echo) {
+namespace {
+
+cardtype read_line_kind(bool echo) {
     long pos = std::ftell(g_deck);
     if (pos < 0) fatal(ERROR, "in saving input-cardfile position");
     g_cardfile_position = pos;
@@ -153,6 +156,74 @@ cardtype read_card(bool echo) {
     return DATA_CARD;
 }
 
+}  // namespace
+
+Card read_card(bool echo) {
+    g_card_kind = read_line_kind(echo);
+    return current_card();
+}
+
+Card current_card() {
+    Card card;
+    card.kind = g_card_kind;
+    card.line = charbuffer;
+    if (g_card_kind == DEF_CARD || g_card_kind == DATA_CARD)
+        card.words.assign(cword, cword + num_cardword);
+    card.line_number = cardline_number;
+    card.position = g_cardfile_position;
+    return card;
+}
+
+bool Card::is(const char* name) const {
+    return !words.empty() && strcasecmp(words[0].c_str(), name) == 0;
+}
+
+int16_t Card::int_word(int n) const {
+    if (!has(n)) fatal(CODE_ERROR, "Card::int_word: num (%d) >= num_cardword (%d)", n, size());
+    return seis::low16(to_long32(words[static_cast<size_t>(n)].c_str()));
+}
+
+float Card::float_word(int n) const {
+    if (!has(n)) fatal(CODE_ERROR, "Card::float_word: num (%d) >= num_cardword (%d)", n, size());
+    return static_cast<float>(std::strtod(words[static_cast<size_t>(n)].c_str(), nullptr));
+}
+
+DataCardCount count_data_cards(const CardCheck& check, const std::function<void(int)>& at_end,
+                               bool through_comments) {
+    set_cardfile_position(GET);
+    DataCardCount counted;
+    long lines = 0;
+    for (;;) {
+        const Card card = read_card(false);
+        if (card.kind == DEF_CARD || card.kind == END_OF_DECK) break;
+        ++lines;
+        if (card.kind == SKIP_CARD) {
+            if (through_comments) counted.lines = lines;
+            continue;
+        }
+        if (!check(card)) break;
+        ++counted.cards;
+        counted.lines = lines;
+    }
+    if (at_end) at_end(counted.cards);
+    set_cardfile_position(SET);
+    return counted;
+}
+
+void list_data_cards(const DataCardCount& counted, const CardStore& store) {
+    for (long i = 0; i < counted.lines; ++i) {
+        const Card card = read_card(true);
+        if (card.kind == DATA_CARD) store(card);
+    }
+}
+
+DataCardCount read_data_cards(const CardCheck& check, const CardStore& store,
+                              const std::function<void(int)>& at_end, bool through_comments) {
+    const DataCardCount counted = count_data_cards(check, at_end, through_comments);
+    list_data_cards(counted, store);
+    return counted;
+}
+
 def_cardtype define_defcard() {
     if (strcasecmp(cword[0], kCardWords[START]) == 0) {
         if (num_cardword > 3) fatal(CARD_ERROR, ">>START: Too many parameters");
@@ -172,7 +243,7 @@ def_cardtype define_defcard() {
 bool read_startcard() {
     cardline_number = 0;
     for (;;) {
-        cardtype t = read_card(false);
+        cardtype t = read_card(false).kind;
         if (t == END_OF_DECK) fatal(ERROR, "End Of Deck, Missing \">>Start\" card");
         if (t != DEF_CARD) continue;
         if (cur_defcard == END) fatal(ERROR, "Missing \">>Start\" card");
@@ -193,7 +264,7 @@ bool read_startcard() {
 
 void read_next_defcard() {
     for (;;) {
-        switch (read_card(true)) {
+        switch (read_card(true).kind) {
             case SKIP_CARD:
                 continue;
             case DATA_CARD:
@@ -210,7 +281,7 @@ void read_next_defcard() {
 
 void scanfor_next_defcard() {
     for (;;) {
-        cardtype t = read_card(false);
+        cardtype t = read_card(false).kind;
         if (t == DEF_CARD || t == END_OF_DECK) return;
     }
 }
@@ -220,6 +291,7 @@ long get_cardfile_position() { return g_cardfile_position; }
 void recall_card(const char* line, long position) {
     std::snprintf(charbuffer, sizeof charbuffer, "%s", line);
     g_cardfile_position = position;
+    g_card_kind = DATA_CARD;
     num_cardword = word_count(charbuffer, cword);
 }
 
@@ -242,6 +314,14 @@ void set_cardfile_position(int access) {
         cardline_number = g_saved_line;
         read_card(false);
     }
+}
+
+def_cardtype find_defcard(const std::function<bool(def_cardtype)>& stop) {
+    set_cardfile_position(GET);
+    while (!stop(cur_defcard)) scanfor_next_defcard();
+    const def_cardtype found = cur_defcard;
+    set_cardfile_position(SET);
+    return found;
 }
 
 bool firstword(const char* name) { return num_cardword > 0 && strcasecmp(cword[0], name) == 0; }

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <vector>
 
 constexpr int MAX_STRLEN = 255;       // a card line holds at most MAX_STRLEN - 1 = 254 characters
 constexpr int MAX_DATACARDS = 32767;  // data cards after one operation card (16-bit counts)
@@ -54,6 +56,25 @@ using cardtype = carddeck;
 
 enum file_accesstype { SET = 0, GET = 1 };
 
+// One line of the deck as the reader met it: its kind, the line as read (line
+// end included), its words, its line number and its offset in the deck.
+struct Card {
+    cardtype kind = END_OF_DECK;
+    std::string line;
+    std::vector<std::string> words;
+    long line_number = 0;
+    long position = 0;
+
+    int size() const { return static_cast<int>(words.size()); }
+    bool has(int n) const { return n >= 0 && n < size(); }
+    // First word, without regard to case.
+    bool is(const char* name) const;
+    // Word n (0 is the card name) read the way the card fields are read:
+    // a decimal integer kept to its low 16 bits, or a single-precision number.
+    int16_t int_word(int n) const;
+    float float_word(int n) const;
+};
+
 // Reader state.
 extern char charbuffer[MAX_STRLEN + 1];  // a line of 254 characters and its line end
 extern char cword[MAX_VAR][MAX_CHAR];
@@ -66,7 +87,11 @@ void open_deck(std::FILE* deck, const std::string& name);
 void close_deck();
 const std::string& deck_name();
 
-cardtype read_card(bool echo);
+// Reads the next line of the deck; with echo it goes to the list and, unless
+// it is a comment or blank, to the history.  The line is the current card.
+Card read_card(bool echo);
+// The current card as a value.
+Card current_card();
 def_cardtype define_defcard();
 bool read_startcard();
 void read_next_defcard();
@@ -75,10 +100,37 @@ void scanfor_next_defcard();
 long get_cardfile_position();
 // Makes a card line read earlier the current card again without reading the
 // deck: the line (as read) goes into charbuffer and is split into words;
-// position is the deck position it was read from.
+// position is the deck position it was read from.  It is a data card.
 void recall_card(const char* line, long position);
 void set_cardfile(long position);
 void set_cardfile_position(int access);
+
+// The data cards of the current operation card, read twice.  The silent
+// pass reads on from the current card without echo and hands every data card
+// to check, which makes its card errors and says whether the card belongs to
+// the operation (false ends the pass there).  at_end, when given, runs where
+// the pass ended (the card that ended it is current, for its card errors).
+// The deck then goes back to the current card.  The listed pass reads the
+// same lines again, with echo, and hands each data card that belongs to
+// store.  The listed lines end with the last card that belongs, or, with
+// through_comments, with the last line before the card that ended the pass.
+struct DataCardCount {
+    int cards = 0;   // data cards that belong
+    long lines = 0;  // lines of the listed pass
+};
+using CardCheck = std::function<bool(const Card&)>;
+using CardStore = std::function<void(const Card&)>;
+DataCardCount count_data_cards(const CardCheck& check, const std::function<void(int)>& at_end = {},
+                               bool through_comments = false);
+void list_data_cards(const DataCardCount& counted, const CardStore& store);
+DataCardCount read_data_cards(const CardCheck& check, const CardStore& store,
+                              const std::function<void(int)>& at_end = {},
+                              bool through_comments = false);
+
+// Looks ahead from the current card, an operation card, over the operation
+// cards after it until stop says so (the end of the deck is END), and goes
+// back to the current card.  Returns the kind where it stopped.
+def_cardtype find_defcard(const std::function<bool(def_cardtype)>& stop);
 
 bool firstword(const char* name);
 bool secondword(const char* name);

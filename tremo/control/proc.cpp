@@ -51,24 +51,10 @@ void add_outf_phase() {
 // automatic statics) ends its phase, so that the sort reads its file.
 void split_after_output() {
     if (cur_defcard == END) return;
-    set_cardfile_position(GET);
-    for (;;) {
-        switch (cur_defcard) {
-            case END:
-            case OUTFCARD:
-            case RESE:
-            case AUTS:
-                set_cardfile_position(SET);
-                return;
-            case SORT:
-            case RSRT:
-                set_cardfile_position(SET);
-                add_phase();
-                return;
-            default:
-                scanfor_next_defcard();
-        }
-    }
+    const def_cardtype next = find_defcard([](def_cardtype c) {
+        return c == END || c == OUTFCARD || c == RESE || c == AUTS || c == SORT || c == RSRT;
+    });
+    if (next == SORT || next == RSRT) add_phase();
 }
 
 // Automatic statics, residual statics and wavelet edit read their input

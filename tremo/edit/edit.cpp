@@ -5,29 +5,13 @@
 #include "tremo/control/print.h"
 #include "tremo/data/trace.h"
 
-editcardtype cur_edit_datacard = END_EDIT;
-
-editcardtype define_edit_datacard() {
+editcardtype define_edit_datacard(const Card& card) {
     const bool mute = cur_defcard == EDMT, farm = cur_defcard == EDFM;
-    if (firstword("TAPR") && (mute || farm)) return TAPR;
-    if (firstword("MUTE") && mute) return MUTE;
-    if (firstword("FARM") && farm) return FARM;
-    if (firstword("KILL") && cur_defcard == EDKL) return KILL;
+    if (card.is("TAPR") && (mute || farm)) return TAPR;
+    if (card.is("MUTE") && mute) return MUTE;
+    if (card.is("FARM") && farm) return FARM;
+    if (card.is("KILL") && cur_defcard == EDKL) return KILL;
     fatal(CARD_ERROR, "Invalid data card");
-}
-
-editcardtype next_edit_datacard(bool outlist) {
-    for (;;) {
-        switch (read_card(outlist)) {
-            case SKIP_CARD:
-                continue;
-            case DATA_CARD:
-                return cur_edit_datacard = define_edit_datacard();
-            case DEF_CARD:
-            case END_OF_DECK:
-                return cur_edit_datacard = END_EDIT;
-        }
-    }
 }
 
 namespace {

@@ -8,18 +8,13 @@
 #include "tremo/control/proc.h"
 
 class ProcTrace;
+struct Card;
 
 enum editcardtype { TAPR = 0, MUTE = 1, FARM = 2, KILL = 3, END_EDIT = 4 };
 
-// Class of the last data card read by next_edit_datacard().
-extern editcardtype cur_edit_datacard;
-
-// Class of the current data card under the current operation card; a card
-// not allowed there is a card error.
-editcardtype define_edit_datacard();
-// Reads past comments and blank cards to the next card: END_EDIT for an
-// operation card or the end of the deck, else the data card's class.
-editcardtype next_edit_datacard(bool outlist);
+// Class of a data card under the current operation card; a card not allowed
+// there is a card error.
+editcardtype define_edit_datacard(const Card& card);
 
 class Edit : public Process {
   public:
@@ -34,8 +29,6 @@ class Edit : public Process {
     int16_t trace_of(const ProcTrace& t) const;
     void edit_heading(const char* title) const;
 
-    int16_t num_editcard = 0;     // data cards read, TAPR included
     int16_t edit_rec_index = 91;  // header word of the record number, 0-based
     int16_t edit_tra_index = 7;   // header word of the trace number, 0-based
-    int16_t num_editrec = 0;      // MUTE, FARM or KILL cards
 };

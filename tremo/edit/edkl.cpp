@@ -20,8 +20,7 @@ bool killed_by(int rec, int tra, const std::vector<int16_t>& start_rec,
 
 Edkl::Edkl() : Edit(EDKL, "*EDKL") {
     print(DEBUG, "Edkl ");
-    find_num_killtra();
-    assign_killtrace();
+    read_kill_cards();
     edkl_info();
     read_next_defcard();
 }
@@ -30,48 +29,34 @@ Edkl::~Edkl() {
     print(DEBUG, "~Edkl ");
 }
 
-// Silent pass: checks every KILL card and counts the cards and their ranges.
-void Edkl::find_num_killtra() {
-    set_cardfile_position(GET);
-    num_editcard = 0;
-    num_editrec = 0;
-    num_killtra.clear();
-    if (next_edit_datacard(false) != KILL) fatal(CARD_ERROR, "*EDKL: Missing KILL-card");
-    while (cur_edit_datacard == KILL) {
-        if (num_cardword < 5) fatal(CARD_ERROR, "KILL: Need more parameters");
-        if ((num_cardword - 3) % 2 != 0) fatal(CARD_ERROR, "KILL: Missing \"ending trace number\"");
-        if (int_cardword(2) < int_cardword(1))
-            fatal(CARD_ERROR, "KILL: Starting Record # > Ending Record #");
-        const int pairs = (num_cardword - 3) / 2;
-        for (int k = 0; k < pairs; ++k)
-            if (int_cardword(4 + 2 * k) < int_cardword(3 + 2 * k))
-                fatal(CARD_ERROR, "KILL: Starting Trace # > Ending Trace #");
-        num_killtra.push_back(static_cast<int16_t>(pairs));
-        ++num_editrec;
-        ++num_editcard;
-        next_edit_datacard(false);
-    }
-    set_cardfile_position(SET);
-}
-
-// Listed pass: reads the counted cards again with echo and stores them.
-void Edkl::assign_killtrace() {
-    start_killtra.assign(static_cast<size_t>(num_editrec), {});
-    end_killtra.assign(static_cast<size_t>(num_editrec), {});
-    for (int c = 0; c < num_editcard; ++c) {
-        if (next_edit_datacard(true) != KILL) fatal(CODE_ERROR, "Edkl::find_num_killtra");
-        const size_t r = start_killrec.size();
-        if (r >= static_cast<size_t>(num_editrec))
-            fatal(CODE_ERROR, "Edkl::assign_killtrace: index >= %d", num_editrec);
-        const int pairs = (num_cardword - 3) / 2;
-        if (pairs != num_killtra[r]) fatal(CODE_ERROR, "Edkl::find_num_killtra");
-        start_killrec.push_back(int_cardword(1));
-        end_killrec.push_back(int_cardword(2));
-        for (int k = 0; k < pairs; ++k) {
-            start_killtra[r].push_back(int_cardword(3 + 2 * k));
-            end_killtra[r].push_back(int_cardword(4 + 2 * k));
-        }
-    }
+// Every KILL card is checked in the silent pass and stored in the listed one.
+void Edkl::read_kill_cards() {
+    read_data_cards(
+        [](const Card& card) {
+            define_edit_datacard(card);  // KILL is the only card of *EDKL
+            const int n = card.size();
+            if (n < 5) fatal(CARD_ERROR, "KILL: Need more parameters");
+            if ((n - 3) % 2 != 0) fatal(CARD_ERROR, "KILL: Missing \"ending trace number\"");
+            if (card.int_word(2) < card.int_word(1))
+                fatal(CARD_ERROR, "KILL: Starting Record # > Ending Record #");
+            for (int k = 0; k < (n - 3) / 2; ++k)
+                if (card.int_word(4 + 2 * k) < card.int_word(3 + 2 * k))
+                    fatal(CARD_ERROR, "KILL: Starting Trace # > Ending Trace #");
+            return true;
+        },
+        [this](const Card& card) {
+            start_killrec.push_back(card.int_word(1));
+            end_killrec.push_back(card.int_word(2));
+            start_killtra.emplace_back();
+            end_killtra.emplace_back();
+            for (int k = 0; k < (card.size() - 3) / 2; ++k) {
+                start_killtra.back().push_back(card.int_word(3 + 2 * k));
+                end_killtra.back().push_back(card.int_word(4 + 2 * k));
+            }
+        },
+        [](int cards) {
+            if (cards == 0) fatal(CARD_ERROR, "*EDKL: Missing KILL-card");
+        });
 }
 
 void Edkl::edkl_info() const {

@@ -24,11 +24,9 @@ class Edkl : public Edit {
     void postproc() override;
 
   private:
-    void find_num_killtra();
-    void assign_killtrace();
+    void read_kill_cards();
     void edkl_info() const;
 
     std::vector<int16_t> start_killrec, end_killrec;
-    std::vector<int16_t> num_killtra;
     std::vector<std::vector<int16_t>> start_killtra, end_killtra;
 };

@@ -58,92 +58,76 @@ Mute::~Mute() {
     print(DEBUG, "~Mute ");
 }
 
+// An optional TAPR card first, then the MUTE or FARM cards: checked in the
+// silent pass, stored in the listed one.  A MUTE card carries (trace, start,
+// end) points, a FARM card (trace, time) points.
 void Mute::read_mute_cards(MuteTimes* starts) {
-    check_cards(starts != nullptr);
-    assign_trace_time(starts);
-}
-
-// Silent pass: checks every card and counts the cards and their points.
-void Mute::check_cards(bool with_start) {
+    const bool with_start = starts != nullptr;
     const int group = with_start ? 3 : 2;
-    set_cardfile_position(GET);
-    num_editcard = 0;
-    num_editrec = 0;
-    num_mutetra.clear();
-    if (next_edit_datacard(false) == TAPR) {
-        if (num_cardword >= 3) fatal(CARD_ERROR, "TAPR: Too many parameters");
-        if (num_cardword < 2) missing_parameter_err("TAPR", 1);
-        if (int_cardword(1) < 0) invalid_value_err("TAPR", 1);
-        ++num_editcard;
-        next_edit_datacard(false);
-    }
-    if (cur_edit_datacard != datacard) fatal(CARD_ERROR, "%s: Missing %s-card", opname, cardname);
+    bool first = true;  // the next data card is the first
+    int records = 0;    // MUTE or FARM cards
     int previous_rec = MIN_INT;
-    while (cur_edit_datacard == datacard) {
+    auto check = [&](const Card& card) {
+        const editcardtype kind = define_edit_datacard(card);
+        const int n = card.size();
+        if (kind == TAPR && first) {
+            first = false;
+            if (n >= 3) fatal(CARD_ERROR, "TAPR: Too many parameters");
+            if (n < 2) missing_parameter_err("TAPR", 1);
+            if (card.int_word(1) < 0) invalid_value_err("TAPR", 1);
+            return true;
+        }
+        first = false;
+        if (kind != datacard) {
+            if (records == 0) fatal(CARD_ERROR, "%s: Missing %s-card", opname, cardname);
+            return false;
+        }
         // A card without a single point would give no time at all.
-        if (num_cardword < 2 + group) fatal(CARD_ERROR, "%s: Need more parameters", cardname);
-        const int16_t rec = int_cardword(1);
+        if (n < 2 + group) fatal(CARD_ERROR, "%s: Need more parameters", cardname);
+        const int16_t rec = card.int_word(1);
         if (rec <= previous_rec) fatal(CARD_ERROR, "%s: Record (Field# 1) must increase", cardname);
         previous_rec = rec;
-        const int points = (num_cardword - 2) / group;
+        const int points = (n - 2) / group;
         if (points > chan) fatal(CARD_ERROR, "%s: Number of specified traces > %d", cardname, chan);
         int previous_tra = MIN_INT - 1;
         for (int k = 0; k < points; ++k) {
             const int tf = 2 + group * k;
-            const int16_t tra = int_cardword(tf);
+            const int16_t tra = card.int_word(tf);
             if (tra <= previous_tra)
                 fatal(CARD_ERROR, "%s: Trace (Field# %d) must increase", cardname, tf);
             previous_tra = tra;
             if (with_start) {
-                const int16_t s = int_cardword(tf + 1), e = int_cardword(tf + 2);
+                const int16_t s = card.int_word(tf + 1), e = card.int_word(tf + 2);
                 if (e < s)
                     fatal(CARD_ERROR,
                           "MUTE: Start time (Field# %d = %d) > End time (Field# %d = %d)", tf + 1,
                           s, tf + 2, e);
             } else {
-                int_cardword(tf + 1);
+                card.int_word(tf + 1);
             }
         }
-        num_mutetra.push_back(static_cast<int16_t>(points));
-        ++num_editrec;
-        ++num_editcard;
-        next_edit_datacard(false);
-    }
-    set_cardfile_position(SET);
-}
-
-// Listed pass: reads the counted cards again with echo and stores them.
-void Mute::assign_trace_time(MuteTimes* starts) {
-    const bool with_start = starts != nullptr;
-    const int group = with_start ? 3 : 2;
-    const char* where = with_start ? "Edmt" : "Edfm";
-    const char* assign = with_start ? "assign_trace_time" : "assign_trac_time";
-    muterec.clear();
-    mutetra.assign(static_cast<size_t>(num_editrec), {});
-    mute_endtime.assign(static_cast<size_t>(num_editrec), {});
-    if (starts) starts->assign(static_cast<size_t>(num_editrec), {});
-    for (int c = 0; c < num_editcard; ++c) {
-        const editcardtype kind = next_edit_datacard(true);
-        if (kind == TAPR && c == 0) {
-            mute_taper = int_cardword(1);
-            continue;
+        ++records;
+        return true;
+    };
+    auto store = [&](const Card& card) {
+        if (card.is("TAPR")) {
+            mute_taper = card.int_word(1);
+            return;
         }
-        const size_t r = muterec.size();
-        if (kind != datacard) fatal(CODE_ERROR, "%s::find_num_mutetra", where);
-        if (r >= static_cast<size_t>(num_editrec))
-            fatal(CODE_ERROR, "%s::%s: index >= %d", where, assign, num_editrec);
-        const int points = (num_cardword - 2) / group;
-        if (points != num_mutetra[r]) fatal(CODE_ERROR, "%s::find_num_mutetra", where);
-        muterec.push_back(int_cardword(1));
-        for (int k = 0; k < points; ++k) {
+        muterec.push_back(card.int_word(1));
+        mutetra.emplace_back();
+        mute_endtime.emplace_back();
+        if (starts) starts->emplace_back();
+        for (int k = 0; k < (card.size() - 2) / group; ++k) {
             const int tf = 2 + group * k;
-            mutetra[r].push_back(int_cardword(tf));
-            if (with_start) (*starts)[r].push_back(int_cardword(tf + 1));
-            mute_endtime[r].push_back(int_cardword(tf + group - 1));
+            mutetra.back().push_back(card.int_word(tf));
+            if (with_start) starts->back().push_back(card.int_word(tf + 1));
+            mute_endtime.back().push_back(card.int_word(tf + group - 1));
         }
-    }
-    if (muterec.size() != static_cast<size_t>(num_editrec))
-        fatal(CODE_ERROR, "%s::find_num_mutetra", where);
+    };
+    read_data_cards(check, store, [&](int) {
+        if (records == 0) fatal(CARD_ERROR, "%s: Missing %s-card", opname, cardname);
+    });
 }
 
 void Mute::times_to_samples(MuteTimes* starts) {

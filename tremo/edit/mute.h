@@ -38,14 +38,10 @@ class Mute : public Edit {
 
     int16_t mute_taper = 0;
     std::vector<int16_t> muterec;
-    std::vector<int16_t> num_mutetra;
     MuteTimes mutetra;
     MuteTimes mute_endtime;
 
   private:
-    void check_cards(bool with_start);
-    void assign_trace_time(MuteTimes* starts);
-
     const char* opname;     // "*EDMT" or "*EDFM"
     const char* cardname;   // "MUTE" or "FARM"
     editcardtype datacard;  // MUTE or FARM

@@ -5,21 +5,18 @@
 #include "tremo/control/print.h"
 #include "tremo/geometry/tracesort.h"
 
-sortcardtype cur_sort_datacard = END_SORT;
-
-sortcardtype define_sort_datacard() {
+sortcardtype define_sort_datacard(const Card& card) {
     static const char* const names[] = {"PTRN", "PN", "SHOT", "SN", "SNSN", "TABL"};
     for (int k = PTRN; k <= TABL; ++k)
-        if (firstword(names[k])) return static_cast<sortcardtype>(k);
+        if (card.is(names[k])) return static_cast<sortcardtype>(k);
     fatal(CARD_ERROR, "Invalid data card for *SORT procedure");
 }
 
 sortcardtype next_sort_datacard(bool outlist) {
     for (;;) {
-        cardtype t = read_card(outlist);
-        if (t == SKIP_CARD) continue;
-        cur_sort_datacard = t == DATA_CARD ? define_sort_datacard() : END_SORT;
-        return cur_sort_datacard;
+        const Card card = read_card(outlist);
+        if (card.kind == SKIP_CARD) continue;
+        return card.kind == DATA_CARD ? define_sort_datacard(card) : END_SORT;
     }
 }
 
@@ -73,41 +70,52 @@ Ptrn::Ptrn(def_cardtype card) : SortBase(card) {
     total_channel = 24;
     unit = 0;
     total_pn = 0;
-    find_total_pn();
+    const DataCardCount counted = count_pn();
     ptrn_allocate();
-
-    next_sort_datacard(true);
-    geophone_spacing = float_cardword(1);
-    init_multiplier();
-    hormult = multiplier(cword[1]);
-    if (hormult == 0) fatal(CARD_ERROR, "PTRN: Cannot find 16-bit multiplier for Field# 1");
-    if (num_cardword == 4) unit = int_cardword(3);
-
-    for (int i = 0; i < total_pn; ++i) {
-        next_sort_datacard(true);
-        if (num_cardword < 6) fatal(CARD_ERROR, "PN: Need more parameters");
-        if ((num_cardword - 3) % 3 != 0) fatal(CARD_ERROR, "PN: Wrong number of parameters");
-        read_pn(i);
-    }
+    int index = 0;
+    list_data_cards(counted, [&](const Card& card) {
+        if (define_sort_datacard(card) == PTRN) {
+            geophone_spacing = card.float_word(1);
+            init_multiplier();
+            hormult = multiplier(card.words[1].c_str());
+            if (hormult == 0) fatal(CARD_ERROR, "PTRN: Cannot find 16-bit multiplier for Field# 1");
+            if (card.size() == 4) unit = card.int_word(3);
+            return;
+        }
+        if (card.size() < 6) fatal(CARD_ERROR, "PN: Need more parameters");
+        if ((card.size() - 3) % 3 != 0) fatal(CARD_ERROR, "PN: Wrong number of parameters");
+        read_pn(card, index++);
+    });
     ptrn_info();
 }
 
 Ptrn::~Ptrn() { print(DEBUG, "~Ptrn "); }
 
-void Ptrn::find_total_pn() {
-    set_cardfile_position(GET);
-    if (next_sort_datacard(false) != PTRN) fatal(CARD_ERROR, "Missing Ptrn-card");
-    if (num_cardword > 4) fatal(CARD_ERROR, "PTRN: Too many parameters");
-    if (num_cardword < 2) fatal(CARD_ERROR, "PTRN: Require Field# 1");
-    if (num_cardword >= 3) {
-        total_channel = int_cardword(2);
-        if (total_channel < 1) fatal(CARD_ERROR, "Invalid recording channels at Field# 2");
-    }
-    int count = 0;
-    while (next_sort_datacard(false) == PN) ++count;
-    if (count == 0) fatal(CARD_ERROR, "Missing PN-card");
-    total_pn = static_cast<int16_t>(count);
-    set_cardfile_position(SET);
+// Silent pass: the PTRN card, checked, then the PN cards that follow it, counted.
+DataCardCount Ptrn::count_pn() {
+    bool first = true;
+    auto check = [&](const Card& card) {
+        const sortcardtype kind = define_sort_datacard(card);
+        if (first) {
+            first = false;
+            if (kind != PTRN) fatal(CARD_ERROR, "Missing Ptrn-card");
+            const int n = card.size();
+            if (n > 4) fatal(CARD_ERROR, "PTRN: Too many parameters");
+            if (n < 2) fatal(CARD_ERROR, "PTRN: Require Field# 1");
+            if (n >= 3) {
+                total_channel = card.int_word(2);
+                if (total_channel < 1) fatal(CARD_ERROR, "Invalid recording channels at Field# 2");
+            }
+            return true;
+        }
+        if (kind != PN) return false;
+        ++total_pn;
+        return true;
+    };
+    return count_data_cards(check, [this](int cards) {
+        if (cards == 0) fatal(CARD_ERROR, "Missing Ptrn-card");
+        if (total_pn == 0) fatal(CARD_ERROR, "Missing PN-card");
+    });
 }
 
 void Ptrn::ptrn_allocate() {
@@ -126,19 +134,19 @@ void Ptrn::ptrn_deallocate() {
     rece_ptrn.shrink_to_fit();
 }
 
-void Ptrn::read_pn(int index) {
-    const int16_t number = int_cardword(1);
+void Ptrn::read_pn(const Card& card, int index) {
+    const int16_t number = card.int_word(1);
     for (int i = 0; i < index; ++i)
         if (ptrn_number[static_cast<size_t>(i)] == number)
             fatal(CARD_ERROR, "PN: Repeated pattern number (Field# 1)");
     ptrn_number[static_cast<size_t>(index)] = number;
-    shot_ptrn[static_cast<size_t>(index)] = int_cardword(2);
+    shot_ptrn[static_cast<size_t>(index)] = card.int_word(2);
     std::vector<int16_t>& row = rece_ptrn[static_cast<size_t>(index)];
     int c = 0;
-    for (int j = 0; j < (num_cardword - 3) / 3; ++j) {
-        int s = int_cardword(3 + 3 * j);
-        const int n = int_cardword(4 + 3 * j);
-        const int d = int_cardword(5 + 3 * j);
+    for (int j = 0; j < (card.size() - 3) / 3; ++j) {
+        int s = card.int_word(3 + 3 * j);
+        const int n = card.int_word(4 + 3 * j);
+        const int d = card.int_word(5 + 3 * j);
         for (int i = 0; i < n; ++i) {
             if (c >= total_channel) fatal(CARD_ERROR, "PN: Defined channels exceed %d", total_channel);
             row[static_cast<size_t>(c++)] = static_cast<int16_t>(s);

@@ -12,21 +12,18 @@
 #include <memory>
 #include <vector>
 
+#include "tremo/control/card.h"
 #include "tremo/control/proc.h"
 
 class TraceSort;
 
 // Data cards of a *SORT deck; END_SORT: an operation card or the end of the deck.
 enum sortcardtype { PTRN = 0, PN, SHOT, SN, SNSN, TABL, END_SORT };
-extern sortcardtype cur_sort_datacard;
 
-sortcardtype define_sort_datacard();
+sortcardtype define_sort_datacard(const Card& card);
 // Reads up to the next card that is not a comment or blank (echoed to the
 // list file when outlist is set); SNSN lines are not yet re-spaced.
 sortcardtype next_sort_datacard(bool outlist);
-
-// The card has Field# n.
-inline bool has_field(int n) { return n < num_cardword; }
 
 class SortBase : public Process {
 public:
@@ -65,8 +62,8 @@ public:
     std::vector<std::vector<int16_t>> rece_ptrn;  // [pattern][channel - 1], relative stations
 
 private:
-    void find_total_pn();
+    DataCardCount count_pn();
     void ptrn_allocate();
-    void read_pn(int index);
+    void read_pn(const Card& card, int index);
     void ptrn_info() const;
 };

@@ -21,14 +21,14 @@ int Shot::rn_field(sortcardtype card) { return offset_field(card) + 2; }
 
 Shot::Shot(def_cardtype card) : Ptrn(card) {
     print(DEBUG, "Shot ");
-    find_total_repeatshot();
+    const DataCardCount counted = find_total_repeatshot();
     assign_cur_repeatshot(total_repeatshot);
     total_trace.assign(static_cast<size_t>(total_repeatshot), 0);
     find_total_trace();
     shot_allocate();
     sn_index = 0;
     input_order = 0;
-    read_sn();
+    read_sn(counted);
     if (trace_code != -1 || trace_direction == -1)
         for (auto& t : sort_tbl) t->secondary_sort(trace_direction);
     for (size_t i = 0; i < sort_tbl.size(); ++i) {
@@ -39,81 +39,96 @@ Shot::Shot(def_cardtype card) : Ptrn(card) {
 
 Shot::~Shot() { print(DEBUG, "~Shot "); }
 
-void Shot::find_total_repeatshot() {
+// First silent pass: the SHOT card, then the SN and SNSN cards, checked; the
+// repeat shots they name, in the order met.
+DataCardCount Shot::find_total_repeatshot() {
     total_repeatshot = 0;
     total_ssn = 0;
     sn_linecount = 0;
     minrece = firstssn = 32767;
     maxrece = lastssn = -32768;
-    set_cardfile_position(GET);
-    if (next_sort_datacard(false) != SHOT) fatal(CARD_ERROR, "Missing SHOT-card");
-    if (num_cardword > 1) fatal(CARD_ERROR, "SHOT: No parameters required");
+    bool first = true;
     int previous = -32768;
-    for (;;) {
-        sortcardtype c = next_sort_datacard(false);
-        if (c != SN && c != SNSN) break;
+    auto check = [&](const Card& read) {
+        const sortcardtype c = define_sort_datacard(read);
+        if (first) {
+            first = false;
+            if (c != SHOT) fatal(CARD_ERROR, "Missing SHOT-card");
+            if (read.size() > 1) fatal(CARD_ERROR, "SHOT: No parameters required");
+            return true;
+        }
+        if (c != SN && c != SNSN) return false;
+        Card card = read;
         int k;
         if (c == SN) {
-            if (num_cardword < 3) fatal(CARD_ERROR, "SN: Need more parameters");
-            if (int_cardword(1) <= previous) fatal(CARD_ERROR, "SN: SSN (Field# 1) must increase");
-            previous = int_cardword(1);
+            if (card.size() < 3) fatal(CARD_ERROR, "SN: Need more parameters");
+            if (card.int_word(1) <= previous) fatal(CARD_ERROR, "SN: SSN (Field# 1) must increase");
+            previous = card.int_word(1);
             k = 3;
         } else {
-            prepare_snsn_card();
-            if (int_cardword(2) <= previous) fatal(CARD_ERROR, "SNSN: SSN (Field# 1b) must increase");
-            previous = int_cardword(3);
+            card = prepare_snsn_card();
+            if (card.int_word(2) <= previous)
+                fatal(CARD_ERROR, "SNSN: SSN (Field# 1b) must increase");
+            previous = card.int_word(3);
             k = 11;
         }
-        check_ptrn_number(has_field(k) ? int_cardword(k) : 1);
-        const int16_t r = has_field(k + 3) ? int_cardword(k + 3) : static_cast<int16_t>(1);
+        check_ptrn_number(card.has(k) ? card.int_word(k) : 1);
+        const int16_t r = card.has(k + 3) ? card.int_word(k + 3) : static_cast<int16_t>(1);
         if (std::find(repeatshot_number.begin(), repeatshot_number.end(), r) == repeatshot_number.end())
             repeatshot_number.push_back(r);
         ++sn_linecount;
-    }
-    if (sn_linecount == 0) fatal(CARD_ERROR, "Missing SN- or SNSN-card");
+        return true;
+    };
+    const DataCardCount counted = count_data_cards(check, [&](int cards) {
+        if (cards == 0) fatal(CARD_ERROR, "Missing SHOT-card");
+        if (sn_linecount == 0) fatal(CARD_ERROR, "Missing SN- or SNSN-card");
+    });
     total_repeatshot = static_cast<int16_t>(repeatshot_number.size());
-    set_cardfile_position(SET);
+    return counted;
 }
 
+// Second silent pass: the traces of each repeat shot and the SSNs.
 void Shot::find_total_trace() {
     std::vector<long> count(static_cast<size_t>(total_repeatshot), 0);
     long ssns = 0;
-    set_cardfile_position(GET);
-    next_sort_datacard(false);  // SHOT
-    for (int i = 0; i < sn_linecount; ++i) {
-        sortcardtype c = next_sort_datacard(false);
+    int cards = 0;
+    count_data_cards([&](const Card& read) {
+        if (cards++ == 0) return true;  // SHOT
+        if (cards > sn_linecount + 1) return false;
+        const sortcardtype c = define_sort_datacard(read);
         if (c != SN && c != SNSN) fatal(CODE_ERROR, "find_total_trace: cannot find SN/SNSN-card");
         if (c == SNSN) make_snsn_cardline();
-        ssns += ssn_count(offset_field(c));
-        const long good = num_goodtrace(offset_field(c));
+        const Card card = current_card();
+        ssns += ssn_count(card, offset_field(c));
+        const long good = num_goodtrace(card, offset_field(c));
         const int f = rn_field(c);
-        const int r = has_field(f) ? int_cardword(f) : 1;
+        const int r = card.has(f) ? card.int_word(f) : 1;
         long& n = count[static_cast<size_t>(find_repeatshot_index(r))];
         n += good;
         if (n > SortTable::MAX_TRACES)
             fatal(CARD_ERROR, "Repeat shot #%d: more than %d traces to sort", r, SortTable::MAX_TRACES);
         if (ssns > 32767) fatal(CARD_ERROR, "More than %d SSNs", 32767);
-    }
-    set_cardfile_position(SET);
+        return true;
+    });
     total_ssn = static_cast<int16_t>(ssns);
     for (size_t i = 0; i < count.size(); ++i) total_trace[i] = static_cast<int32_t>(count[i]);
 }
 
-int Shot::num_goodtrace(int b) {
-    if (has_field(b)) {
-        hormult = multiplier(cword[b]);
+int Shot::num_goodtrace(const Card& card, int b) {
+    if (card.has(b)) {
+        hormult = multiplier(card.words[static_cast<size_t>(b)].c_str());
         if (hormult == 0) fatal(CARD_ERROR, "Cannot find 16-bit multiplier for in-line offset");
-        if (has_field(b + 1)) {
-            hormult = multiplier(cword[b + 1]);
+        if (card.has(b + 1)) {
+            hormult = multiplier(card.words[static_cast<size_t>(b) + 1].c_str());
             if (hormult == 0) fatal(CARD_ERROR, "Cannot find 16-bit multiplier for perpendicular offset");
         }
     }
     int omitted = 0;
-    if (has_field(b + 3)) {
-        if ((num_cardword - b - 3) % 2 != 0) fatal(CARD_ERROR, "Wrong number of parameters");
-        omitted = num_omit_channel(b + 3, total_channel);
+    if (card.has(b + 3)) {
+        if ((card.size() - b - 3) % 2 != 0) fatal(CARD_ERROR, "Wrong number of parameters");
+        omitted = num_omit_channel(card, b + 3, total_channel);
     }
-    return ssn_count(b) * (total_channel - omitted);
+    return ssn_count(card, b) * (total_channel - omitted);
 }
 
 void Shot::shot_allocate() {
@@ -144,54 +159,61 @@ void Shot::shot_deallocate() {
     total_trace.clear();
 }
 
-void Shot::read_sn() {
-    next_sort_datacard(true);  // SHOT
-    omit_trace.assign(static_cast<size_t>(total_channel) + 1, false);
-    for (int i = 0; i < sn_linecount; ++i) {
-        sortcardtype c = next_sort_datacard(true);
-        card_text[get_cardfile_position()] = charbuffer;
-        if (c == SNSN) make_snsn_cardline();
-        assign_sn(hormult, offset_field(c), total_channel);
-        build_sort_table(find_ptrn_index(pn), find_repeatshot_index(rn));
-    }
-    omit_trace.clear();
+// Listed pass: the SHOT card, then each SN or SNSN card into the sort tables.
+void Shot::read_sn(const DataCardCount& counted) {
+    list_data_cards(counted, [this](const Card& read) {
+        const sortcardtype c = define_sort_datacard(read);
+        if (c == SHOT) return;
+        card_text[read.position] = read.line;
+        Card card = read;
+        if (c == SNSN) {
+            make_snsn_cardline();
+            card = current_card();
+        }
+        SnCard sn = read_sn_card(card, offset_field(c), hormult, total_channel);
+        build_sort_table(sn, card.position, find_ptrn_index(sn.pn), find_repeatshot_index(sn.rn));
+    });
 }
 
-void Shot::build_sort_table(int pn_index, int rn_index) {
+void Shot::build_sort_table(SnCard& sn, long position, int pn_index, int rn_index) {
     const size_t pi = static_cast<size_t>(pn_index), ri = static_cast<size_t>(rn_index);
     SortTable& tbl = *sort_tbl[ri];
-    for (int i = 0; i < num_ssn; ++i) {
+    for (int i = 0; i < sn.num_ssn; ++i) {
         if (sn_index >= total_ssn)
             fatal(CODE_ERROR, "sort_table: sn_index (%d) >= total_ssn (%d)", sn_index, total_ssn);
-        ssn_list[static_cast<size_t>(sn_index)] = cur_ssn;
-        cardfilepos[static_cast<size_t>(sn_index)] = get_cardfile_position();
+        ssn_list[static_cast<size_t>(sn_index)] = sn.cur_ssn;
+        cardfilepos[static_cast<size_t>(sn_index)] = position;
         ++sn_index;
         for (int c = 1; c <= total_channel; ++c) {
-            if (omit_trace[static_cast<size_t>(c)]) continue;
-            const long r = static_cast<long>(cur_shot) + rece_ptrn[pi][static_cast<size_t>(c - 1)] -
-                           shot_ptrn[pi];
-            const long u = (r + cur_shot) / record_divider;  // the record key of a CDP sort
+            if (sn.omit_trace[static_cast<size_t>(c)]) continue;
+            const long r = static_cast<long>(sn.cur_shot) +
+                           rece_ptrn[pi][static_cast<size_t>(c - 1)] - shot_ptrn[pi];
+            const long u = (r + sn.cur_shot) / record_divider;  // the record key of a CDP sort
             const long cdp = u * record_divider;
             if (!fits16(r))
-                fatal(CARD_ERROR, "Receiver station (%ld) of SSN %d channel %d is out of the 16-bit range",
-                      r, cur_ssn, c);
+                fatal(CARD_ERROR,
+                      "Receiver station (%ld) of SSN %d channel %d is out of the 16-bit range", r,
+                      sn.cur_ssn, c);
             if (!fits16(cdp))
-                fatal(CARD_ERROR, "CDP number (%ld) of SSN %d channel %d is out of the 16-bit range",
-                      cdp, cur_ssn, c);
+                fatal(CARD_ERROR,
+                      "CDP number (%ld) of SSN %d channel %d is out of the 16-bit range", cdp,
+                      sn.cur_ssn, c);
             minrece = std::min<int16_t>(minrece, static_cast<int16_t>(r));
             maxrece = std::max<int16_t>(maxrece, static_cast<int16_t>(r));
-            const int v = find_offset(static_cast<int>(r));
+            const int v = find_offset(sn, static_cast<int>(r));
             if (v > 32767)
-                fatal(CARD_ERROR, "Offset (%d) of SSN %d channel %d > MAX_INT (%d)", v, cur_ssn, c,
-                      32767);
+                fatal(CARD_ERROR, "Offset (%d) of SSN %d channel %d > MAX_INT (%d)", v, sn.cur_ssn,
+                      c, 32767);
             auto key = [&](int code) -> long {
                 switch (code + 1) {
                     case 8: return c;
                     case 12: return u;
                     case 19: return v;
                     case 86: return r;
-                    case 87: return cur_shot;
-                    case 92: return cur_ssn;
+                    case 87:
+                        return sn.cur_shot;
+                    case 92:
+                        return sn.cur_ssn;
                     default: return input_order++;
                 }
             };
@@ -201,23 +223,23 @@ void Shot::build_sort_table(int pn_index, int rn_index) {
                 fatal(CARD_ERROR,
                       "Record key %ld (word# %d) of SSN %d channel %d cannot be sorted "
                       "(keys lie from %d to %d, from %d to %d in decreasing order)",
-                      record, record_code + 1, cur_ssn, c, -32768, 32766, -32766, 32767);
+                      record, record_code + 1, sn.cur_ssn, c, -32768, 32766, -32766, 32767);
             const int e = tbl.primary_sort(record_direction == -1 ? -record : record,
                                            static_cast<int>(trc));
-            word92[ri][static_cast<size_t>(e)] = cur_ssn;
+            word92[ri][static_cast<size_t>(e)] = sn.cur_ssn;
             word8[ri][static_cast<size_t>(e)] = static_cast<int16_t>(c);
-            word87[ri][static_cast<size_t>(e)] = cur_shot;
+            word87[ri][static_cast<size_t>(e)] = sn.cur_shot;
         }
-        cur_shot = static_cast<int16_t>(cur_shot + shot_inc);
-        cur_ssn = static_cast<int16_t>(cur_ssn + ssn_inc);
+        sn.cur_shot = static_cast<int16_t>(sn.cur_shot + sn.shot_inc);
+        sn.cur_ssn = static_cast<int16_t>(sn.cur_ssn + sn.ssn_inc);
     }
 }
 
-int Shot::find_offset(int rece) const {
+int Shot::find_offset(const SnCard& sn, int rece) const {
     const float spacing = geophone_spacing * static_cast<float>(hormult);
-    float x = static_cast<float>(cur_shot - rece) * spacing + ioff;
+    float x = static_cast<float>(sn.cur_shot - rece) * spacing + sn.ioff;
     if (x < 0) x = -x;
-    if (poff != 0) x = std::sqrt(x * x + poff * poff);
+    if (sn.poff != 0) x = std::sqrt(x * x + sn.poff * sn.poff);
     return seis::trunc32(x);
 }
 

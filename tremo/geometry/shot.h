@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tremo/geometry/ptrn.h"
+#include "tremo/geometry/shotutil.h"
 #include "tremo/geometry/sortable.h"
 
 class Shot : public Ptrn {
@@ -25,9 +26,9 @@ public:
 
     int find_repeatshot_index(int rn) const;
     long find_cardfilepos(int w92) const;
-    // Source-receiver offset of a receiver station for the current shot
-    // parameters, in length units times hormult.
-    int find_offset(int rece) const;
+    // Source-receiver offset of a receiver station for the shot of sn, in
+    // length units times hormult.
+    int find_offset(const SnCard& sn, int rece) const;
     // Writes the geometry words of the current trace, SSN w92, channel w8.
     void assign_header(int w92, int w8);
     void shot_deallocate();
@@ -51,12 +52,14 @@ public:
     int16_t total_repeatshot = 0;
 
 private:
-    void find_total_repeatshot();
+    DataCardCount find_total_repeatshot();
     void find_total_trace();
-    int num_goodtrace(int b);
+    int num_goodtrace(const Card& card, int b);
     void shot_allocate();
-    void read_sn();
-    void build_sort_table(int pn_index, int rn_index);
+    void read_sn(const DataCardCount& counted);
+    // Enters the SSNs of one card (read at deck position position) into the
+    // sort table of its repeat shot; steps sn along the card.
+    void build_sort_table(SnCard& sn, long position, int pn_index, int rn_index);
     // The card field that holds the RN: 6 for SN, 14 for SNSN.
     static int rn_field(sortcardtype card);
 };

@@ -14,48 +14,37 @@ Nmot::Nmot() : Process(NMOT, true) {
     if (num_cardword > 3) fatal(CARD_ERROR, "*NMOT: Too many parameters");
     if (num_cardword > 1) ratio = float_cardword(1);
     if (num_cardword == 3) nmot_delay_time = int_cardword(2) == 1;
-    find_total_function();
-    find_total_pair();
+    read_velf_cards();
     nmot_info();
     read_next_defcard();
 }
 
 Nmot::~Nmot() { print(DEBUG, "~Nmot "); }
 
-// Silent pass over the data cards: checks their names, field counts and CDP
-// order, and counts the functions and the cards to be read again.
-void Nmot::find_total_function() {
-    set_cardfile_position(GET);
-    nmot_cardline = 0;
+// Silent pass: checks the VELF cards' names, field counts and CDP order and
+// counts the functions; listed pass: reads the pairs of every function.
+void Nmot::read_velf_cards() {
     total_function = 0;
     int previous = MIN_INT - 1;
-    for (;;) {
-        cardtype kind = read_card(false);
-        if (kind == DEF_CARD || kind == END_OF_DECK) break;
-        ++nmot_cardline;
-        if (kind == SKIP_CARD) continue;
-        if (!firstword("VELF")) fatal(CARD_ERROR, "Invalid procedure data card for *NMOT");
-        if ((num_cardword - 2) % 2 != 0) fatal(CARD_ERROR, "VELF: Missing Field# %d", num_cardword);
-        int cdp = int_cardword(1);
+    auto check = [&](const Card& card) {
+        if (!card.is("VELF")) fatal(CARD_ERROR, "Invalid procedure data card for *NMOT");
+        if ((card.size() - 2) % 2 != 0) fatal(CARD_ERROR, "VELF: Missing Field# %d", card.size());
+        int cdp = card.int_word(1);
         if (cdp < previous) fatal(CARD_ERROR, "VELF: CDP# (Field# 1) must increase");
         // A card with the CDP of the card before continues that function.
         if (cdp != previous) ++total_function;
         previous = cdp;
-    }
-    set_cardfile_position(SET);
+        return true;
+    };
+    const DataCardCount counted = count_data_cards(check, {}, true);
     if (total_function == 0) fatal(CARD_ERROR, "No velocity function for *Nmot");
-}
-
-// Listed pass: reads the pairs of every function.
-void Nmot::find_total_pair() {
     functions.reserve(static_cast<size_t>(total_function));
-    for (int i = 0; i < nmot_cardline; ++i)
-        if (read_card(true) == DATA_CARD) assign_cdp();
+    list_data_cards(counted, [this](const Card& card) { assign_cdp(card); });
 }
 
-void Nmot::assign_cdp() {
-    const int16_t cdp = int_cardword(1);
-    const int pairs = (num_cardword - 2) / 2;
+void Nmot::assign_cdp(const Card& card) {
+    const int16_t cdp = card.int_word(1);
+    const int pairs = (card.size() - 2) / 2;
     if (pairs == 0) fatal(CARD_ERROR, "No time-velocity pair");
     if (functions.empty() || functions.back().cdp != cdp)
         functions.push_back(VelocityFunction{cdp, {}, {}});
@@ -63,7 +52,7 @@ void Nmot::assign_cdp() {
     const int length = seis::trunc32(static_cast<float>(proc_samp) / spms);
     for (int i = 0; i < pairs; ++i) {
         const int tf = 2 * i + 2, vf = 2 * i + 3;
-        const int16_t t = int_cardword(tf), v = int_cardword(vf);
+        const int16_t t = card.int_word(tf), v = card.int_word(vf);
         if (t < 0) fatal(CARD_ERROR, "Field# %d: Negative time", tf);
         if (t > length) fatal(CARD_ERROR, "Field# %d: Time > Processing trace length", tf);
         if (!f.t.empty() && t < f.t.back()) fatal(CARD_ERROR, "Field# %d: Time must increase", tf);

@@ -21,16 +21,14 @@ public:
     void postproc() override;
 
 private:
-    void find_total_function();
-    void find_total_pair();
-    void assign_cdp();
+    void read_velf_cards();
+    void assign_cdp(const Card& card);
     void nmot_info() const;
     void dynamic_shift();
 
     float ratio = 0.5f;  // stretch ratio as read from the card
     float aa = 0.5f;     // mute factor once prepared
     bool nmot_delay_time = false;
-    int nmot_cardline = 0;
     int total_function = 0;
     std::vector<VelocityFunction> functions;  // times in ms as read
     VelocityModel model;

@@ -58,8 +58,7 @@ void list_auts_blocks(std::FILE* f, int16_t min_shotnum, const std::vector<float
 Auts::Auts() : AutsRese(AUTS) {
     print(DEBUG, "Auts ");
     assign_auts_parameter();
-    find_auts_numgatefn();
-    assign_gcen_parameter();
+    read_gcen_cards();
     auts_info();
     limit = seis::trunc16(static_cast<float>(limit) * spms);
     gatesize = seis::trunc16(static_cast<float>(gatesize) * spms);
@@ -96,63 +95,54 @@ void Auts::assign_auts_parameter() {
     if (num_cardword > 8) maxoffset = float_cardword(8);
 }
 
-// Silent pass: the optional PERC card, then the GCEN cards, checked and counted.
-void Auts::find_auts_numgatefn() {
-    set_cardfile_position(GET);
-    int lines = 0;
+// The optional PERC card, then the GCEN cards: checked and counted in the
+// silent pass; the listed pass stores the GCEN pairs.
+void Auts::read_gcen_cards() {
     bool first_data = true;
     bool gcen_seen = false;
     int previous = MIN_INT;
-    for (;;) {
-        cardtype kind = read_card(false);
-        if (kind == DEF_CARD || kind == END_OF_DECK) break;
-        ++lines;
-        if (kind == SKIP_CARD) continue;
-        const bool is_perc = firstword("PERC");
-        const bool is_gcen = firstword("GCEN");
+    auto check = [&](const Card& card) {
+        const bool is_perc = card.is("PERC");
+        const bool is_gcen = card.is("GCEN");
         if (!is_perc && !is_gcen) fatal(CARD_ERROR, "Invalid data card for *AUTS operation");
         if (is_perc && first_data) {
             first_data = false;
             perc_flag = true;
-            assign_perc_parameter();
-            ++num_auts_datacard;
-            deck_lines = lines;
-            continue;
+            assign_perc_parameter(card);
+            return true;
         }
         first_data = false;
         if (!is_gcen) {
             if (!gcen_seen) fatal(CARD_ERROR, "Missing GCEN-card for *AUTS operation");
-            break;
+            return false;
         }
         gcen_seen = true;
-        if ((num_cardword - 1) % 2 != 0 || num_cardword < 3)
-            fatal(CARD_ERROR, "GCEN: Wrong number of arguments");
-        for (int f = 1; f + 1 < num_cardword; f += 2) {
-            const int cdp = int_cardword(f);
-            const int t = int_cardword(f + 1);
+        const int n = card.size();
+        if ((n - 1) % 2 != 0 || n < 3) fatal(CARD_ERROR, "GCEN: Wrong number of arguments");
+        for (int f = 1; f + 1 < n; f += 2) {
+            const int cdp = card.int_word(f);
+            const int t = card.int_word(f + 1);
             if (cdp <= previous) fatal(CARD_ERROR, "GCEN: CDP# (Field# %d) must increase", f);
-            if (t - gatesize / 2 < limit) fatal(CARD_ERROR, "GCEN: GateCenter - HalfGateSize - StaticLimit < 0");
+            if (t - gatesize / 2 < limit)
+                fatal(CARD_ERROR, "GCEN: GateCenter - HalfGateSize - StaticLimit < 0");
             if (t + gatesize / 2 + limit > proc_recordlength)
                 fatal(CARD_ERROR, "GCEN: GateCenter + HalfGateSize + StaticLimit > %d ms", proc_recordlength);
             previous = cdp;
             ++numgatefn;
         }
-        ++num_auts_datacard;
-        deck_lines = lines;
-    }
-    if (!gcen_seen) fatal(CARD_ERROR, "Missing GCEN-card for *AUTS operation");
-    if (numgatefn == 0) fatal(CARD_ERROR, "*AUTS: No CDP-time pair");
-    set_cardfile_position(SET);
-}
-
-void Auts::assign_gcen_parameter() {
-    for (int i = 0; i < deck_lines; ++i) {
-        if (read_card(true) != DATA_CARD || !firstword("GCEN")) continue;
-        for (int f = 1; f + 1 < num_cardword; f += 2) {
-            gatecdp.push_back(int_cardword(f));
-            gatetime.push_back(int_cardword(f + 1));
+        return true;
+    };
+    auto store = [this](const Card& card) {
+        if (!card.is("GCEN")) return;
+        for (int f = 1; f + 1 < card.size(); f += 2) {
+            gatecdp.push_back(card.int_word(f));
+            gatetime.push_back(card.int_word(f + 1));
         }
-    }
+    };
+    read_data_cards(check, store, [&](int) {
+        if (!gcen_seen) fatal(CARD_ERROR, "Missing GCEN-card for *AUTS operation");
+        if (numgatefn == 0) fatal(CARD_ERROR, "*AUTS: No CDP-time pair");
+    });
 }
 
 void Auts::auts_info() const {

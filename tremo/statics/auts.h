@@ -37,8 +37,7 @@ public:
 
 private:
     void assign_auts_parameter();
-    void find_auts_numgatefn();
-    void assign_gcen_parameter();
+    void read_gcen_cards();
     void auts_info() const;
     void auts_allocate();
     void auts_deallocate();
@@ -54,7 +53,6 @@ private:
     int16_t gatesize = 0;
     int16_t iteration = 1;
     std::string auts_file;
-    int16_t num_auts_datacard = 0;
     int16_t total_shot = 0, total_rece = 0;
     int16_t min_shotnum = 0, min_recenum = 0;
     std::vector<float> shot_auts, rece_auts;
@@ -64,7 +62,6 @@ private:
     int16_t nstart = 0;
     float p_autocor = 0.0f;
 
-    int deck_lines = 0;                     // lines of the data cards, comments included
     int num_outside = 0;                    // measurements outside the survey ranges
     int16_t ranges[4] = {};                 // words 84, 85, 82, 83 for the table file
 };

@@ -84,12 +84,12 @@ AutsRese::~AutsRese() {
     pilottrace.reset();
 }
 
-void AutsRese::assign_perc_parameter() {
-    if (num_cardword - 1 != cdppilot)
+void AutsRese::assign_perc_parameter(const Card& card) {
+    if (card.size() - 1 != cdppilot)
         fatal(CARD_ERROR, "PERC: # of defined percentages (%d) not match # of pilot CDPs (%d)",
-              num_cardword - 1, cdppilot);
+              card.size() - 1, cdppilot);
     perc = std::make_unique<float[]>(static_cast<size_t>(cdppilot));
-    for (int i = 0; i < cdppilot; ++i) perc[static_cast<size_t>(i)] = float_cardword(i + 1);
+    for (int i = 0; i < cdppilot; ++i) perc[static_cast<size_t>(i)] = card.float_word(i + 1);
     if (!normalize_weights(perc.get(), cdppilot))
         fatal(CARD_ERROR, "PERC: Normalized weight is zero");
 }

@@ -36,7 +36,7 @@ public:
     ~AutsRese() override;
 
 protected:
-    void assign_perc_parameter();
+    void assign_perc_parameter(const Card& card);
     void perc_info() const;
     // cdppilot from the card's field, an even value made odd with a warning.
     void assign_cdppilot(int field);

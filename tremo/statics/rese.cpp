@@ -27,8 +27,7 @@ int16_t interp_gatesize(int16_t cdp, int16_t n, const int16_t* cdps, const int16
 Rese::Rese() : AutsRese(RESE), edit(cur_defcard == EDWA) {
     print(DEBUG, edit ? "Edwa " : "Rese ");
     assign_rese_parameter();
-    find_rese_numgatefn();
-    assign_gate_parameter();
+    read_gate_cards();
     rese_info();
     limit = seis::trunc16(static_cast<float>(limit) * spms);
     for (auto& row : gatetime)
@@ -60,43 +59,33 @@ void Rese::assign_rese_parameter() {
         fatal(CARD_ERROR, "Minimum offset >= Maximum offset");
 }
 
-// Silent pass: the optional PERC card, then the GATE cards, checked and counted.
-void Rese::find_rese_numgatefn() {
-    set_cardfile_position(GET);
-    int lines = 0;
+// The optional PERC card, then the GATE cards: checked and counted in the
+// silent pass; the listed pass stores each GATE card's CDP and gates.
+void Rese::read_gate_cards() {
     bool first_data = true;
     bool gate_seen = false;
     int previous = MIN_INT;
-    for (;;) {
-        const cardtype kind = read_card(false);
-        if (kind == DEF_CARD || kind == END_OF_DECK) {
-            if (perc_flag && !gate_seen) fatal(CARD_ERROR, "Missing GATE-card for *%s operation", name());
-            break;
-        }
-        ++lines;
-        if (kind == SKIP_CARD) continue;
-        resecardtype card = END_RESE;
-        if (firstword("PERC"))
-            card = PERC;
-        else if (firstword("GATE"))
-            card = GATE;
+    auto check = [&](const Card& card) {
+        resecardtype kind = END_RESE;
+        if (card.is("PERC"))
+            kind = PERC;
+        else if (card.is("GATE"))
+            kind = GATE;
         else
             fatal(CARD_ERROR, "Invalid data card for *%s operation", name());
-        if (card == PERC && first_data) {
+        if (kind == PERC && first_data) {
             first_data = false;
             perc_flag = true;
-            assign_perc_parameter();
-            ++num_rese_datacard;
-            deck_lines = lines;
-            continue;
+            assign_perc_parameter(card);
+            return true;
         }
         first_data = false;
-        if (card != GATE) {
+        if (kind != GATE) {
             if (!gate_seen) fatal(CARD_ERROR, "Missing GATE-card for *%s operation", name());
-            break;
+            return false;
         }
         gate_seen = true;
-        const int pairs = (num_cardword - 2) / 2;
+        const int pairs = (card.size() - 2) / 2;
         if (numgate == 0) {
             if (pairs < 1) fatal(CARD_ERROR, "GATE: Need at least one gate time-size pair");
             numgate = static_cast<int16_t>(pairs);
@@ -104,26 +93,26 @@ void Rese::find_rese_numgatefn() {
         if (pairs != numgate)
             fatal(CARD_ERROR, "Wrong # of Gate time-size pairs (pre-defined in *%s-card = %d)", name(),
                   numgate);
-        const int cdp = int_cardword(1);
+        const int cdp = card.int_word(1);
         if (cdp <= previous) fatal(CARD_ERROR, "GATE: CDP must be increasing");
         previous = cdp;
         for (int k = 0; k < numgate; ++k) {
-            const int centre = int_cardword(2 * k + 2);
-            const int half = int_cardword(2 * k + 3) / 2;
-            if (centre - half < limit) fatal(CARD_ERROR, "GATE: GateCenter - HalfGateSize - StaticLimit < 0");
+            const int centre = card.int_word(2 * k + 2);
+            const int half = card.int_word(2 * k + 3) / 2;
+            if (centre - half < limit)
+                fatal(CARD_ERROR, "GATE: GateCenter - HalfGateSize - StaticLimit < 0");
             if (centre + half + limit > proc_recordlength)
                 fatal(CARD_ERROR, "GATE: GateCenter + HalfGateSize + StaticLimit > %d ms", proc_recordlength);
         }
-        ++num_rese_datacard;
         ++numgatefn;
-        deck_lines = lines;
-    }
-    if (!gate_seen) fatal(CARD_ERROR, "*%s: No time-gate pair", name());
-    set_cardfile_position(SET);
-}
-
-// Echo pass: the data cards again, each GATE card's CDP and gates stored.
-void Rese::assign_gate_parameter() {
+        return true;
+    };
+    const DataCardCount counted = count_data_cards(check, [&](int) {
+        if (!gate_seen)
+            fatal(CARD_ERROR,
+                  perc_flag ? "Missing GATE-card for *%s operation" : "*%s: No time-gate pair",
+                  name());
+    });
     const size_t entries = static_cast<size_t>(numgatefn);
     const size_t gates = static_cast<size_t>(numgate);
     gatecdp.assign(entries, 0);
@@ -133,15 +122,15 @@ void Rese::assign_gate_parameter() {
     nstart.assign(gates, 0);
     p_autocor.assign(gates, 0.0f);
     size_t e = 0;
-    for (int i = 0; i < deck_lines; ++i) {
-        if (read_card(true) != DATA_CARD || !firstword("GATE") || e >= entries) continue;
-        gatecdp[e] = int_cardword(1);
+    list_data_cards(counted, [&](const Card& card) {
+        if (!card.is("GATE") || e >= entries) return;
+        gatecdp[e] = card.int_word(1);
         for (size_t k = 0; k < gates; ++k) {
-            gatetime[k][e] = int_cardword(static_cast<int>(2 * k + 2));
-            gatesize[k][e] = int_cardword(static_cast<int>(2 * k + 3));
+            gatetime[k][e] = card.int_word(static_cast<int>(2 * k + 2));
+            gatesize[k][e] = card.int_word(static_cast<int>(2 * k + 3));
         }
         ++e;
-    }
+    });
 }
 
 void Rese::rese_info() const {

@@ -28,8 +28,7 @@ public:
 
 private:
     void assign_rese_parameter();
-    void find_rese_numgatefn();
-    void assign_gate_parameter();
+    void read_gate_cards();
     void rese_info() const;
     int16_t interp_gatesize(int16_t cdp, const std::vector<int16_t>& sizes) const;
     bool rese_get_pilot();
@@ -39,12 +38,10 @@ private:
     std::vector<std::vector<int16_t>> gatetime;  // [gate][GATE card]
     std::vector<std::vector<int16_t>> gatesize;  // [gate][GATE card]
     int16_t numgate = 0;
-    int16_t num_rese_datacard = 0;
     std::vector<int16_t> cur_gatesize;
     std::vector<int16_t> nstart;
     std::vector<float> p_autocor;
 
     bool edit = false;               // made by *EDWA
     bool input_pilot_trace = false;  // pilot traces left in this repeat shot
-    int deck_lines = 0;              // lines of the data cards, comments included
 };

@@ -173,17 +173,18 @@ StatProc::StatProc() : Process(STAT, false) {
             nbulk = int_cardword(2);
             break;
         case 4:
-        case 6:
+        case 6: {
             if (n != 2) fatal(CARD_ERROR, "*STAT: Too many parameters for option 4");
-            option4_findsize();
+            const DataCardCount counted = option4_findsize();
             shot_station.assign(static_cast<size_t>(num_shot), 0);
             shot_static.assign(static_cast<size_t>(num_shot), 0);
             rece_station.assign(static_cast<size_t>(num_rece), 0);
             rece_static.assign(static_cast<size_t>(num_rece), 0);
             cdp_number.assign(static_cast<size_t>(num_cdp), 0);
             cdp_static.assign(static_cast<size_t>(num_cdp), 0);
-            option4_read();
+            option4_read(counted);
             break;
+        }
         default:
             break;
     }
@@ -195,11 +196,15 @@ StatProc::~StatProc() { print(DEBUG, "~Stat "); }
 
 namespace {
 
-bool line_kind(user_defined_type& kind) {
-    if (firstword("SHOT")) kind = SHOT_LINE;
-    else if (firstword("SSEQ")) kind = SSEQ_LINE;
-    else if (firstword("RECE")) kind = RECE_LINE;
-    else if (firstword("CDP")) kind = CDP_LINE;
+bool line_kind(const Card& card, user_defined_type& kind) {
+    if (card.is("SHOT"))
+        kind = SHOT_LINE;
+    else if (card.is("SSEQ"))
+        kind = SSEQ_LINE;
+    else if (card.is("RECE"))
+        kind = RECE_LINE;
+    else if (card.is("CDP"))
+        kind = CDP_LINE;
     else return false;
     return true;
 }
@@ -207,49 +212,47 @@ bool line_kind(user_defined_type& kind) {
 }  // namespace
 
 // Silent pass: checks the data lines and counts the entries of each kind.
-void StatProc::option4_findsize() {
-    set_cardfile_position(GET);
+DataCardCount StatProc::option4_findsize() {
     use_sseq = true;
-    stat4_cardline = 0;
-    for (;;) {
-        const cardtype kind = read_card(false);
-        if (kind == DEF_CARD || kind == END_OF_DECK) break;
-        ++stat4_cardline;
-        if (kind == SKIP_CARD) continue;
+    auto check = [this](const Card& card) {
         user_defined_type line;
-        if (!line_kind(line)) fatal(CARD_ERROR, "Invalid data line for *STAT 4");
-        if ((num_cardword - 1) % 2 != 0) fatal(CARD_ERROR, "Wrong number of parameters");
-        const int p = (num_cardword - 1) / 2;
+        if (!line_kind(card, line)) fatal(CARD_ERROR, "Invalid data line for *STAT 4");
+        if ((card.size() - 1) % 2 != 0) fatal(CARD_ERROR, "Wrong number of parameters");
+        const int p = (card.size() - 1) / 2;
         if (p == 0) {
             print(CARD_WARNING, "No parameters");
-            continue;
+            return true;
         }
         if (line == SHOT_LINE) use_sseq = false;
         const long total = (line == SHOT_LINE || line == SSEQ_LINE) ? num_shot + p
                            : line == RECE_LINE                     ? num_rece + p
                                                                    : num_cdp + p;
         if (total > MAX_INT) fatal(CARD_ERROR, "Too many user-defined statics");
-        if (line == SHOT_LINE || line == SSEQ_LINE) num_shot = static_cast<int16_t>(total);
-        else if (line == RECE_LINE) num_rece = static_cast<int16_t>(total);
-        else num_cdp = static_cast<int16_t>(total);
-        check_ascending(line);
-    }
-    set_cardfile_position(SET);
+        if (line == SHOT_LINE || line == SSEQ_LINE)
+            num_shot = static_cast<int16_t>(total);
+        else if (line == RECE_LINE)
+            num_rece = static_cast<int16_t>(total);
+        else
+            num_cdp = static_cast<int16_t>(total);
+        check_ascending(card, line);
+        return true;
+    };
+    return count_data_cards(check, {}, true);
 }
 
 // Lines of one kind stand together and their keys increase strictly.
-void StatProc::check_ascending(user_defined_type kind) {
+void StatProc::check_ascending(const Card& card, user_defined_type kind) {
     bool& first = (kind == SHOT_LINE || kind == SSEQ_LINE) ? first_shot
                   : kind == RECE_LINE                      ? first_rece
                                                            : first_cdp;
     if (first) {
         group = kind;
         first = false;
-        last_key = int_cardword(1) - 1;
+        last_key = card.int_word(1) - 1;
     }
     if (kind != group) fatal(CARD_ERROR, "Cannot mix SHOT/SSEQ/RECE-lines");
-    for (int f = 1; f < num_cardword; f += 2) {
-        const int key = int_cardword(f);
+    for (int f = 1; f < card.size(); f += 2) {
+        const int key = card.int_word(f);
         if (key <= last_key)
             fatal(CARD_ERROR, "Station number or Source sequence number must be increasing");
         last_key = key;
@@ -257,14 +260,13 @@ void StatProc::check_ascending(user_defined_type kind) {
 }
 
 // Listed pass: stores the pairs in card order.
-void StatProc::option4_read() {
+void StatProc::option4_read(const DataCardCount& counted) {
     size_t ns = 0, nr = 0, nc = 0;
-    for (int i = 0; i < stat4_cardline; ++i) {
-        if (read_card(true) != DATA_CARD) continue;
+    list_data_cards(counted, [&](const Card& card) {
         user_defined_type line = CDP_LINE;
-        if (!line_kind(line)) fatal(CODE_ERROR, "StatProc::option4_read: invalid data line");
-        for (int f = 1; f + 1 < num_cardword; f += 2) {
-            const int16_t key = int_cardword(f), value = int_cardword(f + 1);
+        if (!line_kind(card, line)) fatal(CODE_ERROR, "StatProc::option4_read: invalid data line");
+        for (int f = 1; f + 1 < card.size(); f += 2) {
+            const int16_t key = card.int_word(f), value = card.int_word(f + 1);
             if (line == SHOT_LINE || line == SSEQ_LINE) {
                 shot_station[ns] = key;
                 shot_static[ns++] = value;
@@ -276,7 +278,7 @@ void StatProc::option4_read() {
                 cdp_static[nc++] = value;
             }
         }
-    }
+    });
 }
 
 void StatProc::stat_info() const {

@@ -57,9 +57,9 @@ public:
     void postproc() override;
 
 private:
-    void option4_findsize();
-    void check_ascending(user_defined_type kind);
-    void option4_read();
+    DataCardCount option4_findsize();
+    void check_ascending(const Card& card, user_defined_type kind);
+    void option4_read(const DataCardCount& counted);
     void stat_info() const;
     void option4_info() const;
     void read_auts_table();
@@ -70,7 +70,6 @@ private:
     long outside_table = 0;  // option 2: live traces the table does not cover
     int16_t nbulk = 0;
     bool use_sseq = true;
-    int16_t stat4_cardline = 0;
     int16_t num_shot = 0, num_rece = 0, num_cdp = 0;
     std::vector<int16_t> shot_station, rece_station, cdp_number;
     std::vector<int16_t> shot_static, rece_static, cdp_static;

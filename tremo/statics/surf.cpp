@@ -31,92 +31,85 @@ Alvf::Alvf() : Process(SURF, false) {
             datum_ref_datum.push_back(float_cardword(2 * k + 2));
         }
     }
-    find_total_alvf();
-    if (total_alvf == 1) read_single_alvf();
-    else assign_alvf_sta();
+    const DataCardCount counted = find_total_alvf();
+    if (total_alvf == 1) {
+        list_data_cards(counted, [this](const Card& card) { read_single_alvf(card); });
+    } else {
+        int k = 0;
+        list_data_cards(counted, [&](const Card& card) { assign_alvf_sta(card, k++); });
+        sector = alvf_sectors(sta, models);
+    }
 }
 
 Alvf::~Alvf() { print(DEBUG, "~Alvf "); }
 
 // Silent pass over the ALVF cards: counts them and checks the order of the
 // model stations.
-void Alvf::find_total_alvf() {
-    set_cardfile_position(GET);
-    alvf_cardline = 0;
+DataCardCount Alvf::find_total_alvf() {
     total_alvf = 0;
     float previous = 0.0f;
-    int lines = 0;
-    for (;;) {
-        const cardtype kind = read_card(false);
-        if (kind == DEF_CARD || kind == END_OF_DECK) break;
-        ++lines;
-        if (kind == SKIP_CARD) continue;
-        if (!firstword("ALVF")) break;
-        if (num_cardword > 1) {
-            const float s = float_cardword(1);
-            if (total_alvf > 0 && s <= previous) fatal(CARD_ERROR, "ALVF: STA# (Field# 1) must increase");
+    const DataCardCount counted = count_data_cards([&](const Card& card) {
+        if (!card.is("ALVF")) return false;
+        if (card.size() > 1) {
+            const float s = card.float_word(1);
+            if (total_alvf > 0 && s <= previous)
+                fatal(CARD_ERROR, "ALVF: STA# (Field# 1) must increase");
             previous = s;
         }
         ++total_alvf;
-        alvf_cardline = static_cast<int16_t>(lines);
-    }
-    set_cardfile_position(SET);
+        return true;
+    });
     if (total_alvf == 0) fatal(CARD_ERROR, "No average velocity for *Surf");
+    return counted;
 }
 
-void Alvf::read_single_alvf() {
-    for (int line = 0; line < alvf_cardline; ++line) {
-        if (read_card(true) != DATA_CARD) continue;
-        const int n = num_cardword;
-        if (n < 4 || n % 2 != 0) fatal(CARD_ERROR, "ALVF: Need more parameter");
-        single.surf_ele = float_cardword(1);
-        const int nlayer = (n - 2) / 2;
-        for (int i = 0; i < nlayer; ++i) {
-            const int16_t v = int_cardword(2 * i + 2);
-            const float e = float_cardword(2 * i + 3);
-            const float above = i == 0 ? single.surf_ele : single.ele.back();
-            if (!(e < above)) fatal(CARD_ERROR, "ALVF: Elevation must be decreasing");
-            single.avel.push_back(v);
-            single.ele.push_back(e);
-            const int iv = interval_velocity(single, i);
-            // A zero interval velocity would divide the thickness by zero.
-            if (iv <= 0) fatal(CARD_ERROR, "Calculated interval velocity is negative");
-            single.ivel.push_back(static_cast<int16_t>(std::min(iv, MAX_INT)));
-        }
+void Alvf::read_single_alvf(const Card& card) {
+    const int n = card.size();
+    if (n < 4 || n % 2 != 0) fatal(CARD_ERROR, "ALVF: Need more parameter");
+    single.surf_ele = card.float_word(1);
+    const int nlayer = (n - 2) / 2;
+    for (int i = 0; i < nlayer; ++i) {
+        const int16_t v = card.int_word(2 * i + 2);
+        const float e = card.float_word(2 * i + 3);
+        const float above = i == 0 ? single.surf_ele : single.ele.back();
+        if (!(e < above)) fatal(CARD_ERROR, "ALVF: Elevation must be decreasing");
+        single.avel.push_back(v);
+        single.ele.push_back(e);
+        const int iv = interval_velocity(single, i);
+        // A zero interval velocity would divide the thickness by zero.
+        if (iv <= 0) fatal(CARD_ERROR, "Calculated interval velocity is negative");
+        single.ivel.push_back(static_cast<int16_t>(std::min(iv, MAX_INT)));
     }
 }
 
-void Alvf::assign_alvf_sta() {
-    int k = 0;
-    for (int line = 0; line < alvf_cardline; ++line) {
-        if (read_card(true) != DATA_CARD) continue;
-        const int n = num_cardword;
-        if (n < 5) fatal(CARD_ERROR, "ALVF: Need more parameter");
-        if ((n - 3) % 2 != 0) fatal(CARD_ERROR, "ALVF: Missing Field# %d !\n", n);
-        sta.push_back(int_cardword(1));
-        LayerModel m;
-        m.surf_ele = float_cardword(2);
-        const int layers = (n - 3) / 2;
-        if (layers == 0) fatal(CARD_ERROR, "No Depth-Velocity model in *Surf");
-        for (int i = 0; i < layers; ++i) {
-            const int ef = 2 * i + 4, vf = 2 * i + 3;
-            const float e = float_cardword(ef);
-            // A layer of no thickness has no interval velocity.
-            if (e >= m.surf_ele) fatal(CARD_ERROR, "ALVF (%d): Field # %d Elevation > Surface elevation", k, ef);
-            if (i > 0 && e >= m.ele.back()) fatal(CARD_ERROR, "ALVF (%d): Field # %d: Elevation must decrease", k, ef);
-            const int16_t v = int_cardword(vf);
-            if (v < 0) fatal(CARD_ERROR, "ALVF (%d): Field # %d: Negative velocity", k, vf);
-            m.ele.push_back(e);
-            m.avel.push_back(v);
-            const int iv = interval_velocity(m, i);
-            if (iv <= 0)
-                fatal(CARD_ERROR, "ALVF card # %d: field # %d .. Negative Interval Velocity\n", k + 1, vf);
-            m.ivel.push_back(static_cast<int16_t>(std::min(iv, MAX_INT)));
-        }
-        models.push_back(std::move(m));
-        ++k;
+void Alvf::assign_alvf_sta(const Card& card, int k) {
+    const int n = card.size();
+    if (n < 5) fatal(CARD_ERROR, "ALVF: Need more parameter");
+    if ((n - 3) % 2 != 0) fatal(CARD_ERROR, "ALVF: Missing Field# %d !\n", n);
+    sta.push_back(card.int_word(1));
+    LayerModel m;
+    m.surf_ele = card.float_word(2);
+    const int layers = (n - 3) / 2;
+    if (layers == 0) fatal(CARD_ERROR, "No Depth-Velocity model in *Surf");
+    for (int i = 0; i < layers; ++i) {
+        const int ef = 2 * i + 4, vf = 2 * i + 3;
+        const float e = card.float_word(ef);
+        // A layer of no thickness has no interval velocity.
+        if (e >= m.surf_ele)
+            fatal(CARD_ERROR, "ALVF (%d): Field # %d Elevation > Surface elevation", k, ef);
+        if (i > 0 && e >= m.ele.back())
+            fatal(CARD_ERROR, "ALVF (%d): Field # %d: Elevation must decrease", k, ef);
+        const int16_t v = card.int_word(vf);
+        if (v < 0) fatal(CARD_ERROR, "ALVF (%d): Field # %d: Negative velocity", k, vf);
+        m.ele.push_back(e);
+        m.avel.push_back(v);
+        const int iv = interval_velocity(m, i);
+        if (iv <= 0)
+            fatal(CARD_ERROR, "ALVF card # %d: field # %d .. Negative Interval Velocity\n", k + 1,
+                  vf);
+        m.ivel.push_back(static_cast<int16_t>(std::min(iv, MAX_INT)));
     }
-    sector = alvf_sectors(sta, models);
+    models.push_back(std::move(m));
 }
 
 int Alvf::station_static(int s, float d, float x) const {
@@ -128,48 +121,49 @@ int Alvf::station_static(int s, float d, float x) const {
 
 Se::Se() {
     print(DEBUG, "Se ");
-    find_total_station();
+    const DataCardCount counted = find_total_station();
     if (!single_datum)
         for (int i = 0; i < nsta; ++i) sta_datum.push_back(station_datum(datum_ref_sta, datum_ref_datum, firststa + i));
     shot_dstat.assign(static_cast<size_t>(nsta), 0);
     rece_dstat.assign(static_cast<size_t>(nsta), 0);
     shot_ele.assign(static_cast<size_t>(nsta), 0.0f);
     rece_ele.assign(static_cast<size_t>(nsta), 0.0f);
-    assign_elevation();
+    assign_elevation(counted);
 }
 
 Se::~Se() { print(DEBUG, "~Se "); }
 
 // Silent pass over the SE cards.
-void Se::find_total_station() {
-    set_cardfile_position(GET);
+DataCardCount Se::find_total_station() {
     nSE = 0;
-    se_cardline = 0;
-    int lines = 0, last = 0;
-    for (;;) {
-        const cardtype kind = read_card(false);
-        if (kind == DEF_CARD || kind == END_OF_DECK) break;
-        ++lines;
-        if (kind == SKIP_CARD) continue;
-        if (firstword("ALVF") && nSE > 0) break;  // refused by the deck reader after the SE cards
-        if (!firstword("SE")) {
-            if (firstword("ALVF") || nSE == 0) fatal(CARD_ERROR, "Missing SE-card for *SURF-operation");
-            fatal(CARD_ERROR, "Invalid data card for *Surf-operation");
-        }
-        if (num_cardword < 3) fatal(CARD_ERROR, "SE: Need more parameter");
-        if (num_cardword > 4) fatal(CARD_ERROR, "SE: Too many parameters");
-        const int16_t s = int_cardword(1);
-        if (nSE == 0) firststa = s;
-        else if (s <= last) fatal(CARD_ERROR, "Station # must be successively increasing");
-        last = s;
-        ++nSE;
-        se_cardline = static_cast<int16_t>(lines);
-    }
-    if (nSE == 0) fatal(CARD_ERROR, "Missing SE-card for *SURF-operation");
-    set_cardfile_position(SET);
+    int last = 0;
+    const DataCardCount counted = count_data_cards(
+        [&](const Card& card) {
+            if (card.is("ALVF") && nSE > 0)
+                return false;  // refused by the deck reader after the SE cards
+            if (!card.is("SE")) {
+                if (card.is("ALVF") || nSE == 0)
+                    fatal(CARD_ERROR, "Missing SE-card for *SURF-operation");
+                fatal(CARD_ERROR, "Invalid data card for *Surf-operation");
+            }
+            if (card.size() < 3) fatal(CARD_ERROR, "SE: Need more parameter");
+            if (card.size() > 4) fatal(CARD_ERROR, "SE: Too many parameters");
+            const int16_t s = card.int_word(1);
+            if (nSE == 0)
+                firststa = s;
+            else if (s <= last)
+                fatal(CARD_ERROR, "Station # must be successively increasing");
+            last = s;
+            ++nSE;
+            return true;
+        },
+        [this](int) {
+            if (nSE == 0) fatal(CARD_ERROR, "Missing SE-card for *SURF-operation");
+        });
     // The station tables are 16-bit counted.
     if (last - firststa + 1 > MAX_INT) fatal(CARD_ERROR, "SE: More than %d stations", MAX_INT);
     nsta = static_cast<int16_t>(last - firststa + 1);
+    return counted;
 }
 
 void Se::fill_station(int index, float source, float receiver) {
@@ -182,15 +176,14 @@ void Se::fill_station(int index, float source, float receiver) {
     rece_dstat[i] = receiver == source ? shot_dstat[i] : seis::clamp16(station_static(s, d, receiver));
 }
 
-void Se::assign_elevation() {
+void Se::assign_elevation(const DataCardCount& counted) {
     int previous = 0;
     float prev_source = 0.0f, prev_receiver = 0.0f;
     bool first = true;
-    for (int line = 0; line < se_cardline; ++line) {
-        if (read_card(true) != DATA_CARD) continue;
-        const int s = int_cardword(1);
-        const float source = float_cardword(2);
-        const float receiver = num_cardword == 4 ? float_cardword(3) : source;
+    list_data_cards(counted, [&](const Card& card) {
+        const int s = card.int_word(1);
+        const float source = card.float_word(2);
+        const float receiver = card.size() == 4 ? card.float_word(3) : source;
         const int p = s - previous;
         if (first || p == 1) {
             fill_station(s - firststa, source, receiver);
@@ -205,7 +198,7 @@ void Se::assign_elevation() {
         previous = s;
         prev_source = source;
         prev_receiver = receiver;
-    }
+    });
 }
 
 // ---------------------------------------------------------------- Surf

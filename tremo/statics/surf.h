@@ -33,12 +33,11 @@ protected:
     std::vector<int16_t> sta;         // model stations (several ALVF cards)
     std::vector<LayerModel> models;   // one per model station
     int16_t total_alvf = 0;
-    int16_t alvf_cardline = 0;
 
 private:
-    void find_total_alvf();
-    void read_single_alvf();
-    void assign_alvf_sta();
+    DataCardCount find_total_alvf();
+    void read_single_alvf(const Card& card);
+    void assign_alvf_sta(const Card& card, int k);
 };
 
 class Se : public Alvf {
@@ -52,10 +51,9 @@ protected:
     std::vector<float> shot_ele, rece_ele;
 
 private:
-    void find_total_station();
-    void assign_elevation();
+    DataCardCount find_total_station();
+    void assign_elevation(const DataCardCount& counted);
     void fill_station(int index, float source, float receiver);
-    int16_t se_cardline = 0;
 };
 
 class Surf : public Se {
