@@ -202,6 +202,28 @@ TEST_F(NothingLost, FailedAndStoppedRunsLeaveEverythingAsItWas) {
     EXPECT_EQ(testsupport::read_traces(dir.file("out.dat")).size(), 2400u);
 }
 
+// An input cut by another program while the run reads it: an error that
+// says so, never a crash, and the old output kept.
+TEST_F(NothingLost, AnInputCutUnderTheRunIsAnError) {
+    // Cut inside trace 1201 (from 1) when the run's reading passes half-way.
+    const long long cut = 1200 * 1240LL + 100;
+    Fault f{"in.dat", "read", 482 + 1200 * 1240LL, "EIO", ""};
+    f.cut = cut;
+    run(kCopy, testsupport::fault_env(f));
+    EXPECT_EQ(last.status, 1) << last.out;
+    EXPECT_NE(last.out.find("Error:   Input file in.dat changed during the run: it ends inside the "
+                            "trace at byte "),
+              std::string::npos)
+        << last.out;
+    EXPECT_NE(last.out.find("(file size now " + std::to_string(cut) + " bytes)"), std::string::npos)
+        << last.out;
+    EXPECT_EQ(fs::file_size(dir.file("in.dat")), static_cast<uintmax_t>(cut));
+    before.erase("in.dat");
+    auto after = snapshot(dir);
+    after.erase("in.dat");
+    EXPECT_EQ(after, before);
+}
+
 // A fault of the deck found only when the run is under way.
 TEST_F(NothingLost, ADeckFaultFoundAtRunTimeLosesNothing) {
     run(">>START\n*INPF in.dat\n*OUTF out.dat\n*NMOT\nVELF 100 0 2000\n*OUTF out2.dat\n>>END\n");

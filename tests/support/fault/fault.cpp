@@ -14,6 +14,7 @@ std::vector<std::string> fault_env(const Fault& f) {
                                     "FAULT_AFTER=" + std::to_string(f.after),
                                     "FAULT_ERRNO=" + f.err};
     if (!f.signal.empty()) env.push_back("FAULT_SIGNAL=" + f.signal);
+    if (f.cut >= 0) env.push_back("FAULT_CUT=" + std::to_string(f.cut));
     return env;
 }
 

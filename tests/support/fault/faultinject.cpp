@@ -15,6 +15,9 @@
 //                 or a number) once at the point, then go on; a read or write
 //                 that would pass the point raises it first and then goes
 //                 through whole.
+//   FAULT_CUT     instead of failing, cut the selected file to this many
+//                 bytes (as another program truncating it would) once at the
+//                 point, then go on.
 //
 // read covers read, pread, readv, fread, fgets, fgetc and getc; write covers
 // write, pwrite, writev, fwrite, fputs, fputc, putc, fprintf, vfprintf,
@@ -53,6 +56,7 @@ struct Config {
     long long after = 0;
     int err = EIO;
     int sig = 0;
+    long long cut = -1;
 };
 Config cfg;
 std::atomic<long long> done{0};  // bytes or calls so far
@@ -92,6 +96,7 @@ void configure() {
     if (const char* a = std::getenv("FAULT_AFTER")) cfg.after = std::atoll(a);
     if (const char* e = std::getenv("FAULT_ERRNO")) cfg.err = parse_errno(e);
     if (const char* s = std::getenv("FAULT_SIGNAL")) cfg.sig = parse_signal(s);
+    if (const char* c = std::getenv("FAULT_CUT")) cfg.cut = std::atoll(c);
 }
 
 template <typename F>
@@ -124,6 +129,17 @@ bool strike() {
     return true;
 }
 
+// Cuts the file behind fd (open for reading only, most likely) by its name.
+void cut_file(int fd, long long size) {
+    char link[64];
+    char path[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, path, sizeof path - 1);
+    if (n <= 0) return;
+    path[n] = '\0';
+    (void)::truncate(path, static_cast<off_t>(size));
+}
+
 // For a byte-counted operation on a selected fd: how many of n bytes may go
 // through (n when the fault is not reached, 0 when the call must fail, or
 // -1 when it fails with errno set).
@@ -131,8 +147,14 @@ long long allow(Op op, int fd, size_t n) {
     configure();
     if (cfg.op != op || !is_selected(fd)) return static_cast<long long>(n);
     const long long before = done.load();
-    // A signal comes before the transfer that would pass the point, and the
-    // transfer then goes through whole: the program sees no short count.
+    // A signal or a cut comes before the transfer that would pass the point,
+    // and the transfer then goes on as the file now allows.
+    if (cfg.cut >= 0) {
+        if (before + static_cast<long long>(n) > cfg.after && !fired.exchange(true))
+            cut_file(fd, cfg.cut);
+        done += static_cast<long long>(n);
+        return static_cast<long long>(n);
+    }
     if (cfg.sig != 0) {
         if (before + static_cast<long long>(n) > cfg.after) strike();
         done += static_cast<long long>(n);
