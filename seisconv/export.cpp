@@ -338,7 +338,8 @@ int run_export(const std::vector<std::string>& args) {
     std::vector<float> amplitudes(static_cast<size_t>(samples));
     // SEG-Y traces go out in batches of about 4 MB, each written at its
     // place in the file with one system call.
-    const size_t trace_bytes = SEGY_TRACE_HEADER_SIZE + static_cast<size_t>(trsize > 0 ? trsize : 0);
+    const size_t trace_bytes =
+        SEGY_TRACE_HEADER_SIZE + static_cast<size_t>(trsize > 0 ? trsize : 0);
     const int64_t batch_traces =
         std::max<int64_t>(1, static_cast<int64_t>((size_t{4} << 20) / trace_bytes));
     std::vector<char> batch(su ? 0 : static_cast<size_t>(batch_traces) * trace_bytes);

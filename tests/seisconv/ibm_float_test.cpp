@@ -5,7 +5,6 @@
 #include "seisconv/ibm_float.h"
 
 #include <gtest/gtest.h>
-
 #include <segyio/segy.h>
 
 #include <cmath>
