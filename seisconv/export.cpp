@@ -10,6 +10,7 @@
 #include <segyio/segy.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "common/safe_output.h"
 #include "common/trace_format.h"
 #include "seisconv/commands.h"
+#include "seisconv/ibm_float.h"
 #include "seisconv/progress.h"
 #include "seisconv/scaling.h"
 #include "seisconv/segy_header.h"
@@ -170,6 +172,22 @@ std::string textual_header(const ExportOptions& o, const seis::Header& first, in
     return text;
 }
 
+// Writes all n bytes at offset; false with errno set on failure.
+bool write_at(int fd, const char* p, size_t n, int64_t offset) {
+    while (n > 0) {
+        ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) {
+            if (w == 0) errno = EIO;
+            return false;
+        }
+        p += w;
+        n -= static_cast<size_t>(w);
+        offset += w;
+    }
+    return true;
+}
+
 class TraceFileReader {
   public:
     explicit TraceFileReader(std::FILE* f) : f_(f), data_(32767) {}
@@ -272,18 +290,17 @@ int run_export(const std::vector<std::string>& args) {
         return 1;
     };
     if (!su) {
-        // segyio opens the temporary file by its name and writes it itself;
-        // commit() then syncs and renames it.
         // The file gets its whole size, its blocks allocated, first: a full
-        // disk is found here, and segyio can write through a memory mapping
-        // instead of a seek and a write per header and trace.
+        // disk is found here, before any work.  segyio opens the temporary
+        // file by its name and writes the textual and binary headers; the
+        // traces follow in large batches through our descriptor, and
+        // commit() then syncs and renames the file.
         const int64_t size =
             trace0 + traces * (SEGY_TRACE_HEADER_SIZE + static_cast<int64_t>(trsize));
         if (int e = ::posix_fallocate(out.fd(), 0, static_cast<off_t>(size)); e != 0)
             return fail("cannot write " + o.out + ": " + std::strerror(e));
         fp = segy_open(out.temp_name().c_str(), "r+b");
         if (!fp) return fail("cannot write " + o.out);
-        segy_mmap(fp);
         if (segy_set_format(fp, o.format | (order == Endian::kLittle ? SEGY_LSB : SEGY_MSB)) !=
             SEGY_OK)
             return fail("cannot write " + o.out);
@@ -307,8 +324,11 @@ int run_export(const std::vector<std::string>& args) {
         segy_set_bfield(bin, SEGY_BIN_TRACE_FLAG, 1);
         segy_set_bfield(bin, SEGY_BIN_EXT_HEADERS, 0);
         if (segy_write_textheader(fp, 0, text.c_str()) != SEGY_OK ||
-            segy_write_binheader(fp, bin) != SEGY_OK)
+            segy_write_binheader(fp, bin) != SEGY_OK || segy_flush(fp, false) != SEGY_OK)
             return fail("cannot write " + o.out);
+        int rc = segy_close(fp);
+        fp = nullptr;
+        if (rc != SEGY_OK) return fail("cannot write " + o.out);
     }
 
     std::FILE* stream = su ? out.stream() : nullptr;
@@ -316,8 +336,14 @@ int run_export(const std::vector<std::string>& args) {
         return fail("cannot write " + o.out);
     SuWriter suw(stream, order);
     std::vector<float> amplitudes(static_cast<size_t>(samples));
-    std::vector<char> tracebuf(static_cast<size_t>(trsize > 0 ? trsize : 0));
-    char th[SEGY_TRACE_HEADER_SIZE];
+    // SEG-Y traces go out in batches of about 4 MB, each written at its
+    // place in the file with one system call.
+    const size_t trace_bytes =
+        SEGY_TRACE_HEADER_SIZE + static_cast<size_t>(trsize > 0 ? trsize : 0);
+    const int64_t batch_traces =
+        std::max<int64_t>(1, static_cast<int64_t>((size_t{4} << 20) / trace_bytes));
+    std::vector<char> batch(su ? 0 : static_cast<size_t>(batch_traces) * trace_bytes);
+    int64_t batch_first = 0;
     Progress progress("export", traces);
     for (int64_t i = 0; i < traces; ++i) {
         progress.update(i);
@@ -332,25 +358,42 @@ int run_export(const std::vector<std::string>& args) {
             if (!suw.write(reader.header, i + 1, amplitudes)) return fail("cannot write " + o.out);
             continue;
         }
-        encode_trace_header(reader.header, i + 1, th);
+        // The trace header and samples go into the batch as segyio lays
+        // them out: fields and samples in the file's byte order.
+        char* dst = batch.data() + static_cast<size_t>(i - batch_first) * trace_bytes;
+        encode_trace_header(reader.header, i + 1, dst);
+        if (order == Endian::kLittle) swap_trace_header(dst);
+        auto* data = reinterpret_cast<unsigned char*>(dst + SEGY_TRACE_HEADER_SIZE);
+        const bool big = order == Endian::kBig;
         if (o.format == SEGY_SIGNED_SHORT_2_BYTE) {
-            std::memcpy(tracebuf.data(), c.data(), c.size() * 2);
+            for (size_t k = 0; k < c.size(); ++k) {
+                auto u = static_cast<uint16_t>(c[k]);
+                u = big ? static_cast<uint16_t>((u << 8) | (u >> 8)) : u;
+                std::memcpy(data + 2 * k, &u, 2);
+            }
         } else {
             for (size_t k = 0; k < c.size(); ++k) amplitudes[k] = static_cast<float>(c[k]) * f;
-            std::memcpy(tracebuf.data(), amplitudes.data(), amplitudes.size() * 4);
+            if (o.format == SEGY_IBM_FLOAT_4_BYTE) {
+                floats_to_ibm(amplitudes.data(), c.size(), big, data);
+            } else {
+                for (size_t k = 0; k < c.size(); ++k) {
+                    uint32_t u;
+                    std::memcpy(&u, &amplitudes[k], 4);
+                    u = big ? byteswap32(u) : u;
+                    std::memcpy(data + 4 * k, &u, 4);
+                }
+            }
         }
-        segy_from_native(o.format, samples, tracebuf.data());
-        if (segy_write_traceheader(fp, static_cast<int>(i), th, trace0, trsize) != SEGY_OK ||
-            segy_writetrace(fp, static_cast<int>(i), tracebuf.data(), trace0, trsize) != SEGY_OK)
-            return fail("cannot write " + o.out);
+        if (i + 1 - batch_first == batch_traces || i + 1 == traces) {
+            const size_t bytes = static_cast<size_t>(i + 1 - batch_first) * trace_bytes;
+            if (!write_at(out.fd(), batch.data(), bytes,
+                          trace0 + static_cast<int64_t>(batch_first) * trace_bytes))
+                return fail("cannot write " + o.out + ": " + std::strerror(errno));
+            batch_first = i + 1;
+        }
     }
     progress.finish();
     std::fclose(in);
-    if (fp && (segy_flush(fp, false) != SEGY_OK || segy_close(fp) != SEGY_OK)) {
-        fp = nullptr;
-        report("cannot write " + o.out);
-        return 1;
-    }
     if (!out.commit(err)) {
         report(err);
         return 1;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "seisconv/bytes.h"
+#include "seisconv/ibm_float.h"
 #include "seisconv/segy_header.h"
 #include "seisconv/traces.h"
 
@@ -131,10 +132,18 @@ class SegyReader : public TraceReader {
     // The samples of buf_ as reals: segy_to_native leaves floats and
     // integers in the host's order.
     bool convert(std::vector<double>& out) {
-        segy_to_native(format_, samples_, buf_.data());
         out.resize(static_cast<size_t>(samples_));
-        const char* b = buf_.data();
         const size_t n = out.size();
+        if (format_ == SEGY_IBM_FLOAT_4_BYTE) {
+            // segyio hands the samples over big-endian, as in the file.
+            floats_.resize(n);
+            ibm_to_floats(reinterpret_cast<const unsigned char*>(buf_.data()), n, true,
+                          floats_.data());
+            for (size_t k = 0; k < n; ++k) out[k] = floats_[k];
+            return true;
+        }
+        segy_to_native(format_, samples_, buf_.data());
+        const char* b = buf_.data();
         switch (format_) {
             case SEGY_SIGNED_INTEGER_4_BYTE:
                 for (size_t k = 0; k < n; ++k) {
@@ -175,6 +184,7 @@ class SegyReader : public TraceReader {
     long trace0_ = 0;
     int trsize_ = 0;
     std::vector<char> buf_;
+    std::vector<float> floats_;
     FormatSummary summary_;
 };
 

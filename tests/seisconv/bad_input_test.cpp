@@ -198,8 +198,8 @@ TEST(Faults, AFailedWriteOrASignalLeavesNothingAndTheOldFileAsItWas) {
     };
     // A signal strikes at a write that starts at the point, so the points
     // lie on trace boundaries: traces of 240 + 2 * 500 bytes in our file.
-    // SEG-Y goes through memory mappings: its faults are a failed sync and a
-    // signal at the sync, the temporary file whole.
+    // SEG-Y import reads through a memory mapping; SEG-Y export writes its
+    // headers through segyio and its traces in batches with pwrite.
     const Case cases[] = {
         {{"import", "in.sgy", "-o", "out.dat"},
          "out.dat",
@@ -219,6 +219,14 @@ TEST(Faults, AFailedWriteOrASignalLeavesNothingAndTheOldFileAsItWas) {
          "out.sgy",
          {".out.sgy.", "fsync", 0, "EIO", "INT"},
          128 + 2},
+        {{"export", "raw.dat", "-o", "out.sgy"},
+         "out.sgy",
+         {".out.sgy.", "write", 20000, "ENOSPC", ""},
+         1},
+        {{"export", "raw.dat", "-o", "out.sgy"},
+         "out.sgy",
+         {".out.sgy.", "write", 20000, "EIO", "TERM"},
+         128 + 15},
         {{"export", "raw.dat", "-o", "out.su"},
          "out.su",
          {".out.su.", "write", 20000, "ENOSPC", ""},
