@@ -54,7 +54,9 @@ std::vector<fs::path> all_markdown() {
 // data cards.
 std::set<std::string> data_card_words() {
     std::set<std::string> words;
-    const std::regex call(R"re(firstword\("([A-Za-z_]+)"\))re");
+    // A data card is recognised by firstword("X") on the reader's current
+    // card or by card.is("X") on a card value.
+    const std::regex call(R"re((?:firstword|\.is)\("([A-Za-z_]+)"\))re");
     const std::regex table(R"re(names\[\]\s*=\s*\{([^}]*)\})re");
     const std::regex quoted(R"re("([A-Za-z_]+)")re");
     for (const auto& e : fs::recursive_directory_iterator(std::string(SOURCE_DIR) + "/tremo")) {
