@@ -52,10 +52,14 @@ void write_all(int fd, const char* s) {
 
 const char* signal_name(int sig) {
     switch (sig) {
-        case SIGINT: return "SIGINT";
-        case SIGTERM: return "SIGTERM";
-        case SIGHUP: return "SIGHUP";
-        default: return "a signal";
+        case SIGINT:
+            return "SIGINT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGHUP:
+            return "SIGHUP";
+        default:
+            return "a signal";
     }
 }
 
@@ -70,7 +74,9 @@ extern "C" void on_cleanup_signal(int sig) {
     ::_exit(128 + sig);
 }
 
-extern "C" void cleanup_at_exit() { cleanup_registered_paths(); }
+extern "C" void cleanup_at_exit() {
+    cleanup_registered_paths();
+}
 
 }  // namespace
 
@@ -145,10 +151,14 @@ bool check_output_name(const std::string& final_name, std::string& err) {
     return true;
 }
 
-SafeOutput::~SafeOutput() { discard(); }
+SafeOutput::~SafeOutput() {
+    discard();
+}
 
 SafeOutput::SafeOutput(SafeOutput&& other) noexcept
-    : fd_(other.fd_), stream_(other.stream_), buffer_(std::move(other.buffer_)),
+    : fd_(other.fd_),
+      stream_(other.stream_),
+      buffer_(std::move(other.buffer_)),
       temp_(std::move(other.temp_)),
       final_(std::move(other.final_)) {
     other.reset();
@@ -251,7 +261,8 @@ bool SafeOutput::commit(std::string& err) {
         discard();
         return false;
     }
-    if (::rename(temp_.c_str(), final_.c_str()) != 0) return fail("cannot rename the result into place");
+    if (::rename(temp_.c_str(), final_.c_str()) != 0)
+        return fail("cannot rename the result into place");
     unregister_cleanup_path(temp_);
     const int dfd = ::open(folder_of(final_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
@@ -263,8 +274,10 @@ bool SafeOutput::commit(std::string& err) {
 }
 
 void SafeOutput::discard() {
-    if (stream_) std::fclose(stream_);
-    else if (fd_ >= 0) ::close(fd_);
+    if (stream_)
+        std::fclose(stream_);
+    else if (fd_ >= 0)
+        ::close(fd_);
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());
         unregister_cleanup_path(temp_);

@@ -44,7 +44,7 @@ bool check_output_name(const std::string& final_name, std::string& err);
 // closes and renames it over final_name, then syncs the folder.  An output
 // neither committed nor discarded is discarded by the destructor.
 class SafeOutput {
-public:
+  public:
     SafeOutput() = default;
     ~SafeOutput();
     SafeOutput(const SafeOutput&) = delete;
@@ -64,7 +64,7 @@ public:
     bool commit(std::string& err);
     void discard();
 
-private:
+  private:
     void reset();
     int fd_ = -1;
     std::FILE* stream_ = nullptr;

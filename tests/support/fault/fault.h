@@ -8,12 +8,12 @@
 namespace testsupport {
 
 struct Fault {
-    std::string path;        // FAULT_PATH: substring of the file name
-    std::string op;          // FAULT_OP: read, write, fsync, close, open, rename
-    long long after = 0;     // FAULT_AFTER: bytes or calls that still succeed
-    std::string err = "EIO"; // FAULT_ERRNO
-    std::string signal;      // FAULT_SIGNAL: raise this instead of failing
-    long long cut = -1;      // FAULT_CUT: cut the file to this size instead
+    std::string path;         // FAULT_PATH: substring of the file name
+    std::string op;           // FAULT_OP: read, write, fsync, close, open, rename
+    long long after = 0;      // FAULT_AFTER: bytes or calls that still succeed
+    std::string err = "EIO";  // FAULT_ERRNO
+    std::string signal;       // FAULT_SIGNAL: raise this instead of failing
+    long long cut = -1;       // FAULT_CUT: cut the file to this size instead
 };
 
 // The environment settings that preload the library with fault f; pass them

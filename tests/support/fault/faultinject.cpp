@@ -63,9 +63,11 @@ std::atomic<long long> done{0};  // bytes or calls so far
 std::atomic<bool> fired{false};
 
 int parse_errno(const char* s) {
-    static const struct { const char* name; int value; } names[] = {
-        {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EROFS", EROFS},
-        {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG}, {"EPERM", EPERM}, {"ENOENT", ENOENT}};
+    static const struct {
+        const char* name;
+        int value;
+    } names[] = {{"EIO", EIO},       {"ENOSPC", ENOSPC}, {"EACCES", EACCES}, {"EROFS", EROFS},
+                 {"EDQUOT", EDQUOT}, {"EFBIG", EFBIG},   {"EPERM", EPERM},   {"ENOENT", ENOENT}};
     for (const auto& n : names)
         if (std::strcmp(s, n.name) == 0) return n.value;
     return std::atoi(s);
@@ -86,12 +88,18 @@ void configure() {
     const char* op = std::getenv("FAULT_OP");
     const char* path = std::getenv("FAULT_PATH");
     if (!op || !path || !*path) return;
-    if (std::strcmp(op, "read") == 0) cfg.op = Op::Read;
-    else if (std::strcmp(op, "write") == 0) cfg.op = Op::Write;
-    else if (std::strcmp(op, "fsync") == 0) cfg.op = Op::Fsync;
-    else if (std::strcmp(op, "close") == 0) cfg.op = Op::Close;
-    else if (std::strcmp(op, "open") == 0) cfg.op = Op::Open;
-    else if (std::strcmp(op, "rename") == 0) cfg.op = Op::Rename;
+    if (std::strcmp(op, "read") == 0)
+        cfg.op = Op::Read;
+    else if (std::strcmp(op, "write") == 0)
+        cfg.op = Op::Write;
+    else if (std::strcmp(op, "fsync") == 0)
+        cfg.op = Op::Fsync;
+    else if (std::strcmp(op, "close") == 0)
+        cfg.op = Op::Close;
+    else if (std::strcmp(op, "open") == 0)
+        cfg.op = Op::Open;
+    else if (std::strcmp(op, "rename") == 0)
+        cfg.op = Op::Rename;
     cfg.path = path;
     if (const char* a = std::getenv("FAULT_AFTER")) cfg.after = std::atoll(a);
     if (const char* e = std::getenv("FAULT_ERRNO")) cfg.err = parse_errno(e);
@@ -109,7 +117,9 @@ bool matches(const char* name) {
     return cfg.op != Op::None && name && std::strstr(name, cfg.path) != nullptr;
 }
 
-bool is_selected(int fd) { return fd >= 0 && fd < kMaxFd && selected[fd].load(); }
+bool is_selected(int fd) {
+    return fd >= 0 && fd < kMaxFd && selected[fd].load();
+}
 
 void mark(int fd, bool on) {
     if (fd >= 0 && fd < kMaxFd) {
@@ -175,73 +185,64 @@ bool call_fails(Op op) {
     return strike();
 }
 
-int open_mode_flags(int flags) { return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE; }
+int open_mode_flags(int flags) {
+    return (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE;
+}
+
+// The mode argument of an open call that creates a file.
+#define FAULT_MODE_ARG(flags, mode)                  \
+    mode_t mode = 0;                                 \
+    if (open_mode_flags(flags)) {                    \
+        va_list ap;                                  \
+        va_start(ap, flags);                         \
+        mode = static_cast<mode_t>(va_arg(ap, int)); \
+        va_end(ap);                                  \
+    }
+
+// An open of path by call(): refused at the fault point, its descriptor
+// marked when path is selected.
+template <typename Call>
+int tracked_open(const char* path, Call call) {
+    const bool m = matches(path);
+    if (m && call_fails(Op::Open)) return -1;
+    const int fd = call();
+    if (fd >= 0) mark(fd, m);
+    return fd;
+}
 
 }  // namespace
 
 extern "C" {
 
 int open(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (open_mode_flags(flags)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
-    const bool m = matches(path);
-    if (m && call_fails(Op::Open)) return -1;
-    const int fd = real<int (*)(const char*, int, ...)>("open")(path, flags, mode);
-    if (fd >= 0) mark(fd, m);
-    return fd;
+    FAULT_MODE_ARG(flags, mode)
+    return tracked_open(
+        path, [&] { return real<int (*)(const char*, int, ...)>("open")(path, flags, mode); });
 }
 
 int open64(const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (open_mode_flags(flags)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
-    const bool m = matches(path);
-    if (m && call_fails(Op::Open)) return -1;
-    const int fd = real<int (*)(const char*, int, ...)>("open64")(path, flags, mode);
-    if (fd >= 0) mark(fd, m);
-    return fd;
+    FAULT_MODE_ARG(flags, mode)
+    return tracked_open(
+        path, [&] { return real<int (*)(const char*, int, ...)>("open64")(path, flags, mode); });
 }
 
 int openat(int dirfd, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (open_mode_flags(flags)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
-    const bool m = matches(path);
-    if (m && call_fails(Op::Open)) return -1;
-    const int fd = real<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
-    if (fd >= 0) mark(fd, m);
-    return fd;
+    FAULT_MODE_ARG(flags, mode)
+    return tracked_open(path, [&] {
+        return real<int (*)(int, const char*, int, ...)>("openat")(dirfd, path, flags, mode);
+    });
 }
 
 int openat64(int dirfd, const char* path, int flags, ...) {
-    mode_t mode = 0;
-    if (open_mode_flags(flags)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = static_cast<mode_t>(va_arg(ap, int));
-        va_end(ap);
-    }
-    const bool m = matches(path);
-    if (m && call_fails(Op::Open)) return -1;
-    const int fd = real<int (*)(int, const char*, int, ...)>("openat64")(dirfd, path, flags, mode);
-    if (fd >= 0) mark(fd, m);
-    return fd;
+    FAULT_MODE_ARG(flags, mode)
+    return tracked_open(path, [&] {
+        return real<int (*)(int, const char*, int, ...)>("openat64")(dirfd, path, flags, mode);
+    });
 }
 
-int creat(const char* path, mode_t mode) { return open(path, O_WRONLY | O_CREAT | O_TRUNC, mode); }
+int creat(const char* path, mode_t mode) {
+    return open(path, O_WRONLY | O_CREAT | O_TRUNC, mode);
+}
 
 FILE* fopen(const char* path, const char* how) {
     const bool m = matches(path);
@@ -272,13 +273,15 @@ ssize_t read(int fd, void* buf, size_t n) {
 ssize_t pread(int fd, void* buf, size_t n, off_t off) {
     const long long k = allow(Op::Read, fd, n);
     if (k < 0) return -1;
-    return real<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buf, static_cast<size_t>(k), off);
+    return real<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buf, static_cast<size_t>(k),
+                                                                 off);
 }
 
 ssize_t pread64(int fd, void* buf, size_t n, off_t off) {
     const long long k = allow(Op::Read, fd, n);
     if (k < 0) return -1;
-    return real<ssize_t (*)(int, void*, size_t, off_t)>("pread64")(fd, buf, static_cast<size_t>(k), off);
+    return real<ssize_t (*)(int, void*, size_t, off_t)>("pread64")(fd, buf, static_cast<size_t>(k),
+                                                                   off);
 }
 
 ssize_t readv(int fd, const struct iovec* iov, int cnt) {
@@ -286,7 +289,10 @@ ssize_t readv(int fd, const struct iovec* iov, int cnt) {
     for (int i = 0; i < cnt; ++i) total += iov[i].iov_len;
     const long long k = allow(Op::Read, fd, total);
     if (k < 0) return -1;
-    if (static_cast<size_t>(k) < total) return read(fd, iov[0].iov_base, iov[0].iov_len < static_cast<size_t>(k) ? iov[0].iov_len : static_cast<size_t>(k));
+    if (static_cast<size_t>(k) < total)
+        return read(
+            fd, iov[0].iov_base,
+            iov[0].iov_len < static_cast<size_t>(k) ? iov[0].iov_len : static_cast<size_t>(k));
     return real<ssize_t (*)(int, const struct iovec*, int)>("readv")(fd, iov, cnt);
 }
 
@@ -299,13 +305,15 @@ ssize_t write(int fd, const void* buf, size_t n) {
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
     const long long k = allow(Op::Write, fd, n);
     if (k < 0) return -1;
-    return real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(fd, buf, static_cast<size_t>(k), off);
+    return real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite")(
+        fd, buf, static_cast<size_t>(k), off);
 }
 
 ssize_t pwrite64(int fd, const void* buf, size_t n, off_t off) {
     const long long k = allow(Op::Write, fd, n);
     if (k < 0) return -1;
-    return real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64")(fd, buf, static_cast<size_t>(k), off);
+    return real<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite64")(
+        fd, buf, static_cast<size_t>(k), off);
 }
 
 ssize_t writev(int fd, const struct iovec* iov, int cnt) {
@@ -313,7 +321,10 @@ ssize_t writev(int fd, const struct iovec* iov, int cnt) {
     for (int i = 0; i < cnt; ++i) total += iov[i].iov_len;
     const long long k = allow(Op::Write, fd, total);
     if (k < 0) return -1;
-    if (static_cast<size_t>(k) < total) return write(fd, iov[0].iov_base, iov[0].iov_len < static_cast<size_t>(k) ? iov[0].iov_len : static_cast<size_t>(k));
+    if (static_cast<size_t>(k) < total)
+        return write(
+            fd, iov[0].iov_base,
+            iov[0].iov_len < static_cast<size_t>(k) ? iov[0].iov_len : static_cast<size_t>(k));
     return real<ssize_t (*)(int, const struct iovec*, int)>("writev")(fd, iov, cnt);
 }
 
@@ -364,7 +375,9 @@ int rename(const char* from, const char* to) {
 // Streams: the buffered layer writes and reads through the C library's own
 // calls, so the faults are placed on the stream functions themselves.
 
-static int stream_fd(FILE* f) { return f ? fileno(f) : -1; }
+static int stream_fd(FILE* f) {
+    return f ? fileno(f) : -1;
+}
 
 static void stream_failed(FILE* f) {
     const int fd = stream_fd(f);
@@ -399,7 +412,9 @@ int fgetc(FILE* f) {
     return real<int (*)(FILE*)>("fgetc")(f);
 }
 
-int getc(FILE* f) { return fgetc(f); }
+int getc(FILE* f) {
+    return fgetc(f);
+}
 
 size_t fwrite(const void* buf, size_t size, size_t count, FILE* f) {
     auto w = real<size_t (*)(const void*, size_t, size_t, FILE*)>("fwrite");
@@ -429,7 +444,9 @@ int fputc(int c, FILE* f) {
     return real<int (*)(int, FILE*)>("fputc")(c, f);
 }
 
-int putc(int c, FILE* f) { return fputc(c, f); }
+int putc(int c, FILE* f) {
+    return fputc(c, f);
+}
 
 int vfprintf(FILE* f, const char* fmt, va_list ap) {
     va_list copy;
@@ -452,7 +469,9 @@ int fprintf(FILE* f, const char* fmt, ...) {
     return r;
 }
 
-static bool writable(int fd) { return (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY; }
+static bool writable(int fd) {
+    return (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDONLY;
+}
 
 int fflush(FILE* f) {
     const int fd = stream_fd(f);

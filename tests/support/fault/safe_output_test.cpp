@@ -1,5 +1,7 @@
 // SafeOutput: a result replaces the old file only when committed, and a
 // failure, an exit or a signal leaves the old file and nothing else.
+#include "common/safe_output.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -10,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include "common/safe_output.h"
 #include "tests/support/run.h"
 
 using namespace testsupport;
