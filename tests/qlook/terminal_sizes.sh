@@ -35,9 +35,16 @@ EOF
 start() {  # columns rows
   tmux -S "$sock" kill-server 2>/dev/null
   rm -f "$dir/out.dat"
-  tmux -u -S "$sock" -f /dev/null new-session -d -s q -x "$1" -y "$2" \
-    "cd '$dir' && env LANG=C.UTF-8 QLOOK_DISPLAY=terminal ASAN_OPTIONS=detect_leaks=0 \
-     timeout --foreground 120 '$qlook' 2>'$dir/err.txt'; sleep 60" || { echo "SKIP: tmux cannot start"; exit 77; }
+  # The server just killed may still hold its socket for a moment.
+  local try
+  for try in 1 2 3 4 5; do
+    tmux -u -S "$sock" -f /dev/null new-session -d -s q -x "$1" -y "$2" \
+      "cd '$dir' && env LANG=C.UTF-8 QLOOK_DISPLAY=terminal ASAN_OPTIONS=detect_leaks=0 \
+       timeout --foreground 120 '$qlook' 2>'$dir/err.txt'; sleep 60" && return 0
+    sleep 0.5
+  done
+  echo "SKIP: tmux cannot start"
+  exit 77
 }
 screen() { tmux -S "$sock" capture-pane -p -t q; }
 wait_for() {
