@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <sys/stat.h>
-
 namespace seis {
 
 std::optional<RecordWords> record_words(int code, int word3) {
@@ -29,22 +27,35 @@ std::optional<RecordWords> record_words(int code, int word3) {
 
 std::string data_type_name(int code, int word3) {
     switch (code) {
-        case kRawFieldData: return "Raw Field Data";
-        case kCdpGatherData: return "CDP-gather Data";
-        case kCdpStackData: return "CDP-stack Data";
-        case kVelocityScanData: return "CDP-velocity scan Data";
+        case kRawFieldData:
+            return "Raw Field Data";
+        case kCdpGatherData:
+            return "CDP-gather Data";
+        case kCdpStackData:
+            return "CDP-stack Data";
+        case kVelocityScanData:
+            return "CDP-velocity scan Data";
         case kSortedData:
             switch (word3) {
-                case kFieldFile: return "Common Field-file Data";
-                case kChannel: return "Common Channel Data";
-                case kCdp: return "CDP Data";
-                case kOffset: return "Common Offset Data";
-                case kReceiverStation: return "Common Receiver Data";
-                case kShotStation: return "Common Shot Data";
-                case kSourceSequence: return "Common SSN Data";
-                default: return "Seismic data of certain type";
+                case kFieldFile:
+                    return "Common Field-file Data";
+                case kChannel:
+                    return "Common Channel Data";
+                case kCdp:
+                    return "CDP Data";
+                case kOffset:
+                    return "Common Offset Data";
+                case kReceiverStation:
+                    return "Common Receiver Data";
+                case kShotStation:
+                    return "Common Shot Data";
+                case kSourceSequence:
+                    return "Common SSN Data";
+                default:
+                    return "Seismic data of certain type";
             }
-        default: return "";
+        default:
+            return "";
     }
 }
 
@@ -176,7 +187,9 @@ int seek64(std::FILE* f, int64_t offset, int whence) {
     return fseeko(f, static_cast<off_t>(offset), whence);
 }
 
-int64_t tell64(std::FILE* f) { return static_cast<int64_t>(ftello(f)); }
+int64_t tell64(std::FILE* f) {
+    return static_cast<int64_t>(ftello(f));
+}
 
 RecordRange find_record_range(std::FILE* f) {
     RecordRange r;
@@ -191,8 +204,8 @@ RecordRange find_record_range(std::FILE* f) {
     }
     r.words = *w;
     r.first_record = r.first[static_cast<size_t>(w->record_index)];
-    int64_t back = 2 * (static_cast<int64_t>(word(r.first, kSampleCount)) + kHeaderWords -
-                        w->record_index);
+    int64_t back =
+        2 * (static_cast<int64_t>(word(r.first, kSampleCount)) + kHeaderWords - w->record_index);
     int16_t last = 0;
     if (seek64(f, -back, SEEK_END) != 0 || read_words(f, &last, 1) != 1) {
         r.status = RecordRange::kNoLastRecord;

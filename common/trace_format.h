@@ -27,19 +27,19 @@ using Header = std::array<int16_t, kHeaderWords>;
 
 // Header word numbers (1-based).
 enum HeaderWord : int {
-    kRecordIndexCode = 1,    // 0 raw, 1 CDP gathers, 2 CDP stack, 3 sorted, 4 velocity scan
-    kChannels = 2,           // recording channels per field record
-    kRecordKeyWord = 3,      // word number that carries the record number
-    kTraceKeyWord = 4,       // word number of the sort's trace key (0: none)
-    kTraceOrder = 5,         // trace order (direction) of the sort
-    kFieldFile = 6,          // field file number
-    kChannel = 8,            // channel within the field record
-    kRepeatShot = 10,        // repeat shot number
-    kCdp = 12,               // CDP number (kelda separator: trial velocity)
-    kTraceNumber = 14,       // trace number within the record
-    kTraceId = 15,           // 1 live, 2 dead, 9 kelda separator
-    kFold = 17,              // live traces summed into a stack
-    kOffset = 19,            // source-receiver offset times word# 35
+    kRecordIndexCode = 1,  // 0 raw, 1 CDP gathers, 2 CDP stack, 3 sorted, 4 velocity scan
+    kChannels = 2,         // recording channels per field record
+    kRecordKeyWord = 3,    // word number that carries the record number
+    kTraceKeyWord = 4,     // word number of the sort's trace key (0: none)
+    kTraceOrder = 5,       // trace order (direction) of the sort
+    kFieldFile = 6,        // field file number
+    kChannel = 8,          // channel within the field record
+    kRepeatShot = 10,      // repeat shot number
+    kCdp = 12,             // CDP number (kelda separator: trial velocity)
+    kTraceNumber = 14,     // trace number within the record
+    kTraceId = 15,         // 1 live, 2 dead, 9 kelda separator
+    kFold = 17,            // live traces summed into a stack
+    kOffset = 19,          // source-receiver offset times word# 35
     kReceiverElevation = 21,
     kSourceElevation = 23,
     kDatumElevation = 27,
@@ -64,9 +64,9 @@ enum HeaderWord : int {
     kEndOfRecord = 88,  // 1 on the last trace of its record
     kReceiverStaticAuts = 89,
     kShotStaticAuts = 90,
-    kSourceSequence = 92,   // SSN
-    kHistoryLength = 93,    // length 1..40 of the history-file name
-    kHistoryName = 94,      // name bytes from header byte 186 (words 94..113)
+    kSourceSequence = 92,  // SSN
+    kHistoryLength = 93,   // length 1..40 of the history-file name
+    kHistoryName = 94,     // name bytes from header byte 186 (words 94..113)
     // A velocity spectrum (word# 1 = 4, one trace per trial velocity):
     kSpectrumVelocity = 16,  // the trace's trial velocity (length units per s)
 };
@@ -79,9 +79,15 @@ constexpr int kMaxHistoryName = 40;
 constexpr int kHistoryNameByte = 186;
 
 // 0-based array index of word# n.
-constexpr int idx(int n) { return n - 1; }
-inline int16_t& word(Header& h, int n) { return h[static_cast<size_t>(n - 1)]; }
-inline int16_t word(const Header& h, int n) { return h[static_cast<size_t>(n - 1)]; }
+constexpr int idx(int n) {
+    return n - 1;
+}
+inline int16_t& word(Header& h, int n) {
+    return h[static_cast<size_t>(n - 1)];
+}
+inline int16_t word(const Header& h, int n) {
+    return h[static_cast<size_t>(n - 1)];
+}
 
 // Record-index codes (word# 1).
 enum RecordIndexCode : int {
@@ -108,7 +114,9 @@ std::optional<RecordWords> record_words(int code, int word3);
 std::string data_type_name(int code, int word3);
 
 // Bytes occupied by one trace of s samples.
-constexpr int64_t trace_bytes(int s) { return kHeaderBytes + 2 * static_cast<int64_t>(s); }
+constexpr int64_t trace_bytes(int s) {
+    return kHeaderBytes + 2 * static_cast<int64_t>(s);
+}
 
 // Host-independent little-endian 16-bit words.
 inline int16_t get_le16(const unsigned char* p) {
@@ -128,10 +136,10 @@ size_t read_words(std::FILE* f, int16_t* words, size_t n);
 size_t write_words(std::FILE* f, const int16_t* words, size_t n);
 
 enum class TraceRead {
-    kOk,         // header and all word# 58 samples read
-    kEnd,        // nothing left (clean end of file)
-    kShort,      // the file ends inside the trace
-    kTooLong,    // word# 58 is negative or larger than the caller's array
+    kOk,       // header and all word# 58 samples read
+    kEnd,      // nothing left (clean end of file)
+    kShort,    // the file ends inside the trace
+    kTooLong,  // word# 58 is negative or larger than the caller's array
 };
 
 // Reads one trace: 120 header words, then word# 58 samples into data.  A
@@ -147,7 +155,7 @@ bool write_trace(std::FILE* f, const Header& h, std::span<const int16_t> data);
 // 2 * (S + 120 - R) bytes before the end of the file.
 struct RecordRange {
     enum Status { kOk, kEmpty, kInvalidCode, kNoLastRecord } status = kEmpty;
-    Header first{};          // header of the first trace (valid unless kEmpty)
+    Header first{};  // header of the first trace (valid unless kEmpty)
     RecordWords words{0, 0};
     int16_t first_record = 0;
     int16_t last_record = 0;

@@ -16,14 +16,14 @@
 #include "common/foreign_format.h"
 #include "common/safe_output.h"
 #include "common/trace_format.h"
+#include "help/help.h"
 #include "kelda/dialog.h"
 #include "kelda/input.h"
 #include "kelda/moveout.h"
 #include "kelda/options.h"
 #include "kelda/scan.h"
-#include "kelda/spectrum.h"
 #include "kelda/screen.h"
-#include "help/help.h"
+#include "kelda/spectrum.h"
 
 namespace {
 

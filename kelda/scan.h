@@ -21,7 +21,7 @@ struct ScanParams {
     int nsamp = 0;        // samples per output trace
     float factor = 0.0f;  // mute factor of the stretch ratio
     bool stack = false;
-    bool delay = false;   // traces moved by their recording delay first (kelda/delay.h)
+    bool delay = false;           // traces moved by their recording delay first (kelda/delay.h)
     std::vector<int> velocities;  // trial velocities, in entered order
 
     // First CDP of group g (from 0).

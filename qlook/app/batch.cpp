@@ -28,19 +28,20 @@ namespace {
 constexpr int kFailed = 1;
 
 const char* start_message(int type) {
-    return type == 0 ? "\nError: Bad Starting SSN#.\nTry again.\n"
-                     : type == 3 ? "\nError: Bad Starting RECORD#.\nTry again.\n"
-                                 : "\nError: Bad Starting CDP#.\nTry again.\n";
+    return type == 0   ? "\nError: Bad Starting SSN#.\nTry again.\n"
+           : type == 3 ? "\nError: Bad Starting RECORD#.\nTry again.\n"
+                       : "\nError: Bad Starting CDP#.\nTry again.\n";
 }
 
 const char* end_message(int type) {
-    return type == 0 ? "\nError: Bad End SSN#.\nTry again.\n"
-                     : type == 3 ? "\nError: Bad End RECORD#.\nTry again.\n"
-                                 : "\nError: Bad End CDP#.\nTry again.\n";
+    return type == 0   ? "\nError: Bad End SSN#.\nTry again.\n"
+           : type == 3 ? "\nError: Bad End RECORD#.\nTry again.\n"
+                       : "\nError: Bad End CDP#.\nTry again.\n";
 }
 
 // START# and END# of the filtering and deconvolution forms.
-const char* check_range(int start, int end, const AnalysisParams& params, const FileRanges& ranges) {
+const char* check_range(int start, int end, const AnalysisParams& params,
+                        const FileRanges& ranges) {
     const int type = params.data_type;
     const int first = type == 0 ? ranges.file_first_ssn : ranges.file_first_record;
     const int last = type == 0 ? ranges.file_last_ssn : ranges.file_last_record;
@@ -64,7 +65,8 @@ void store_range(int start, int end) {
 bool build_map(std::string& message) {
     if (params.data_type < 1 || params.data_type > 3) return true;
     std::string problem;
-    if (build_record_map(input_name, params.sample_count, ranges.record_word, record_map, ranges, &problem) ||
+    if (build_record_map(input_name, params.sample_count, ranges.record_word, record_map, ranges,
+                         &problem) ||
         problem.empty())
         return true;
     message = "\nError: " + problem + ".\nTry again.\n";
@@ -76,7 +78,8 @@ bool copy_input(std::string& message) {
     write_text("\nWait for copying a data file\n");
     std::string err;
     if (open_run(input_name, err)) return true;
-    message = std::string("\nError: The input file cannot be copied to ") + output_name + " (" + err + ").\nTry again.\n";
+    message = std::string("\nError: The input file cannot be copied to ") + output_name + " (" +
+              err + ").\nTry again.\n";
     return false;
 }
 
@@ -84,7 +87,8 @@ bool copy_input(std::string& message) {
 bool commit(std::string& message) {
     std::string err;
     if (commit_run(err)) return true;
-    message = std::string("\nError: ") + output_name + " cannot be written (" + err + ").\nTry again.\n";
+    message =
+        std::string("\nError: ") + output_name + " cannot be written (" + err + ").\nTry again.\n";
     return false;
 }
 
@@ -106,10 +110,12 @@ int fail(const std::string& message, bool with_bell = false) {
 // The record the compare form shows must be in the file.
 const char* check_shown_record(int number) {
     if (params.data_type == 0)
-        return number < ranges.file_first_ssn || number > ranges.file_last_ssn ? "\nError: Bad SSN#.\nTry again.\n"
-                                                                               : nullptr;
+        return number < ranges.file_first_ssn || number > ranges.file_last_ssn
+                   ? "\nError: Bad SSN#.\nTry again.\n"
+                   : nullptr;
     if (number >= ranges.file_first_record && number <= ranges.file_last_record) return nullptr;
-    return params.data_type == 3 ? "\nError: Bad RECORD#.\nTry again.\n" : "\nError: Bad CDP#.\nTry again.\n";
+    return params.data_type == 3 ? "\nError: Bad RECORD#.\nTry again.\n"
+                                 : "\nError: Bad CDP#.\nTry again.\n";
 }
 
 }  // namespace
@@ -120,7 +126,8 @@ char batch_letter(const std::string& word) {
     return std::string_view("FSDXEC").find(c) == std::string_view::npos ? 0 : c;
 }
 
-std::optional<std::vector<int16_t>> batch_numbers(const std::vector<std::string>& args, std::string& message) {
+std::optional<std::vector<int16_t>> batch_numbers(const std::vector<std::string>& args,
+                                                  std::string& message) {
     if (args.size() > kMaxBatchNumbers) {
         message = "\nError: Too many numbers on the command line.\nTry again.\n";
         return std::nullopt;
@@ -141,16 +148,23 @@ std::optional<std::vector<int16_t>> batch_numbers(const std::vector<std::string>
 
 size_t numbers_needed(char letter) {
     switch (letter) {
-        case 'F': return 5;
-        case 'S': return 4;
-        case 'D': return 7;
-        case 'X': return 5;
-        case 'C': return 1;
-        default: return 0;
+        case 'F':
+            return 5;
+        case 'S':
+            return 4;
+        case 'D':
+            return 7;
+        case 'X':
+            return 5;
+        case 'C':
+            return 1;
+        default:
+            return 0;
     }
 }
 
-const char* check_filter(const std::vector<int16_t>& p, const AnalysisParams& params, const FileRanges& ranges) {
+const char* check_filter(const std::vector<int16_t>& p, const AnalysisParams& params,
+                         const FileRanges& ranges) {
     const int half = params.sample_rate / 2;
     if (p[0] < 0 || p[0] >= half) return "\nError: Bad lowcut frequency.\nTry again.\n";
     if (p[1] < p[0] || p[1] > half) return "\nError: Bad Highcut frequency.\nTry again.\n";
@@ -158,22 +172,27 @@ const char* check_filter(const std::vector<int16_t>& p, const AnalysisParams& pa
     return check_range(p[3], p[4], params, ranges);
 }
 
-const char* check_spectrum(const std::vector<int16_t>& p, const AnalysisParams& params, const FileRanges& ranges) {
+const char* check_spectrum(const std::vector<int16_t>& p, const AnalysisParams& params,
+                           const FileRanges& ranges) {
     const int type = params.data_type;
     const long length = record_length_ms(params);
     if (type == 0 && (p[0] < ranges.file_first_ssn || p[0] > ranges.file_last_ssn))
         return "\nError: Bad SSN#.\nTry again.\n";
     if (type != 0 && (p[0] < ranges.file_first_record || p[0] > ranges.file_last_record))
-        return type == 3 ? "\nError: Bad RECORD#.\nTry again.\n" : "\nError: Bad CDP#.\nTry again.\n";
-    if (type == 0 && (p[1] < 1 || p[1] > ranges.traces_per_record)) return "\nError: Bad trace#.\nTry again.\n";
+        return type == 3 ? "\nError: Bad RECORD#.\nTry again.\n"
+                         : "\nError: Bad CDP#.\nTry again.\n";
+    if (type == 0 && (p[1] < 1 || p[1] > ranges.traces_per_record))
+        return "\nError: Bad trace#.\nTry again.\n";
     if (p[2] < 0 || p[2] >= length) return "\nError: Bad starting time.\nTry again.\n";
     if (p[3] < p[2] || p[3] > length) return "\nError: Bad ending time.\nTry again.\n";
     return nullptr;
 }
 
-const char* check_decon(const std::vector<int16_t>& p, const AnalysisParams& params, const FileRanges& ranges) {
+const char* check_decon(const std::vector<int16_t>& p, const AnalysisParams& params,
+                        const FileRanges& ranges) {
     if (p[0] < 0 || p[0] > 10) return "\nError: Too big or invalid whitening(%).\nTry again.\n";
-    if (p[1] < 0 || p[1] > 31) return "\nError: Too big or invalid prediction length\n Tray again.\n";
+    if (p[1] < 0 || p[1] > 31)
+        return "\nError: Too big or invalid prediction length\n Tray again.\n";
     if (p[2] < 10 || p[2] > 100) return "\nError: Too big or small filter length.\nTry again.\n";
     // The window must lie in the trace.
     const long length = record_length_ms(params);
@@ -214,12 +233,15 @@ int run_batch(const std::vector<std::string>& args) {
             // The output is a plain file (or none yet) and not the input.
             const std::string& out = args[2];
             if (!output_name_problem(out).empty())
-                return fail("\nError: The input file cannot be copied to " + out + ".\nTry again.\n", true);
+                return fail(
+                    "\nError: The input file cannot be copied to " + out + ".\nTry again.\n", true);
             if (same_file(args[1], out))
-                return fail("\nError: The output file " + out + " is the input file" +
-                                (letter == 'E' ? "; to go on editing it, name it alone: qlook e " + out : "") +
-                                ".\nTry again.\n",
-                            true);
+                return fail(
+                    "\nError: The output file " + out + " is the input file" +
+                        (letter == 'E' ? "; to go on editing it, name it alone: qlook e " + out
+                                       : "") +
+                        ".\nTry again.\n",
+                    true);
             set_name(output_name, out.c_str());
             has_output = true;
             numbers_from = 3;
@@ -238,8 +260,9 @@ int run_batch(const std::vector<std::string>& args) {
     }
 
     std::string message;
-    const auto p = batch_numbers({args.begin() + static_cast<long>(std::min(numbers_from, args.size())), args.end()},
-                                 message);
+    const auto p = batch_numbers(
+        {args.begin() + static_cast<long>(std::min(numbers_from, args.size())), args.end()},
+        message);
     if (!p) return fail(message);
     if (p->size() < numbers_needed(letter))
         return fail("\nError: Too few numbers on the command line.\nTry again.\n");
@@ -247,13 +270,16 @@ int run_batch(const std::vector<std::string>& args) {
     if (letter != 'X') {
         std::string problem;
         switch (read_header_values(input_name, params, ranges, header_buffer, &problem)) {
-            case HeaderStatus::kOk: break;
+            case HeaderStatus::kOk:
+                break;
             case HeaderStatus::kInvalidType:
-                return fail(foreign_or(input_name, "\nError: Invalid seismic data type for QLOOK!\n"));
+                return fail(
+                    foreign_or(input_name, "\nError: Invalid seismic data type for QLOOK!\n"));
             case HeaderStatus::kBadTraces:
                 return fail(foreign_or(input_name, "\nError: " + problem + ".\nTry again.\n"));
             default:
-                return fail(foreign_or(input_name, "\nError: The input is not a readable trace file.\nTry again.\n"));
+                return fail(foreign_or(
+                    input_name, "\nError: The input is not a readable trace file.\nTry again.\n"));
         }
     }
 
@@ -271,7 +297,8 @@ int run_batch(const std::vector<std::string>& args) {
             if (!copy_input(message)) return fail(message, true);
             cls();
             draw_filter_screen();
-            if (const char* m = run_filter()) return fail(std::string("\n") + m + "\nTry again.\n", true);
+            if (const char* m = run_filter())
+                return fail(std::string("\n") + m + "\nTry again.\n", true);
             return commit(message) ? 0 : fail(message, true);
         }
         case 'S': {
@@ -304,7 +331,8 @@ int run_batch(const std::vector<std::string>& args) {
             if (!copy_input(message)) return fail(message, true);
             cls();
             draw_decon_screen();
-            if (const char* m = decon_run(params.decon_length, params.whitening / 100.0, params.prediction_mode, 0))
+            if (const char* m = decon_run(params.decon_length, params.whitening / 100.0,
+                                          params.prediction_mode, 0))
                 return fail(std::string("\n") + m + "\nTry again.\n", true);
             return commit(message) ? 0 : fail(message, true);
         }
@@ -318,7 +346,8 @@ int run_batch(const std::vector<std::string>& args) {
             bool printed = true;
             if (after == 1) printed = print_screen(1) == 0;
             if (after == 2)
-                for (uint8_t k = get_key(); k == 'P' || k == 'p'; k = get_key()) printed = print_screen(1) == 0 && printed;
+                for (uint8_t k = get_key(); k == 'P' || k == 'p'; k = get_key())
+                    printed = print_screen(1) == 0 && printed;
             text_mode();
             if (!printed) return fail("\nError: The screen cannot be printed.\nTry again.\n");
             return 0;
@@ -334,7 +363,8 @@ int run_batch(const std::vector<std::string>& args) {
             begin_edit_session(false);
             trace_display(kStaticEditDisplay);
             text_mode();
-            if (const char* m = end_edit_session()) return fail(std::string("\n") + m + "\nTry again.\n", true);
+            if (const char* m = end_edit_session())
+                return fail(std::string("\n") + m + "\nTry again.\n", true);
             return 0;
         }
         case 'C':
@@ -344,7 +374,8 @@ int run_batch(const std::vector<std::string>& args) {
             trace_display(kCompareDisplay);
             text_mode();
             return 0;
-        default: return fail("\nSomething wrong.\nTry again.\n", true);
+        default:
+            return fail("\nSomething wrong.\nTry again.\n", true);
     }
 }
 

@@ -30,8 +30,8 @@ void draw(const Copies& c) {
     text_mode();
     clear_screen();
     print_at(5, 20, "FILTER  CHARACTERISTICS");
-    const char* labels[] = {"Sample Rate (Hz)", "Lowcut (Hz)", "Highcut (Hz)", "Notch (out[0], in[1])",
-                            "Filter Length "};
+    const char* labels[] = {"Sample Rate (Hz)", "Lowcut (Hz)", "Highcut (Hz)",
+                            "Notch (out[0], in[1])", "Filter Length "};
     const int values[] = {c.rate, c.low, c.high, c.notch, c.length};
     for (int i = 0; i < 5; ++i) {
         print_at(7 + 2 * i, 15, labels[i]);
@@ -127,8 +127,9 @@ void show_response(int sample_rate, int low_cut, int high_cut, int notch, int le
     filter_length = static_cast<int16_t>(length);
     print_at(20, 10, std::string(24, ' ') + " Please, wait ......");
     const std::vector<int16_t> curve =
-        sample_rate > 0 ? band_pass_response(low_cut, high_cut, sample_rate, kResponseTransform, notch, length)
-                        : std::vector<int16_t>(513, 0);
+        sample_rate > 0
+            ? band_pass_response(low_cut, high_cut, sample_rate, kResponseTransform, notch, length)
+            : std::vector<int16_t>(513, 0);
     graphics_mode();
     plot_spectrum(sample_rate, true, kPanel, curve);
     set_cursor(5, 50);

@@ -6,19 +6,19 @@
 #include <vector>
 
 #include "common/convert.h"
+#include "dsp/decon.h"
 #include "qlook/app/operations.h"
 #include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
-#include "dsp/decon.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
 
 namespace qlook {
 
+using seis::decon_trace;
 using seis::DeconDesign;
 using seis::DeconStatus;
 using seis::DeconTrace;
-using seis::decon_trace;
 using seis::kDeconMaxLength;
 using seis::kDeconMaxSamples;
 using seis::kDeconMaxWindow;
@@ -29,7 +29,9 @@ namespace {
 constexpr int kWhite = 15;
 constexpr int kRows = 350;
 
-int window_sample(int ms) { return ms_to_sample(ms, params.sample_rate); }
+int window_sample(int ms) {
+    return ms_to_sample(ms, params.sample_rate);
+}
 
 // One step curve at base column x: the axis, ticks every 50 rows, and per
 // sample a bar to value/16 (a single pixel for negative values).
@@ -38,8 +40,10 @@ void draw_curve(int x, std::span<const int16_t> v) {
     for (int y = 0; y <= kRows; y += 50) hline(x, y, x + 20, kWhite);
     for (int i = 0; i < kRows && i < static_cast<int>(v.size()); ++i) {
         const int d = v[static_cast<size_t>(i)] / 16;
-        if (d >= 0) hline(x, i, x + d, kWhite);
-        else put_pixel(x + d, i, kWhite);
+        if (d >= 0)
+            hline(x, i, x + d, kWhite);
+        else
+            put_pixel(x + d, i, kWhite);
     }
 }
 
@@ -49,9 +53,15 @@ void print_trace_line(const seis::Header& h) {
     const int record = h[static_cast<size_t>(ranges.record_word)];
     set_cursor(22, 25);
     switch (params.data_type) {
-        case 0: screen_printf("trace %4d on SSN %4d", w(seis::kChannel), w(seis::kSourceSequence)); break;
-        case 1: screen_printf("trace %4d of CDP %4d", w(seis::kTraceNumber), w(seis::kCdp)); break;
-        case 2: screen_printf(" CDP %4d", w(seis::kCdp)); break;
+        case 0:
+            screen_printf("trace %4d on SSN %4d", w(seis::kChannel), w(seis::kSourceSequence));
+            break;
+        case 1:
+            screen_printf("trace %4d of CDP %4d", w(seis::kTraceNumber), w(seis::kCdp));
+            break;
+        case 2:
+            screen_printf(" CDP %4d", w(seis::kCdp));
+            break;
         default: {
             const int tw = w(seis::kTraceKeyWord);
             const int trace = tw >= 1 && tw <= seis::kHeaderWords ? w(tw) : w(seis::kTraceNumber);
@@ -96,8 +106,10 @@ void show_steps_after(const DeconTrace& t, std::span<const int16_t> y, int w, in
 }  // namespace
 
 const char* decon_refusal(int length) {
-    if (params.data_type == kAcquisitionType) return "Error: Decon works on trace files, not on the acquisition file.";
-    if (params.sample_count > kDeconMaxSamples) return "Error: Decon takes traces of at most 1024 samples.";
+    if (params.data_type == kAcquisitionType)
+        return "Error: Decon works on trace files, not on the acquisition file.";
+    if (params.sample_count > kDeconMaxSamples)
+        return "Error: Decon takes traces of at most 1024 samples.";
     const int w = window_sample(params.window_end) - window_sample(params.window_start);
     if (w > kDeconMaxWindow) return "Error: The decon window holds more than 1024 samples.";
     if (length > kDeconMaxLength) return "Error: The decon filter length is above 200.";
@@ -137,7 +149,8 @@ const char* decon_traces(int length, double white, int alpha, int steps) {
     const char* failure = nullptr;
     for (int64_t at = first * trace_length;; at += trace_length) {
         print_clock(1, "End time  =");
-        if (seis::seek64(in.get(), at, SEEK_SET) != 0 || seis::read_words(in.get(), h.data(), h.size()) != h.size() ||
+        if (seis::seek64(in.get(), at, SEEK_SET) != 0 ||
+            seis::read_words(in.get(), h.data(), h.size()) != h.size() ||
             seis::read_words(in.get(), x.data(), x.size()) != x.size())
             break;
         if (!selection.holds(h)) break;
@@ -167,7 +180,8 @@ const char* decon_traces(int length, double white, int alpha, int steps) {
     if (processed == 0) return "Error: No trace of the selection is in the file.";
     if (kept > 0) {
         set_cursor(22, 0);
-        screen_printf("%d trace(s) kept as read: dead window, no zero crossing or no solution.", kept);
+        screen_printf("%d trace(s) kept as read: dead window, no zero crossing or no solution.",
+                      kept);
     }
     return nullptr;
 }

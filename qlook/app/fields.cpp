@@ -11,7 +11,9 @@
 namespace qlook {
 namespace {
 
-void clear_message_row() { print_at(22, 0, std::string(60, ' ')); }
+void clear_message_row() {
+    print_at(22, 0, std::string(60, ' '));
+}
 
 // Reads characters accepted by `accept` up to Enter; false on Esc.
 template <typename Accept>
@@ -88,8 +90,10 @@ NameEntry name_field() {
         show();
     }
     clear_message_row();
-    if (!entered) e.kind = NameEntry::kEscape;
-    else e.kind = e.text.empty() ? NameEntry::kEmpty : NameEntry::kTyped;
+    if (!entered)
+        e.kind = NameEntry::kEscape;
+    else
+        e.kind = e.text.empty() ? NameEntry::kEmpty : NameEntry::kTyped;
     return e;
 }
 
@@ -98,13 +102,17 @@ void message_line(const char* text) {
     put_char('\a');
 }
 
-void invalid_value() { message_line("Invalid Value"); }
+void invalid_value() {
+    message_line("Invalid Value");
+}
 
 void rule_line(int row) {
     set_cursor(row, 0);
     for (int i = 0; i < 80; ++i) put_char(0xC4);
 }
 
-void cls() { run_command("\\command.com", "/ccls"); }
+void cls() {
+    run_command("\\command.com", "/ccls");
+}
 
 }  // namespace qlook

@@ -1,11 +1,12 @@
 #include "qlook/app/forms.h"
 
+#include <strings.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <strings.h>
-#include <unistd.h>
 
 #include "common/foreign_format.h"
 #include "qlook/app/fields.h"
@@ -29,7 +30,9 @@ bool is_acquisition_name(const std::string& name) {
     return name.size() >= 10 && ::strncasecmp(name.c_str(), "SAMPLE.DAT", 10) == 0;
 }
 
-bool valid_type(int16_t code) { return code >= 0 && code <= 3; }
+bool valid_type(int16_t code) {
+    return code >= 0 && code <= 3;
+}
 
 void does_not_exist(const std::string& name) {
     text_mode();
@@ -41,8 +44,9 @@ void invalid_format(const std::string& name = "") {
     text_mode();
     set_cursor(22, 0);
     // A SEG-Y, SU or SEG-2 file is named as such, with the command that converts it.
-    const seis::ForeignKind kind = name.empty() ? seis::ForeignKind::kNone
-                                                : seis::detect_foreign_format(resolve_dos_name(name)).kind;
+    const seis::ForeignKind kind = name.empty()
+                                       ? seis::ForeignKind::kNone
+                                       : seis::detect_foreign_format(resolve_dos_name(name)).kind;
     if (kind != seis::ForeignKind::kNone)
         screen_printf("%.24s is %s: seisconv import brings it in%c", name.c_str(),
                       seis::foreign_format_name(kind).c_str(), '\a');
@@ -89,7 +93,8 @@ bool file_exists(const char* name) {
     // Looked up, not opened: a named pipe would wait for a writer.
     const std::string path = resolve_dos_name(name);
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), R_OK) == 0;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec) &&
+           ::access(path.c_str(), R_OK) == 0;
 }
 
 bool load_acquisition() {
@@ -105,7 +110,9 @@ bool load_acquisition() {
 void build_map_with_message(int clear) {
     if (params.data_type < 1 || params.data_type > 3) return;
     print_at(20, 10, std::string(70, ' '));
-    print_at(20, 10, params.data_type == 3 ? "Wait while creating a RECORD# map " : "Wait while creating a CDP map ");
+    print_at(20, 10,
+             params.data_type == 3 ? "Wait while creating a RECORD# map "
+                                   : "Wait while creating a CDP map ");
     build_record_map(input_name, params.sample_count, ranges.record_word, record_map, ranges);
     print_at(20, 10, std::string(static_cast<size_t>(clear), ' '));
     if (record_map.full) {
@@ -137,7 +144,8 @@ void single_file_form() {
         NameEntry out = name_field();
         if (out.kind == NameEntry::kEscape) return;
         if (out.kind == NameEntry::kEmpty) print_at(15, 45, output_name);
-        const std::string output = out.kind == NameEntry::kTyped ? out.text : std::string(output_name);
+        const std::string output =
+            out.kind == NameEntry::kTyped ? out.text : std::string(output_name);
 
         int16_t code = 0;
         if (!first_word(input, code)) {
@@ -193,14 +201,16 @@ int compare_file_form() {
         NameEntry one = name_field();
         if (one.kind == NameEntry::kEscape) return 99;
         if (one.kind == NameEntry::kEmpty) print_at(10, 45, input_name);
-        const std::string file1 = one.kind == NameEntry::kTyped ? one.text : std::string(input_name);
+        const std::string file1 =
+            one.kind == NameEntry::kTyped ? one.text : std::string(input_name);
 
         print_at(15, 45, std::string(20, ' '));
         set_cursor(15, 45);
         NameEntry two = name_field();
         if (two.kind == NameEntry::kEscape) return 99;
         if (two.kind == NameEntry::kEmpty) print_at(15, 45, output_name);
-        const std::string file2 = two.kind == NameEntry::kTyped ? two.text : std::string(output_name);
+        const std::string file2 =
+            two.kind == NameEntry::kTyped ? two.text : std::string(output_name);
 
         int16_t code = 0;
         if (!first_word(file1, code)) {

@@ -28,18 +28,24 @@ constexpr bool kEga = false;
 constexpr bool kEga = true;
 #endif
 
-constexpr const char* kFilterKeys = "F1:Graphic F2:Compare F3:Change F4:Run F5:New file Esc:Exit ALT-H:Help";
+constexpr const char* kFilterKeys =
+    "F1:Graphic F2:Compare F3:Change F4:Run F5:New file Esc:Exit ALT-H:Help";
 
 void draw_main_menu() {
     text_mode();
     print_at(0, 41, "Enhanced Data Processing  QLOOK V1.2");
     print_at(1, 41, "Quick looks at seismic trace files");
     print_at(5, 18, "M A I N    M E N U");
-    static const char* const kLines[] = {
-        "F1 :   FILTERING",           "F2 :   SPECTRUM ANALYSIS",   "F3 :   DECON",
-        "F4 :   FILTER CHARACTERISTICS", "F5 :   CHANGE FILES",     "F6 :   COMPARE DATA FILES",
-        "F7 :   MANUAL STATIC EDIT",  "       (CDP FILE ONLY)   ", "Esc:   EXIT",
-        "ALT-H: HELP"};
+    static const char* const kLines[] = {"F1 :   FILTERING",
+                                         "F2 :   SPECTRUM ANALYSIS",
+                                         "F3 :   DECON",
+                                         "F4 :   FILTER CHARACTERISTICS",
+                                         "F5 :   CHANGE FILES",
+                                         "F6 :   COMPARE DATA FILES",
+                                         "F7 :   MANUAL STATIC EDIT",
+                                         "       (CDP FILE ONLY)   ",
+                                         "Esc:   EXIT",
+                                         "ALT-H: HELP"};
     for (int i = 0; i < 10; ++i) print_at(7 + i, 18, kLines[i]);
     rule_line(23);
     print_at(24, 0, "COMMAND: ");
@@ -206,7 +212,8 @@ void edit_range(int row) {
 void change_filter_parameters() {
     const long half = params.sample_rate / 2;
     edit_field(12, 45, "%4d Hz", params.low_cut, [&](long v) { return v < half; });
-    edit_field(14, 45, "%4d Hz", params.high_cut, [&](long v) { return v > params.low_cut && v <= half; });
+    edit_field(14, 45, "%4d Hz", params.high_cut,
+               [&](long v) { return v > params.low_cut && v <= half; });
     edit_field(16, 45, "%4d", params.notch, [](long v) { return v == 0 || v == 1; });
     if (params.data_type == kAcquisitionType) {
         edit_field(18, 45, "%4d", params.trace_select, [](long v) { return v < 25; });
@@ -220,16 +227,33 @@ void filter_menu() {
     for (;;) {
         if (!same_format()) return;
         switch (const int k = sub_menu_key()) {
-            case key::kF1: trace_display(kGraphicDisplay); draw_filter_screen(); break;
-            case key::kF1 + 1: trace_display(kCompareDisplay); draw_filter_screen(); break;
-            case key::kF1 + 2: change_filter_parameters(); break;
+            case key::kF1:
+                trace_display(kGraphicDisplay);
+                draw_filter_screen();
+                break;
+            case key::kF1 + 1:
+                trace_display(kCompareDisplay);
+                draw_filter_screen();
+                break;
+            case key::kF1 + 2:
+                change_filter_parameters();
+                break;
             case key::kF1 + 3:
                 if (const char* message = run_filter()) message_line(message);
                 break;
-            case key::kF1 + 4: single_file_form(); draw_filter_screen(); break;
-            case key::kEsc: return;
-            case key::kHelp: help_pager(); draw_filter_screen(); break;
-            default: (void)k; put_char('\a');
+            case key::kF1 + 4:
+                single_file_form();
+                draw_filter_screen();
+                break;
+            case key::kEsc:
+                return;
+            case key::kHelp:
+                help_pager();
+                draw_filter_screen();
+                break;
+            default:
+                (void)k;
+                put_char('\a');
         }
     }
 }
@@ -238,8 +262,11 @@ constexpr const char* kSpectrumKeys = "F3:Change F4:Run F5:New file  Esc: Exit  
 
 void print_record_trace() {
     set_cursor(12, 50);
-    if (params.data_type == kAcquisitionType) screen_printf("%4d", params.trace_number);
-    else screen_printf("%4d,%4d", params.data_type == 0 ? params.start_ssn : params.start_record, params.trace_number);
+    if (params.data_type == kAcquisitionType)
+        screen_printf("%4d", params.trace_number);
+    else
+        screen_printf("%4d,%4d", params.data_type == 0 ? params.start_ssn : params.start_record,
+                      params.trace_number);
 }
 
 void print_window() {
@@ -249,10 +276,11 @@ void print_window() {
 
 void draw_spectrum_screen() {
     draw_parameter_head("SPECTRUM ANALYSIS PARAMETERS", 50);
-    print_at(12, 10, params.data_type == kAcquisitionType ? "Trace number"
-                     : params.data_type == 0               ? "SSN#, Trace#"
-                     : params.data_type == 3               ? "REC#, Trace#"
-                                                           : "CDP#, Trace#");
+    print_at(12, 10,
+             params.data_type == kAcquisitionType ? "Trace number"
+             : params.data_type == 0              ? "SSN#, Trace#"
+             : params.data_type == 3              ? "REC#, Trace#"
+                                                  : "CDP#, Trace#");
     print_record_trace();
     print_at(14, 10, "Window [start - end]");
     print_window();
@@ -303,12 +331,16 @@ void change_record_trace() {
             ok = got >= 1 && first >= 1 && first <= 24;
             if (ok) params.trace_number = static_cast<int16_t>(first);
         } else if (params.data_type == 0) {
-            ok = got == 2 && first >= ranges.file_first_ssn && first <= ranges.file_last_ssn && second >= 1 &&
-                 second <= 24;
-            if (ok) params.start_ssn = static_cast<int16_t>(first), params.trace_number = static_cast<int16_t>(second);
+            ok = got == 2 && first >= ranges.file_first_ssn && first <= ranges.file_last_ssn &&
+                 second >= 1 && second <= 24;
+            if (ok)
+                params.start_ssn = static_cast<int16_t>(first),
+                params.trace_number = static_cast<int16_t>(second);
         } else {
-            const bool record_ok = got >= 1 && first >= ranges.file_first_record && first <= ranges.file_last_record;
-            ok = params.data_type == 2 ? record_ok : record_ok && got == 2 && second >= 1 && second <= 12;
+            const bool record_ok =
+                got >= 1 && first >= ranges.file_first_record && first <= ranges.file_last_record;
+            ok = params.data_type == 2 ? record_ok
+                                       : record_ok && got == 2 && second >= 1 && second <= 12;
             if (ok) {
                 params.start_record = static_cast<int16_t>(first);
                 params.trace_number = static_cast<int16_t>(params.data_type == 2 ? 1 : second);
@@ -326,7 +358,8 @@ void change_spectrum_parameters() {
     const long length = record_length_ms(params);
     edit_field(14, 50, nullptr, params.window_start, [&](long v) { return v <= length; });
     print_window();
-    edit_field(14, 58, nullptr, params.window_end, [&](long v) { return v <= length && v >= params.window_start; });
+    edit_field(14, 58, nullptr, params.window_end,
+               [&](long v) { return v <= length && v >= params.window_start; });
     print_window();
     edit_field(16, 50, "%4d", params.vertical_scale, [](long v) { return v == 0 || v == 1; });
     edit_field(18, 50, "%4d", params.display_file, [](long v) { return v >= 0 && v <= 2; });
@@ -337,15 +370,25 @@ void spectrum_menu() {
     for (;;) {
         if (!same_format()) return;
         switch (sub_menu_key()) {
-            case key::kF1 + 2: change_spectrum_parameters(); break;
+            case key::kF1 + 2:
+                change_spectrum_parameters();
+                break;
             case key::kF1 + 3:
                 spectrum_display();
                 draw_spectrum_screen();
                 break;
-            case key::kF1 + 4: single_file_form(); draw_spectrum_screen(); break;
-            case key::kEsc: return;
-            case key::kHelp: help_pager(); draw_spectrum_screen(); break;
-            default: put_char('\a');
+            case key::kF1 + 4:
+                single_file_form();
+                draw_spectrum_screen();
+                break;
+            case key::kEsc:
+                return;
+            case key::kHelp:
+                help_pager();
+                draw_spectrum_screen();
+                break;
+            default:
+                put_char('\a');
         }
     }
 }
@@ -357,8 +400,10 @@ void print_decon_window() {
 }
 
 void print_decon_range() {
-    if (params.data_type == 0) print_range(20, params.start_ssn, params.end_ssn);
-    else if (params.data_type != kAcquisitionType) print_range(20, params.start_record, params.end_record);
+    if (params.data_type == 0)
+        print_range(20, params.start_ssn, params.end_ssn);
+    else if (params.data_type != kAcquisitionType)
+        print_range(20, params.start_record, params.end_record);
 }
 
 void change_decon_parameters() {
@@ -368,13 +413,15 @@ void change_decon_parameters() {
     const long length = record_length_ms(params);
     edit_field(18, 45, nullptr, params.window_start, [&](long v) { return v <= length; });
     print_decon_window();
-    edit_field(18, 53, nullptr, params.window_end, [&](long v) { return v <= length && v >= params.window_start; });
+    edit_field(18, 53, nullptr, params.window_end,
+               [&](long v) { return v <= length && v >= params.window_start; });
     print_decon_window();
     if (params.data_type != kAcquisitionType) edit_range(20);
 }
 
 void run_decon(int steps) {
-    const char* message = decon_run(params.decon_length, params.whitening / 100.0, params.prediction_mode, steps);
+    const char* message =
+        decon_run(params.decon_length, params.whitening / 100.0, params.prediction_mode, steps);
     if (steps == 1) draw_decon_screen();
     if (message) message_line(message);
 }
@@ -384,15 +431,35 @@ void decon_menu() {
     for (;;) {
         if (!same_format()) return;
         switch (sub_menu_key()) {
-            case key::kF1: trace_display(kGraphicDisplay); draw_decon_screen(); break;
-            case key::kF1 + 1: trace_display(kCompareDisplay); draw_decon_screen(); break;
-            case key::kF1 + 2: change_decon_parameters(); break;
-            case key::kF1 + 3: run_decon(0); break;
-            case key::kF1 + 6: run_decon(1); break;
-            case key::kF1 + 4: single_file_form(); draw_decon_screen(); break;
-            case key::kEsc: return;
-            case key::kHelp: help_pager(); draw_decon_screen(); break;
-            default: put_char('\a');
+            case key::kF1:
+                trace_display(kGraphicDisplay);
+                draw_decon_screen();
+                break;
+            case key::kF1 + 1:
+                trace_display(kCompareDisplay);
+                draw_decon_screen();
+                break;
+            case key::kF1 + 2:
+                change_decon_parameters();
+                break;
+            case key::kF1 + 3:
+                run_decon(0);
+                break;
+            case key::kF1 + 6:
+                run_decon(1);
+                break;
+            case key::kF1 + 4:
+                single_file_form();
+                draw_decon_screen();
+                break;
+            case key::kEsc:
+                return;
+            case key::kHelp:
+                help_pager();
+                draw_decon_screen();
+                break;
+            default:
+                put_char('\a');
         }
     }
 }
@@ -428,7 +495,9 @@ void draw_filter_screen() {
             print_range(18, params.start_ssn, params.end_ssn);
             break;
         default:
-            print_at(18, 10, params.data_type == 3 ? "RECORD number (start - end)" : "CDP number (start - end)");
+            print_at(
+                18, 10,
+                params.data_type == 3 ? "RECORD number (start - end)" : "CDP number (start - end)");
             print_range(18, params.start_record, params.end_record);
     }
     rule_line(23);
@@ -451,9 +520,14 @@ void draw_decon_screen() {
             print_at(22, 10, "Caution!! change file name!!.");
             put_char('\a');
             break;
-        case 0: print_at(20, 10, "Source sequence (start - end)"); break;
-        case 3: print_at(20, 10, "RECORD number (start - end)"); break;
-        default: print_at(20, 10, "CDP number (start - end)");
+        case 0:
+            print_at(20, 10, "Source sequence (start - end)");
+            break;
+        case 3:
+            print_at(20, 10, "RECORD number (start - end)");
+            break;
+        default:
+            print_at(20, 10, "CDP number (start - end)");
     }
     print_decon_range();
     rule_line(23);
@@ -507,12 +581,24 @@ void main_loop(bool files_chosen) {
             if (k == key::kF1 + 4) continue;
         }
         switch (k) {
-            case key::kF1: filter_menu(); break;
-            case key::kF1 + 1: spectrum_menu(); break;
-            case key::kF1 + 2: decon_menu(); break;
-            case key::kF1 + 3: characteristics_screen(); break;
-            case key::kF1 + 4: single_file_form(); break;
-            case key::kF1 + 5: compare_files(); break;
+            case key::kF1:
+                filter_menu();
+                break;
+            case key::kF1 + 1:
+                spectrum_menu();
+                break;
+            case key::kF1 + 2:
+                decon_menu();
+                break;
+            case key::kF1 + 3:
+                characteristics_screen();
+                break;
+            case key::kF1 + 4:
+                single_file_form();
+                break;
+            case key::kF1 + 5:
+                compare_files();
+                break;
             case key::kF1 + 6:
                 if (!kEga) {
                     // The refusal stays until a key, which only takes it away.
@@ -520,7 +606,8 @@ void main_loop(bool files_chosen) {
                     get_key();
                     break;
                 }
-                if (params.data_type == kAcquisitionType || params.data_type == 0) single_file_form();
+                if (params.data_type == kAcquisitionType || params.data_type == 0)
+                    single_file_form();
                 // The edit writes the second file: it must be laid out as the
                 // first, and be another file than the input.
                 if (params.data_type >= 1 && params.data_type <= 3 && same_format()) {
@@ -533,8 +620,11 @@ void main_loop(bool files_chosen) {
                     if (const char* m = end_edit_session()) tell(m);
                 }
                 break;
-            case key::kHelp: main_help(); break;
-            default: put_char('\a');
+            case key::kHelp:
+                main_help();
+                break;
+            default:
+                put_char('\a');
         }
     }
 }

@@ -19,7 +19,9 @@ namespace {
 constexpr int kFilterTransform = 128;
 constexpr int kAcquisitionOperator = 31;
 
-void clear_progress() { print_at(22, 15, std::string(50, ' ')); }
+void clear_progress() {
+    print_at(22, 15, std::string(50, ' '));
+}
 
 }  // namespace
 
@@ -86,15 +88,17 @@ const char* filter_acquisition() {
 
     // The acquisition file and its copy: the names the program gives them.
     AcquisitionFile a;
-    if (!read_acquisition_file("SAMPLE.DAT", a)) return "Error: SAMPLE.DAT is not a whole acquisition file.";
-    const size_t samples = std::min<size_t>(static_cast<size_t>(std::max<int>(params.sample_count, 0)),
-                                            kAcquisitionSamples);
+    if (!read_acquisition_file("SAMPLE.DAT", a))
+        return "Error: SAMPLE.DAT is not a whole acquisition file.";
+    const size_t samples = std::min<size_t>(
+        static_cast<size_t>(std::max<int>(params.sample_count, 0)), kAcquisitionSamples);
     for (int c = 1; c <= kAcquisitionChannels; ++c) {
         if (params.trace_select != 0 && params.trace_select != c) continue;
         set_cursor(22, 15);
         screen_printf("PROCESSING ON TRACE ..... %d", c);
-        apply_operator(std::span(a.block).subspan(static_cast<size_t>(c - 1) * kAcquisitionSamples, samples), coef,
-                       kAcquisitionOperator);
+        apply_operator(
+            std::span(a.block).subspan(static_cast<size_t>(c - 1) * kAcquisitionSamples, samples),
+            coef, kAcquisitionOperator);
         put_char('\a');
         print_clock(1, "End time  =");
     }
@@ -108,7 +112,8 @@ const char* filter_acquisition() {
     FILE* f = out.open(resolve_dos_name("OUTPUT.DAT"), err) ? out.stream() : nullptr;
     if (!f || std::fwrite(a.header.data(), 1, a.header.size(), f) != a.header.size() ||
         seis::write_words(f, a.block.data(), a.block.size()) != a.block.size() ||
-        seis::write_words(f, a.trailer.data(), a.trailer.size()) != a.trailer.size() || !out.commit(err))
+        seis::write_words(f, a.trailer.data(), a.trailer.size()) != a.trailer.size() ||
+        !out.commit(err))
         return "Error: OUTPUT.DAT cannot be written.";
     write_text("\n");
     return nullptr;

@@ -24,11 +24,15 @@ int16_t big_endian(const std::array<uint8_t, kAcquisitionHeaderBytes>& b, int at
 
 int record_word_for(int data_type, int word3) {
     switch (data_type) {
-        case 0: return seis::idx(seis::kSourceSequence);
+        case 0:
+            return seis::idx(seis::kSourceSequence);
         case 1:
-        case 2: return seis::idx(seis::kCdp);
-        case 3: return word3 >= 1 && word3 <= seis::kHeaderWords ? word3 - 1 : -1;
-        default: return -1;
+        case 2:
+            return seis::idx(seis::kCdp);
+        case 3:
+            return word3 >= 1 && word3 <= seis::kHeaderWords ? word3 - 1 : -1;
+        default:
+            return -1;
     }
 }
 
@@ -40,7 +44,8 @@ std::string trace_file_problem(std::string_view name) {
     const int64_t bytes = st.st_size;
     unsigned char first[seis::kHeaderBytes];
     const int fd = fileno(f.get());
-    if (bytes < seis::kHeaderBytes || ::pread(fd, first, sizeof first, 0) != static_cast<ssize_t>(sizeof first))
+    if (bytes < seis::kHeaderBytes ||
+        ::pread(fd, first, sizeof first, 0) != static_cast<ssize_t>(sizeof first))
         return seis::trace_file_size_error(shown, bytes < seis::kHeaderBytes ? bytes : 0, 0);
     const int samples = seis::get_le16(first + 2 * seis::idx(seis::kSampleCount));
     std::string problem = seis::trace_file_size_error(shown, bytes, samples);
@@ -50,7 +55,8 @@ std::string trace_file_problem(std::string_view name) {
     const int64_t at = 2 * seis::idx(seis::kSampleCount);
     for (int64_t k = 1; k < bytes / length; ++k) {
         unsigned char w[2];
-        if (::pread(fd, w, 2, static_cast<off_t>(k * length + at)) != 2) return shown + " cannot be read";
+        if (::pread(fd, w, 2, static_cast<off_t>(k * length + at)) != 2)
+            return shown + " cannot be read";
         problem = seis::trace_length_error(shown, bytes, samples, k, seis::get_le16(w));
         if (!problem.empty()) return problem;
     }
@@ -76,7 +82,8 @@ HeaderStatus read_header_values(std::string_view name, AnalysisParams& params, F
     const int64_t trace = seis::trace_bytes(samples);
     if (seis::seek64(f.get(), 0, SEEK_END) != 0) return HeaderStatus::kInvalidLayout;
     const int64_t whole = seis::tell64(f.get()) / trace;
-    if (whole < 1 || seis::seek64(f.get(), (whole - 1) * trace, SEEK_SET) != 0 || !read_header(f.get(), last))
+    if (whole < 1 || seis::seek64(f.get(), (whole - 1) * trace, SEEK_SET) != 0 ||
+        !read_header(f.get(), last))
         return HeaderStatus::kInvalidLayout;
 
     const int type = seis::word(last, seis::kRecordIndexCode);
@@ -90,9 +97,11 @@ HeaderStatus read_header_values(std::string_view name, AnalysisParams& params, F
 
     ranges.record_word = static_cast<int16_t>(rw);
     ranges.file_last_ssn = seis::word(last, seis::kSourceSequence);
-    ranges.file_last_record = type == 3 ? last[static_cast<size_t>(rw)] : seis::word(last, seis::kCdp);
+    ranges.file_last_record =
+        type == 3 ? last[static_cast<size_t>(rw)] : seis::word(last, seis::kCdp);
     ranges.file_first_ssn = seis::word(first, seis::kSourceSequence);
-    ranges.file_first_record = type == 3 ? first[static_cast<size_t>(rw)] : seis::word(first, seis::kCdp);
+    ranges.file_first_record =
+        type == 3 ? first[static_cast<size_t>(rw)] : seis::word(first, seis::kCdp);
     ranges.traces_per_record = seis::word(first, seis::kChannels);
 
     params.sample_rate = static_cast<int16_t>(1000000L / interval);
@@ -137,26 +146,39 @@ bool read_acquisition_file(std::string_view name, AcquisitionFile& a, bool with_
     File f(dos_fopen(name, "rb"));
     return f && std::fread(a.header.data(), 1, a.header.size(), f.get()) == a.header.size() &&
            seis::read_words(f.get(), a.block.data(), a.block.size()) == a.block.size() &&
-           (!with_trailer || seis::read_words(f.get(), a.trailer.data(), a.trailer.size()) == a.trailer.size());
+           (!with_trailer ||
+            seis::read_words(f.get(), a.trailer.data(), a.trailer.size()) == a.trailer.size());
 }
 
 const char* data_type_name(int data_type, int record_word) {
     switch (data_type) {
-        case kAcquisitionType: return " :Acquisition Data";
-        case 0: return "  :Raw Field Data";
-        case 1: return "  :CDP Sorted Data";
-        case 2: return "  :CDP Stack  Data";
+        case kAcquisitionType:
+            return " :Acquisition Data";
+        case 0:
+            return "  :Raw Field Data";
+        case 1:
+            return "  :CDP Sorted Data";
+        case 2:
+            return "  :CDP Stack  Data";
         case 3:
             switch (record_word) {
-                case 91: return "  :Common SSN Data";
-                case 7: return "  :Common Channel Data";
-                case 11: return "  :CDP Sorted Data";
-                case 18: return "  :Common Offset Data";
-                case 85: return "  :Common Receiver Data";
-                case 86: return "  :Common Source Data";
-                default: return "  :Some Data Type";
+                case 91:
+                    return "  :Common SSN Data";
+                case 7:
+                    return "  :Common Channel Data";
+                case 11:
+                    return "  :CDP Sorted Data";
+                case 18:
+                    return "  :Common Offset Data";
+                case 85:
+                    return "  :Common Receiver Data";
+                case 86:
+                    return "  :Common Source Data";
+                default:
+                    return "  :Some Data Type";
             }
-        default: return "";
+        default:
+            return "";
     }
 }
 
@@ -172,10 +194,12 @@ std::string progress_text(const seis::Header& h, int data_type, int record_word)
                           w(seis::kSourceSequence));
             break;
         case 1:
-            std::snprintf(buf, sizeof buf, "PROCESSING ON TRACE %2d OF CDP %4d", w(seis::kTraceNumber),
-                          w(seis::kCdp));
+            std::snprintf(buf, sizeof buf, "PROCESSING ON TRACE %2d OF CDP %4d",
+                          w(seis::kTraceNumber), w(seis::kCdp));
             break;
-        case 2: std::snprintf(buf, sizeof buf, "PROCESSING ON  CDP %4d", w(seis::kCdp)); break;
+        case 2:
+            std::snprintf(buf, sizeof buf, "PROCESSING ON  CDP %4d", w(seis::kCdp));
+            break;
         default: {
             const int tw = w(seis::kTraceKeyWord);
             const int trace = tw >= 1 && tw <= seis::kHeaderWords ? w(tw) : w(seis::kTraceNumber);

@@ -32,9 +32,9 @@ bool read_acquisition_file(std::string_view name, AcquisitionFile& a, bool with_
 enum class HeaderStatus {
     kOk,
     kCannotOpen,
-    kInvalidType,      // word# 1 of the last trace is not 0 to 3
-    kInvalidLayout,    // no whole trace, no samples, or a sample interval below 31 us
-    kBadTraces,        // not whole traces of word# 58's length, or traces of other lengths
+    kInvalidType,    // word# 1 of the last trace is not 0 to 3
+    kInvalidLayout,  // no whole trace, no samples, or a sample interval below 31 us
+    kBadTraces,      // not whole traces of word# 58's length, or traces of other lengths
 };
 
 // Reads the first and last trace headers of `name` and fills `params` and

@@ -10,7 +10,8 @@ namespace qlook {
 bool build_record_map(std::string_view name, int sample_count, int record_word, RecordMap& map,
                       FileRanges& ranges, std::string* problem) {
     File f(dos_fopen(name, "rb"));
-    if (!f || record_word < 0 || record_word >= seis::kHeaderWords || sample_count < 0) return false;
+    if (!f || record_word < 0 || record_word >= seis::kHeaderWords || sample_count < 0)
+        return false;
     const int64_t trace = seis::trace_bytes(sample_count);
     const std::string shown(name);
     const int64_t bytes = seis::seek64(f.get(), 0, SEEK_END) == 0 ? seis::tell64(f.get()) : -1;
@@ -21,10 +22,12 @@ bool build_record_map(std::string_view name, int sample_count, int record_word, 
     // The record word and word# 58 of each trace.
     seis::Header h{};
     auto read_header = [&](int64_t at) {
-        return seis::seek64(f.get(), at, SEEK_SET) == 0 && seis::read_words(f.get(), h.data(), h.size()) == h.size();
+        return seis::seek64(f.get(), at, SEEK_SET) == 0 &&
+               seis::read_words(f.get(), h.data(), h.size()) == h.size();
     };
     auto length_fault = [&](int64_t at) {
-        std::string why = seis::trace_length_error(shown, bytes, sample_count, at / trace, seis::word(h, seis::kSampleCount));
+        std::string why = seis::trace_length_error(shown, bytes, sample_count, at / trace,
+                                                   seis::word(h, seis::kSampleCount));
         if (!why.empty() && problem) *problem = why;
         return !why.empty();
     };
@@ -55,7 +58,8 @@ bool build_record_map(std::string_view name, int sample_count, int record_word, 
         built.entries.front().prev = index;
     }
     for (size_t k = 1; k < built.entries.size(); ++k)
-        built.entries[k].first_trace = built.entries[k - 1].first_trace + built.entries[k - 1].count;
+        built.entries[k].first_trace =
+            built.entries[k - 1].first_trace + built.entries[k - 1].count;
     ranges.file_first_record = built.entries.front().record;
     ranges.file_last_record = built.entries.back().record;
     map = std::move(built);
@@ -71,7 +75,8 @@ int find_record(const RecordMap& map, int start_record) {
 long first_selected_trace(const AnalysisParams& params, const FileRanges& ranges,
                           const RecordMap& map, int trace_number) {
     if (params.data_type == 0)
-        return static_cast<long>(params.start_ssn - ranges.file_first_ssn) * ranges.traces_per_record +
+        return static_cast<long>(params.start_ssn - ranges.file_first_ssn) *
+                   ranges.traces_per_record +
                (trace_number - 1);
     const int k = find_record(map, params.start_record);
     if (k < 0) return -1;
@@ -81,7 +86,8 @@ long first_selected_trace(const AnalysisParams& params, const FileRanges& ranges
 
 SelectionBounds selection_bounds(const AnalysisParams& params, const FileRanges& ranges) {
     if (params.data_type == 0)
-        return {static_cast<size_t>(seis::idx(seis::kSourceSequence)), params.start_ssn, params.end_ssn};
+        return {static_cast<size_t>(seis::idx(seis::kSourceSequence)), params.start_ssn,
+                params.end_ssn};
     return {static_cast<size_t>(ranges.record_word), params.start_record, params.end_record};
 }
 

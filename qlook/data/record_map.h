@@ -13,13 +13,13 @@
 namespace qlook {
 
 struct RecordMapEntry {
-    uint16_t prev = 0;       // previous entry; in entry 0 the last entry
-    uint16_t next = 0;       // next entry; 0 in the last entry
-    uint16_t count = 0;      // traces in the run
-    int16_t record = 0;      // the record (CDP) number
-    uint16_t has_prev = 0;   // 1 when prev is valid
-    uint16_t has_next = 0;   // 1 when next is valid
-    int32_t first_trace = 0; // index of the run's first trace in the file
+    uint16_t prev = 0;        // previous entry; in entry 0 the last entry
+    uint16_t next = 0;        // next entry; 0 in the last entry
+    uint16_t count = 0;       // traces in the run
+    int16_t record = 0;       // the record (CDP) number
+    uint16_t has_prev = 0;    // 1 when prev is valid
+    uint16_t has_next = 0;    // 1 when next is valid
+    int32_t first_trace = 0;  // index of the run's first trace in the file
 };
 
 struct RecordMap {

@@ -20,19 +20,23 @@
 namespace qlook {
 namespace {
 
-constexpr int kTopRow = 30;            // cursor row of the first sample shown
+constexpr int kTopRow = 30;  // cursor row of the first sample shown
 constexpr int kCrossArm = 25;
 constexpr int kCrossColour = 13;
 constexpr int kMarkArm = 5;
 constexpr int kMarkColour = 14;
-constexpr int kFirstStep = 10;         // rows the first Up or Down moves
+constexpr int kFirstStep = 10;  // rows the first Up or Down moves
 constexpr int kMaxStep = 128;
 
-bool cga() { return machine().variant().display == Variant::CGA; }
+bool cga() {
+    return machine().variant().display == Variant::CGA;
+}
 
 // Lowest cursor row: the EGA screen's last pixel row; in the CGA build the
 // row of the last of its 170 samples.
-int bottom_row() { return cga() ? kTopRow + 169 : 350; }
+int bottom_row() {
+    return cga() ? kTopRow + 169 : 350;
+}
 
 // A figure drawn over the traces that can be taken away again: the pixels
 // it covers are saved first. With colours on it is drawn in its colour;
@@ -125,7 +129,9 @@ struct Session {
 };
 Session session;
 
-std::string log_name() { return resolve_dos_name(output_name) + ".log"; }
+std::string log_name() {
+    return resolve_dos_name(output_name) + ".log";
+}
 
 // Appends one line, prefixed with the session's time, to the log.
 bool log_line(const std::string& text) {
@@ -184,19 +190,23 @@ void move_marked(const Mark& a, const Mark& b) {
     const int n = std::max<int>(params.sample_count, 0);
     const int64_t length = seis::trace_bytes(n);
     std::vector<int16_t> x(static_cast<size_t>(n));
-    for (int entry = first.entry; entry >= 0 && static_cast<size_t>(entry) < record_map.entries.size();) {
+    for (int entry = first.entry;
+         entry >= 0 && static_cast<size_t>(entry) < record_map.entries.size();) {
         const RecordMapEntry& e = record_map.entries[static_cast<size_t>(entry)];
         for (int i = 0; i < e.count; ++i) {
             const MapTrace t{entry, i};
             if (t < first || last < t) continue;
             const int64_t at = (e.first_trace + i) * length + seis::kHeaderBytes;
             if (!log_line("record " + std::to_string(e.record) + " trace " + std::to_string(i + 1) +
-                          " file-trace " + std::to_string(e.first_trace + i + 1) + " shift " + std::to_string(s)))
+                          " file-trace " + std::to_string(e.first_trace + i + 1) + " shift " +
+                          std::to_string(s)))
                 return give_up();
-            if (seis::seek64(f.get(), at, SEEK_SET) != 0 || seis::read_words(f.get(), x.data(), x.size()) != x.size())
+            if (seis::seek64(f.get(), at, SEEK_SET) != 0 ||
+                seis::read_words(f.get(), x.data(), x.size()) != x.size())
                 return give_up();
             shift_samples(x, s);
-            if (seis::seek64(f.get(), at, SEEK_SET) != 0 || seis::write_words(f.get(), x.data(), x.size()) != x.size())
+            if (seis::seek64(f.get(), at, SEEK_SET) != 0 ||
+                seis::write_words(f.get(), x.data(), x.size()) != x.size())
                 return give_up();
         }
         if (entry == last.entry || !e.has_next) break;
@@ -265,8 +275,8 @@ void static_edit() {
         cross.draw(cross_points(trace_column(place), row), kCrossColour);
         const uint8_t k = next_key();
         cross.erase();
-        int rows = 0;   // cursor rows to move, in steps
-        int places = 0; // traces to move
+        int rows = 0;    // cursor rows to move, in steps
+        int places = 0;  // traces to move
         switch (k) {
             case key::kF1:
                 a = b;
@@ -282,18 +292,40 @@ void static_edit() {
             case key::kF1 + 1:
                 redraw();
                 continue;
-            case key::kEsc: return;
-            case key::kUp: rows = -1; break;
-            case key::kDown: rows = 1; break;
-            case key::kLeft: places = -1; break;
-            case key::kRight: places = 1; break;
-            case key::kHome: rows = -1, places = -1; break;
-            case key::kPgUp: rows = -1, places = 1; break;
-            case key::kEnd: rows = 1, places = -1; break;
-            case key::kPgDn: rows = 1, places = 1; break;
-            case '+': step *= 2; break;
-            case '-': step /= 2; break;
-            default: break;
+            case key::kEsc:
+                return;
+            case key::kUp:
+                rows = -1;
+                break;
+            case key::kDown:
+                rows = 1;
+                break;
+            case key::kLeft:
+                places = -1;
+                break;
+            case key::kRight:
+                places = 1;
+                break;
+            case key::kHome:
+                rows = -1, places = -1;
+                break;
+            case key::kPgUp:
+                rows = -1, places = 1;
+                break;
+            case key::kEnd:
+                rows = 1, places = -1;
+                break;
+            case key::kPgDn:
+                rows = 1, places = 1;
+                break;
+            case '+':
+                step *= 2;
+                break;
+            case '-':
+                step /= 2;
+                break;
+            default:
+                break;
         }
         step = std::clamp(step, 1, kMaxStep);
         if (rows != 0) {
@@ -307,8 +339,10 @@ void static_edit() {
             }
         }
         if (places != 0) {
-            if (place + places < 0 || place + places > last_place) bell();
-            else place += places;
+            if (place + places < 0 || place + places > last_place)
+                bell();
+            else
+                place += places;
         }
     }
 }

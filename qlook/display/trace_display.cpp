@@ -36,17 +36,18 @@ uint8_t pending_key = 0;
 
 // Reads traces by index from one file.
 class TraceReader {
-public:
+  public:
     explicit TraceReader(const char* name) : f_(dos_fopen(name, "rb")) {}
     bool read(long index, seis::Header& h, std::vector<int16_t>& x) {
         const int n = std::max<int>(params.sample_count, 0);
         x.resize(static_cast<size_t>(n));
-        return f_ && index >= 0 && seis::seek64(f_.get(), index * seis::trace_bytes(n), SEEK_SET) == 0 &&
+        return f_ && index >= 0 &&
+               seis::seek64(f_.get(), index * seis::trace_bytes(n), SEEK_SET) == 0 &&
                seis::read_words(f_.get(), h.data(), h.size()) == h.size() &&
                seis::read_words(f_.get(), x.data(), x.size()) == x.size();
     }
 
-private:
+  private:
     File f_;
 };
 
@@ -84,11 +85,14 @@ void draw_field_record(Drawing& d, const char* name, long first, int zero, int l
         if (!reader.read(first + k, h, x)) return;
         if (k == 0) {
             set_cursor(0, label_column);
-            screen_printf("SSN %d (file# %d)", seis::word(h, seis::kSourceSequence), seis::word(h, seis::kFieldFile));
+            screen_printf("SSN %d (file# %d)", seis::word(h, seis::kSourceSequence),
+                          seis::word(h, seis::kFieldFile));
             if (seis::word(h, seis::kQlookFiltered) == 1) {
                 set_cursor(1, label_column + 3);
-                screen_printf("LC=%d, HC=%d,", seis::word(h, seis::kLowCut), seis::word(h, seis::kHighCut));
-                write_text(seis::word(h, seis::kNotchFrequency) != 0 ? " Notch(in)," : " Notch(out),");
+                screen_printf("LC=%d, HC=%d,", seis::word(h, seis::kLowCut),
+                              seis::word(h, seis::kHighCut));
+                write_text(seis::word(h, seis::kNotchFrequency) != 0 ? " Notch(in),"
+                                                                     : " Notch(out),");
             }
         }
         if (!d.show(x, zero + spacing() * k)) return;
@@ -132,7 +136,8 @@ void draw_gathers(Drawing& d, int mode) {
     const int entry = find_record(record_map, params.start_record);
     if (entry < 0) return;
     const std::vector<MapTrace> traces = map_traces(entry, screen_traces());
-    d.scale = first_trace_scale(output_file(), record_map.entries[static_cast<size_t>(entry)].first_trace);
+    d.scale = first_trace_scale(output_file(),
+                                record_map.entries[static_cast<size_t>(entry)].first_trace);
     if (mode == kCompareDisplay) {
         print_at(1, 0, std::string("FILE : ") + input_name);
         // The output's name over the screen's right half, whatever the zoom.
@@ -150,7 +155,8 @@ void draw_gathers(Drawing& d, int mode) {
 
 // The acquisition file: its data block, and for the output its trailer.
 std::vector<int16_t> channel(const AcquisitionFile& a, int c) {
-    const size_t n = static_cast<size_t>(std::clamp<int>(params.sample_count, 0, kAcquisitionSamples));
+    const size_t n =
+        static_cast<size_t>(std::clamp<int>(params.sample_count, 0, kAcquisitionSamples));
     const auto from = a.block.begin() + static_cast<long>(c) * kAcquisitionSamples;
     return std::vector<int16_t>(from, from + static_cast<long>(n));
 }
@@ -161,8 +167,8 @@ void draw_acquisition(Drawing& d) {
     const bool out_ok = read_acquisition_file("output.dat", out);
     print_at(0, 5, "Sample.dat");
     set_cursor(1, 2);
-    screen_printf("Sample rate=%5.2f(ms) Sample size=%d", params.sample_rate > 0 ? 1000.0 / params.sample_rate : 0.0,
-                  params.sample_count);
+    screen_printf("Sample rate=%5.2f(ms) Sample size=%d",
+                  params.sample_rate > 0 ? 1000.0 / params.sample_rate : 0.0, params.sample_count);
     print_at(0, 45, "Output.dat");
     if (out_ok) {
         set_cursor(1, 45);
@@ -205,38 +211,50 @@ void key_help() {
 void step_record(int16_t& value, int step, int low, int high) {
     if ((step < 0 && value > low) || (step > 0 && value < high))
         value = static_cast<int16_t>(std::clamp(value + step, low, high));
-    else bell();
+    else
+        bell();
 }
 
 void previous_record() {
     switch (params.data_type) {
-        case 0: step_record(params.start_ssn, -1, ranges.file_first_ssn, ranges.file_last_ssn); break;
-        case 1:
-        case 3: step_record(params.start_record, -1, ranges.file_first_record, ranges.file_last_record); break;
-        case 2:
-            step_record(params.start_record, -kStackLabelStep, ranges.file_first_record, ranges.file_last_record);
+        case 0:
+            step_record(params.start_ssn, -1, ranges.file_first_ssn, ranges.file_last_ssn);
             break;
-        default: bell();
+        case 1:
+        case 3:
+            step_record(params.start_record, -1, ranges.file_first_record, ranges.file_last_record);
+            break;
+        case 2:
+            step_record(params.start_record, -kStackLabelStep, ranges.file_first_record,
+                        ranges.file_last_record);
+            break;
+        default:
+            bell();
     }
 }
 
 void next_record() {
     switch (params.data_type) {
-        case 0: step_record(params.start_ssn, 1, ranges.file_first_ssn, ranges.file_last_ssn); break;
+        case 0:
+            step_record(params.start_ssn, 1, ranges.file_first_ssn, ranges.file_last_ssn);
+            break;
         case 1:
-        case 3: step_record(params.start_record, 1, ranges.file_first_record, ranges.file_last_record); break;
+        case 3:
+            step_record(params.start_record, 1, ranges.file_first_record, ranges.file_last_record);
+            break;
         case 2:
             if (params.start_record >= ranges.file_last_record) {
                 bell();
             } else if (params.start_record + kStackLabelStep > ranges.file_last_record) {
                 // Past the end the screen shows the last 50 CDPs, within the file.
-                params.start_record = static_cast<int16_t>(
-                    std::max<int>(ranges.file_last_record - kScreenTraces, ranges.file_first_record));
+                params.start_record = static_cast<int16_t>(std::max<int>(
+                    ranges.file_last_record - kScreenTraces, ranges.file_first_record));
             } else {
                 params.start_record = static_cast<int16_t>(params.start_record + kStackLabelStep);
             }
             break;
-        default: bell();
+        default:
+            bell();
     }
 }
 
@@ -245,9 +263,11 @@ void next_record() {
 std::vector<MapTrace> map_traces(int entry, int count) {
     std::vector<MapTrace> out;
     const auto& entries = record_map.entries;
-    while (entry >= 0 && static_cast<size_t>(entry) < entries.size() && static_cast<int>(out.size()) < count) {
+    while (entry >= 0 && static_cast<size_t>(entry) < entries.size() &&
+           static_cast<int>(out.size()) < count) {
         const RecordMapEntry& e = entries[static_cast<size_t>(entry)];
-        for (int i = 0; i < e.count && static_cast<int>(out.size()) < count; ++i) out.push_back({entry, i});
+        for (int i = 0; i < e.count && static_cast<int>(out.size()) < count; ++i)
+            out.push_back({entry, i});
         if (!e.has_next) break;
         entry = e.next;
     }
@@ -308,13 +328,18 @@ void draw_display(int mode) {
     graphics_mode();
     Drawing d;
     time_axis(params.sample_rate, start_offset, time_zoom);
-    if (params.data_type == kAcquisitionType) draw_acquisition(d);
-    else if (params.data_type == 0) draw_field_records(d, mode);
-    else draw_gathers(d, mode);
+    if (params.data_type == kAcquisitionType)
+        draw_acquisition(d);
+    else if (params.data_type == 0)
+        draw_field_records(d, mode);
+    else
+        draw_gathers(d, mode);
     if (common_scale == 0) print_at(0, 70, "Norm on");
 }
 
-uint8_t next_key() { return pending_key != 0 ? std::exchange(pending_key, 0) : get_key(); }
+uint8_t next_key() {
+    return pending_key != 0 ? std::exchange(pending_key, 0) : get_key();
+}
 
 void trace_display(int mode) {
     pending_key = 0;
@@ -326,17 +351,31 @@ void trace_display(int mode) {
         uint8_t k = next_key();
         if (k == 'p') k = 'P';
         switch (k) {
-            case key::kEsc: text_mode(); return;
+            case key::kEsc:
+                text_mode();
+                return;
             case key::kF1 + 4:
                 if (mode != kStaticEditDisplay) break;
-                if (params.data_type >= 1 && params.data_type <= 3) static_edit();
-                else bell();
+                if (params.data_type >= 1 && params.data_type <= 3)
+                    static_edit();
+                else
+                    bell();
                 break;
-            case key::kHome: common_scale = static_cast<uint8_t>(1 - common_scale); break;
-            case key::kIns: display_gain = display_gain * 1.5f; break;
-            case key::kDel: display_gain = display_gain / 1.5f; break;
-            case key::kLeft: previous_record(); break;
-            case key::kRight: next_record(); break;
+            case key::kHome:
+                common_scale = static_cast<uint8_t>(1 - common_scale);
+                break;
+            case key::kIns:
+                display_gain = display_gain * 1.5f;
+                break;
+            case key::kDel:
+                display_gain = display_gain / 1.5f;
+                break;
+            case key::kLeft:
+                previous_record();
+                break;
+            case key::kRight:
+                next_record();
+                break;
             case key::kUp:
                 start_offset -= kOffsetStep;
                 if (start_offset < 0) {
@@ -355,7 +394,9 @@ void trace_display(int mode) {
                 print_at(24, 0, std::string(60, ' '));
                 print_screen(1);
                 break;
-            case key::kHelp: key_help(); break;
+            case key::kHelp:
+                key_help();
+                break;
             case '+':
                 zoom(time_zoom, true, kMaxTimeZoom);
                 break;
@@ -372,7 +413,8 @@ void trace_display(int mode) {
             case 'J':
                 jump_to_record();
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }

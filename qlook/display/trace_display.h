@@ -6,8 +6,8 @@
 namespace qlook {
 
 enum TraceDisplayMode {
-    kGraphicDisplay = 0,  // the output alone
-    kCompareDisplay = 1,  // the input beside the output
+    kGraphicDisplay = 0,     // the output alone
+    kCompareDisplay = 1,     // the input beside the output
     kStaticEditDisplay = 4,  // as graphic, with F5 for the static edit
 };
 

@@ -15,7 +15,9 @@ constexpr float kMaxDivisor = 32767.0f;
 constexpr int kGridColour = 7;
 constexpr int kCgaGridColour = 3;
 
-bool cga() { return machine().variant().display == Variant::CGA; }
+bool cga() {
+    return machine().variant().display == Variant::CGA;
+}
 
 }  // namespace
 
@@ -30,16 +32,23 @@ TraceScale scale_for(std::span<const int16_t> samples, float gain) {
     return {1, std::max(1, static_cast<int>(inverse))};
 }
 
-int scaled(int sample, TraceScale scale) { return sample * scale.num / scale.den; }
+int scaled(int sample, TraceScale scale) {
+    return sample * scale.num / scale.den;
+}
 
-int amplitude_class(int v) { return std::min(std::abs(v) / 4, 15); }
+int amplitude_class(int v) {
+    return std::min(std::abs(v) / 4, 15);
+}
 
 int amplitude_colour(int v) {
-    static const int kColours[16] = {10, 11, 12, 13, 14, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
+    static const int kColours[16] = {10, 11, 12, 13, 14, 15, 15, 15,
+                                     15, 15, 15, 15, 15, 15, 15, 15};
     return kColours[amplitude_class(v)];
 }
 
-TraceGrid trace_grid() { return cga() ? TraceGrid{17, 170} : TraceGrid{30, 300}; }
+TraceGrid trace_grid() {
+    return cga() ? TraceGrid{17, 170} : TraceGrid{30, 300};
+}
 
 uint8_t draw_trace(std::span<const int16_t> samples, int first_sample, int x0, TraceScale scale,
                    int zoom) {

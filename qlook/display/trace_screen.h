@@ -9,8 +9,8 @@ namespace qlook {
 
 inline constexpr int kScreenTraces = 50;
 inline constexpr int kTraceSpacing = 12;
-inline constexpr int kLeftZero = 28;   // zero line of the first trace of the left half
-inline constexpr int kRightZero = 338; // and of the right half
+inline constexpr int kLeftZero = 28;    // zero line of the first trace of the left half
+inline constexpr int kRightZero = 338;  // and of the right half
 
 // Traces across the screen and the zero-line column of the trace at place
 // `c`, under the display's zoom across traces.

@@ -72,7 +72,9 @@ int copy_file(std::string_view from, std::string_view to) {
     // A link, device or named pipe is not replaced by a file of the same name.
     std::string err;
     if (!seis::check_output_name(dst.string(), err)) return 1;
-    if (fs::exists(dst, ec) && (fs::equivalent(src, dst, ec) || ec || ::access(dst.c_str(), W_OK) != 0)) return 1;
+    if (fs::exists(dst, ec) &&
+        (fs::equivalent(src, dst, ec) || ec || ::access(dst.c_str(), W_OK) != 0))
+        return 1;
     // Written beside the target first, so a failed or stopped copy leaves it
     // as it was.
     seis::SafeOutput out;
@@ -89,7 +91,8 @@ int run_command(VirtualPc& pc, std::string_view program, std::string_view tail) 
     if (!is_command_processor(program)) return -1;
     size_t i = 0;
     while (i < tail.size() && tail[i] == ' ') ++i;
-    if (tail.size() < i + 2 || tail[i] != '/' || std::tolower(static_cast<unsigned char>(tail[i + 1])) != 'c')
+    if (tail.size() < i + 2 || tail[i] != '/' ||
+        std::tolower(static_cast<unsigned char>(tail[i + 1])) != 'c')
         return -1;
     const std::string_view line = tail.substr(i + 2);
     const std::vector<std::string> w = words(line);

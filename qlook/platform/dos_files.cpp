@@ -17,7 +17,8 @@ namespace {
 
 bool iequals(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -26,7 +27,8 @@ std::string find_part(const fs::path& dir, const std::string& part) {
     std::error_code ec;
     if (fs::exists(dir / part, ec)) return part;
     std::vector<std::string> matches;
-    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end;
+         it.increment(ec)) {
         const std::string n = it->path().filename().string();
         if (iequals(n, part)) matches.push_back(n);
     }
@@ -40,7 +42,8 @@ std::string resolve_dos_name(std::string_view name) {
     std::string s(name);
     while (!s.empty() && s.back() == ' ') s.pop_back();
     std::replace(s.begin(), s.end(), '\\', '/');
-    if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0]))) s.erase(0, 2);
+    if (s.size() >= 2 && s[1] == ':' && std::isalpha(static_cast<unsigned char>(s[0])))
+        s.erase(0, 2);
     if (s.empty()) return s;
 
     fs::path result = s[0] == '/' ? fs::path("/") : fs::path();

@@ -54,7 +54,7 @@ TEST(LittleEndian, FileBytesOfOneTrace) {
     std::rewind(f);
     unsigned char bytes[244];
     ASSERT_EQ(std::fread(bytes, 1, 244, f), 244u);
-    EXPECT_EQ(bytes[114], 2);   // word# 58 at byte 114
+    EXPECT_EQ(bytes[114], 2);     // word# 58 at byte 114
     EXPECT_EQ(bytes[182], 0x02);  // word# 92 at byte 182
     EXPECT_EQ(bytes[183], 0x01);
     EXPECT_EQ(bytes[240], 0x00);
@@ -68,7 +68,8 @@ TEST(RecordWords, CodesSelectRecordAndTraceWords) {
     struct Case {
         int code, word3, record_word, trace_word;
     } cases[] = {
-        {0, 0, 92, 8}, {1, 0, 12, 14}, {2, 0, 12, 14}, {4, 0, 12, 14}, {3, 12, 12, 14}, {3, 92, 92, 14},
+        {0, 0, 92, 8},  {1, 0, 12, 14},  {2, 0, 12, 14},
+        {4, 0, 12, 14}, {3, 12, 12, 14}, {3, 92, 92, 14},
     };
     for (const auto& c : cases) {
         auto w = record_words(c.code, c.word3);

@@ -145,7 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"NegativeSamples", Input::kNegSamples, "in.dat\n",
              "word# 58 of its first trace is -5, not a sample count", 1},
         Case{"SamplesPastEnd", Input::kSamplesPastEnd, "in.dat\n",
-             "in.dat is 2040 bytes; its traces are 60240 bytes (30000 samples, word# 58 of its first "
+             "in.dat is 2040 bytes; its traces are 60240 bytes (30000 samples, word# 58 of its "
+             "first "
              "trace): the file ends inside its first trace",
              1},
         Case{"PartialTrace", Input::kPartialTrace, "in.dat\n",

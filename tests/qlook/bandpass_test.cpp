@@ -1,13 +1,13 @@
 // The band-pass design and its integer application.
+#include "qlook/dsp/bandpass.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <complex>
+#include <cstdint>
 #include <random>
-
-#include "qlook/dsp/bandpass.h"
 
 using namespace qlook;
 
@@ -30,7 +30,8 @@ TEST(BandPass, NotchBins) {
     // 500 samples/s: bins 12-17 and 29-32 cleared, with their mirrors.
     const auto re = band_pass_spectrum(0, 250, 500, 128, 1);
     for (int i = 0; i <= 64; ++i) {
-        const bool cleared = (i >= 12 && i <= 17) || (i >= 29 && i <= 32) || i == 64;  // 64: at the high cut
+        const bool cleared =
+            (i >= 12 && i <= 17) || (i >= 29 && i <= 32) || i == 64;  // 64: at the high cut
         EXPECT_FLOAT_EQ(re[static_cast<size_t>(i)], cleared ? 0.0f : 1.0f / 128) << i;
         EXPECT_FLOAT_EQ(re[static_cast<size_t>((128 - i) % 128)], re[static_cast<size_t>(i)]) << i;
     }
@@ -75,13 +76,15 @@ TEST(BandPass, ResponsePeaksAt160InTheBand) {
     int peak = 0;
     for (auto v : r) peak = std::max<int>(peak, v);
     EXPECT_EQ(peak, 160);
-    EXPECT_GT(r[153], 140);   // 150 Hz, the middle of the band
-    EXPECT_LT(r[450], 10);    // 440 Hz, far outside
+    EXPECT_GT(r[153], 140);  // 150 Hz, the middle of the band
+    EXPECT_LT(r[450], 10);   // 440 Hz, far outside
 }
 
 TEST(BandPass, ApplyOperatorTapsAndEnds) {
     std::vector<float> coef(16);
-    for (int k = 0; k < 16; ++k) coef[static_cast<size_t>(k)] = 10.9f - static_cast<float>(k) / 2;  // truncated: 10, 10, 9, 9, ...
+    for (int k = 0; k < 16; ++k)
+        coef[static_cast<size_t>(k)] =
+            10.9f - static_cast<float>(k) / 2;  // truncated: 10, 10, 9, 9, ...
     auto truncated = [&](int k) { return static_cast<int>(coef[static_cast<size_t>(k)]); };
 
     // An impulse at 20: output j = c_|j-20| / 128 times the amplitude.
@@ -101,7 +104,8 @@ TEST(BandPass, ApplyOperatorTapsAndEnds) {
     auto r = ramp;
     apply_operator(r, coef, 31);
     long s = 0;
-    for (int k = 0; k < 16; ++k) s += static_cast<long>(truncated(k)) * ramp[static_cast<size_t>(k)];
+    for (int k = 0; k < 16; ++k)
+        s += static_cast<long>(truncated(k)) * ramp[static_cast<size_t>(k)];
     EXPECT_EQ(r[0], s / 128);
 
     // A constant trace, away from the ends: (c0 + 2 sum c_k) v / 128, truncated toward zero.
@@ -133,7 +137,7 @@ TEST(BandPass, ApplyOperatorAsTheDirectSum) {
         int m;
         int amplitude;  // samples lie within +-amplitude (full scale from 32767)
     } kinds[] = {{&designed, 31, 32768}, {&designed, 51, 32768}, {&designed, 1, 32768},
-                 {&designed, 4, 32768},  {&limit, 31, 1000},      {&beyond, 31, 100}};
+                 {&designed, 4, 32768},  {&limit, 31, 1000},     {&beyond, 31, 100}};
     uint32_t seed = 99;
     for (const auto& kind : kinds) {
         for (int n : {1, 5, 37, 40, 41, 100, 2003}) {

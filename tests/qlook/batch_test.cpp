@@ -1,11 +1,12 @@
 // The batch command line: the operation letter, the numbers, the checks of
 // each form, and whole batch runs on the headless display.
+#include "qlook/app/batch.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "frame_support.h"
-#include "qlook/app/batch.h"
 
 using namespace qlook;
 using frametest::QlookRun;
@@ -23,7 +24,11 @@ TEST(BatchLine, LetterAndNumbers) {
     ASSERT_TRUE(p);
     EXPECT_EQ(*p, (std::vector<int16_t>{10, -5, 7, 32767, -32768}));
     for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"12abc"}, {"x"}, {"40000"}, {""}, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}}) {
+         {std::vector<std::string>{"12abc"},
+          {"x"},
+          {"40000"},
+          {""},
+          {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}}) {
         message.clear();
         EXPECT_FALSE(batch_numbers(bad, message)) << bad[0];
         EXPECT_FALSE(message.empty());
@@ -43,7 +48,8 @@ AnalysisParams params_of(int type, int rate, int samples) {
     return p;
 }
 
-FileRanges ranges_of(int first_ssn, int last_ssn, int first_record, int last_record, int per_record = 24) {
+FileRanges ranges_of(int first_ssn, int last_ssn, int first_record, int last_record,
+                     int per_record = 24) {
     FileRanges r;
     r.file_first_ssn = static_cast<int16_t>(first_ssn);
     r.file_last_ssn = static_cast<int16_t>(last_ssn);
@@ -59,7 +65,11 @@ const char* ok = nullptr;
 
 TEST(BatchChecks, Filtering) {
     const FileRanges r = ranges_of(10, 20, 100, 200);
-    struct Case { int type; std::vector<int16_t> p; const char* want; };
+    struct Case {
+        int type;
+        std::vector<int16_t> p;
+        const char* want;
+    };
     const Case cases[] = {
         {0, {10, 60, 0, 10, 20}, ok},
         {0, {0, 500, 1, 12, 12}, ok},  // HC may be half the rate
@@ -86,7 +96,11 @@ TEST(BatchChecks, Filtering) {
 TEST(BatchChecks, SpectrumDeconAndResponse) {
     const FileRanges r = ranges_of(10, 20, 100, 200, 24);
     // 500 samples at 1000 samples/s: 500 ms.
-    struct Case { int type; std::vector<int16_t> p; const char* want; };
+    struct Case {
+        int type;
+        std::vector<int16_t> p;
+        const char* want;
+    };
     const Case spectrum[] = {
         {0, {12, 3, 0, 400}, ok},
         {0, {21, 3, 0, 400}, "\nError: Bad SSN#.\nTry again.\n"},
@@ -102,20 +116,28 @@ TEST(BatchChecks, SpectrumDeconAndResponse) {
         {0, {12, 3, 499, 500}, ok},
     };
     for (const Case& c : spectrum)
-        EXPECT_STREQ(check_spectrum(c.p, params_of(c.type, 1000, 500), r), c.want) << c.p[0] << " " << c.p[2];
+        EXPECT_STREQ(check_spectrum(c.p, params_of(c.type, 1000, 500), r), c.want)
+            << c.p[0] << " " << c.p[2];
 
     const Case decon[] = {
-        {1, {5, 1, 120, 0, 500, 150, 160}, "\nError: Too big or small filter length.\nTry again.\n"},
+        {1,
+         {5, 1, 120, 0, 500, 150, 160},
+         "\nError: Too big or small filter length.\nTry again.\n"},
         {1, {5, 1, 9, 0, 500, 150, 160}, "\nError: Too big or small filter length.\nTry again.\n"},
         {1, {5, 1, 10, 0, 500, 150, 160}, ok},
         {1, {5, 1, 100, 0, 500, 150, 160}, ok},
-        {1, {11, 1, 50, 0, 500, 150, 160}, "\nError: Too big or invalid whitening(%).\nTry again.\n"},
-        {1, {5, 32, 50, 0, 500, 150, 160}, "\nError: Too big or invalid prediction length\n Tray again.\n"},
+        {1,
+         {11, 1, 50, 0, 500, 150, 160},
+         "\nError: Too big or invalid whitening(%).\nTry again.\n"},
+        {1,
+         {5, 32, 50, 0, 500, 150, 160},
+         "\nError: Too big or invalid prediction length\n Tray again.\n"},
         {1, {5, 1, 50, 0, 500, 150, 201}, "\nError: Bad End CDP#.\nTry again.\n"},
         {0, {5, 1, 50, 0, 500, 5, 12}, "\nError: Bad Starting SSN#.\nTry again.\n"},
     };
     for (const Case& c : decon)
-        EXPECT_STREQ(check_decon(c.p, params_of(c.type, 1000, 500), r), c.want) << c.p[0] << " " << c.p[2];
+        EXPECT_STREQ(check_decon(c.p, params_of(c.type, 1000, 500), r), c.want)
+            << c.p[0] << " " << c.p[2];
 
     const std::pair<std::vector<int16_t>, const char*> response[] = {
         {{1000, 10, 500, 0, 31}, ok},
@@ -126,7 +148,8 @@ TEST(BatchChecks, SpectrumDeconAndResponse) {
         {{1000, 10, 60, 1, 101}, "\nError: Bad filter length.\nTry again.\n"},
         {{1000, 10, 60, 1, -1}, "\nError: Bad filter length.\nTry again.\n"},
     };
-    for (const auto& [p, want] : response) EXPECT_STREQ(check_response(p), want) << p[1] << " " << p[2];
+    for (const auto& [p, want] : response)
+        EXPECT_STREQ(check_response(p), want) << p[1] << " " << p[2];
 }
 
 namespace {
@@ -151,10 +174,10 @@ TEST(BatchRun, MessagesAndStatus) {
     const std::string in = testsupport::read_file(dir.file("in.dat"));
     // SSN 101 missing: SSN 102 is looked for where the first header says it
     // lies (the fourth record), and SSN 103 is found there.
-    testsupport::write_traces(dir.file("gap.dat"), testsupport::raw_records({100, 102, 103}, 4, 500, 1000,
-                                                                             [](int, int c, int) {
-                                                                                 return static_cast<int16_t>(c);
-                                                                             }));
+    testsupport::write_traces(
+        dir.file("gap.dat"),
+        testsupport::raw_records({100, 102, 103}, 4, 500, 1000,
+                                 [](int, int c, int) { return static_cast<int16_t>(c); }));
     std::filesystem::create_directory(dir.file("sub"));
 
     struct Case {
@@ -168,24 +191,40 @@ TEST(BatchRun, MessagesAndStatus) {
         {{"s", "in.dat", "100", "3", "0", "501"}, "\nError: Bad ending time.\nTry again.\n", 1},
         {{"S", "in.dat", "102", "3", "0", "400"}, "\nError: Bad SSN#.\nTry again.\n", 1},
         {{"d", "cdp.dat", "out.dat", "5", "1", "120", "0", "500", "10", "20"},
-         "\nError: Too big or small filter length.\nTry again.\n", 1},
+         "\nError: Too big or small filter length.\nTry again.\n",
+         1},
         {{"d", "cdp.dat", "out.dat", "5", "1", "100", "0", "51", "10", "20"},
-         "\nError: Bad ending time.\nTry again.\n", 1},
+         "\nError: Bad ending time.\nTry again.\n",
+         1},
         {{"x", "1000", "10", "500", "0", "101"}, "\nError: Bad filter length.\nTry again.\n", 1},
         {{"x", "1000", "500", "500", "0", "31"}, "\nError: Bad lowcut frequency.\nTry again.\n", 1},
-        {{"f", "in.dat", "out.dat", "10", "6o", "0", "100", "101"}, "\nError: 6o is not a valid number.\nTry again.\n", 1},
-        {{"f", "in.dat", "out.dat", "10", "60", "0"}, "\nError: Too few numbers on the command line.\nTry again.\n", 1},
-        {{"f", "in.dat", "out.dat", "10", "60", "0", "100", "102"}, "\nError: Bad End SSN#.\nTry again.\n", 1},
-        {{"c", "in.dat", "missing.dat", "100"}, "\nSuch an output file is not found.\nTry again.\n", 1},
+        {{"f", "in.dat", "out.dat", "10", "6o", "0", "100", "101"},
+         "\nError: 6o is not a valid number.\nTry again.\n",
+         1},
+        {{"f", "in.dat", "out.dat", "10", "60", "0"},
+         "\nError: Too few numbers on the command line.\nTry again.\n",
+         1},
+        {{"f", "in.dat", "out.dat", "10", "60", "0", "100", "102"},
+         "\nError: Bad End SSN#.\nTry again.\n",
+         1},
+        {{"c", "in.dat", "missing.dat", "100"},
+         "\nSuch an output file is not found.\nTry again.\n",
+         1},
         {{"f", "in.dat", "IN.DAT", "10", "60", "0", "100", "101"},
-         "\nError: The output file IN.DAT is the input file.\nTry again.\n", 1},
+         "\nError: The output file IN.DAT is the input file.\nTry again.\n",
+         1},
         {{"f", "in.dat", "sub", "10", "60", "0", "100", "101"},
-         "\nError: The input file cannot be copied to sub.\nTry again.\n", 1},
+         "\nError: The input file cannot be copied to sub.\nTry again.\n",
+         1},
         {{"f", "gap.dat", "gapout.dat", "10", "60", "0", "102", "102"},
-         "\nError: No trace of the selection is in the file.\nTry again.\n", 1},
+         "\nError: No trace of the selection is in the file.\nTry again.\n",
+         1},
         {{"d", "gap.dat", "gapout.dat", "5", "1", "50", "0", "400", "102", "102"},
-         "\nError: No trace of the selection is in the file.\nTry again.\n", 1},
-        {{"s", "gap.dat", "103", "1", "0", "400"}, "\nError: the trace cannot be read.\nTry again.\n", 1},
+         "\nError: No trace of the selection is in the file.\nTry again.\n",
+         1},
+        {{"s", "gap.dat", "103", "1", "0", "400"},
+         "\nError: the trace cannot be read.\nTry again.\n",
+         1},
     };
     for (const Case& c : cases) {
         const QlookRun run = frametest::qlook(dir.path(), "Esc", c.args);
@@ -209,7 +248,8 @@ TEST(BatchRun, MessagesAndStatus) {
     std::vector<int> cdps;
     for (int i = 1; i <= 1002; ++i) cdps.push_back(i);
     frametest::write_cdp_file(dir.file("big.dat"), cdps, 1);
-    const QlookRun big = frametest::qlook(dir.path(), "Esc", {"f", "big.dat", "big2.dat", "10", "60", "0", "999", "1001"});
+    const QlookRun big = frametest::qlook(
+        dir.path(), "Esc", {"f", "big.dat", "big2.dat", "10", "60", "0", "999", "1001"});
     EXPECT_EQ(big.status, 1);
     EXPECT_NE(big.out.find("\nError: Bad End CDP#.\nTry again.\n"), std::string::npos) << big.out;
     // Every run above was refused or failed: none left an output behind.
@@ -221,14 +261,16 @@ TEST(BatchRun, MessagesAndStatus) {
 TEST(BatchRun, APrintThatDoesNotGoOutFailsTheRun) {
     TempDir dir;
     for (const std::string printer : {"prn.out", "no/such/folder/prn"}) {
-        const auto r = testsupport::run_program(
-            "/usr/bin/env",
-            {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc", "QLOOK_PRINT_PNG=", "QLOOK_PRINTER=" + printer, QLOOK_BIN, "x",
-             "500", "10", "100", "0", "31", "1"},
-            dir.path().string());
+        const auto r =
+            testsupport::run_program("/usr/bin/env",
+                                     {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc",
+                                      "QLOOK_PRINT_PNG=", "QLOOK_PRINTER=" + printer, QLOOK_BIN,
+                                      "x", "500", "10", "100", "0", "31", "1"},
+                                     dir.path().string());
         const bool out = printer == "prn.out";
         EXPECT_EQ(r.status, out ? 0 : 1) << printer << r.out;
-        EXPECT_EQ(r.out.find("Error: The screen cannot be printed") == std::string::npos, out) << r.out;
+        EXPECT_EQ(r.out.find("Error: The screen cannot be printed") == std::string::npos, out)
+            << r.out;
     }
     EXPECT_GT(std::filesystem::file_size(dir.file("prn.out")), 0u);
 }

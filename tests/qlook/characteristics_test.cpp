@@ -28,7 +28,8 @@ const Layout kCgaPanel{20, 180, {20, 60, 100, 140, 180}, {2, 7, 12, 17, 22}, 23}
 std::vector<int> expected_response(int fs, int lc, int hc, int notch, int length_asked) {
     const int n = 1024;
     std::vector<double> band(n, 0.0);
-    for (int i = n * lc / fs; i < n * hc / fs && i <= n / 2; ++i) band[i] = band[(n - i) % n] = 1.0 / n;
+    for (int i = n * lc / fs; i < n * hc / fs && i <= n / 2; ++i)
+        band[i] = band[(n - i) % n] = 1.0 / n;
     if (notch)
         for (auto [lo, hi] : {std::pair{50, 70}, std::pair{115, 125}})
             for (int i = n * lo / fs; i <= n * hi / fs; ++i) band[i] = band[(n - i) % n] = 0;
@@ -55,7 +56,8 @@ std::vector<int> expected_response(int fs, int lc, int hc, int notch, int length
 // Curve height of column x: bottom minus the highest drawn row above the axis.
 int height_at(const Screen& s, const Layout& p, int x) {
     for (int y = p.top; y < p.bottom; ++y)
-        if (s.pixels.at(static_cast<size_t>(y)).at(static_cast<size_t>(x)) != '.') return p.bottom - y;
+        if (s.pixels.at(static_cast<size_t>(y)).at(static_cast<size_t>(x)) != '.')
+            return p.bottom - y;
     return 0;
 }
 
@@ -73,8 +75,8 @@ std::string num(const char* format, int v) {
     return b;
 }
 
-void check_response(const Screen& s, const Layout& p, int fs, int lc, int hc, int notch, int length, int shown_length,
-                    const std::string& key_line = "") {
+void check_response(const Screen& s, const Layout& p, int fs, int lc, int hc, int notch, int length,
+                    int shown_length, const std::string& key_line = "") {
     ASSERT_EQ(s.pixels.size(), p.bottom == 210 ? 350u : 200u) << s.head;
     // Axes and ticks.
     for (int y = p.top; y < p.bottom; ++y) EXPECT_NE(s.pixels[y][60], '.') << y;
@@ -95,7 +97,8 @@ void check_response(const Screen& s, const Layout& p, int fs, int lc, int hc, in
     const char* amps[] = {" 1.00", " 0.75", " 0.50", " 0.25", " 0.00"};
     for (int i = 0; i < 5; ++i) pieces.emplace_back(p.amplitude_rows[i], 0, amps[i]);
     const int cols[] = {4, 18, 32, 45, 57, 69};
-    for (int r = 0; r < 6; ++r) pieces.emplace_back(p.frequency_row, cols[r], num("%3d", r * (fs / (step * 10))));
+    for (int r = 0; r < 6; ++r)
+        pieces.emplace_back(p.frequency_row, cols[r], num("%3d", r * (fs / (step * 10))));
     pieces.emplace_back(5, 50, num("LOW  CUT    = %d(Hz)", lc));
     pieces.emplace_back(6, 50, num("HIGH CUT    = %d(Hz)", hc));
     pieces.emplace_back(7, 50, num("FILTER LENGTH = %d", shown_length));
@@ -119,10 +122,11 @@ TEST(Characteristics, BatchResponseInBothBuilds) {
     };
     for (const Case& c : cases) {
         TempDir dir;
-        const QlookRun run = qlook(dir.path(), "snap Esc",
-                                   {"x", std::to_string(c.fs), std::to_string(c.lc), std::to_string(c.hc),
-                                    std::to_string(c.notch), std::to_string(c.length), "2"},
-                                   c.bin);
+        const QlookRun run =
+            qlook(dir.path(), "snap Esc",
+                  {"x", std::to_string(c.fs), std::to_string(c.lc), std::to_string(c.hc),
+                   std::to_string(c.notch), std::to_string(c.length), "2"},
+                  c.bin);
         EXPECT_EQ(run.status, 0) << run.out;
         ASSERT_EQ(run.snaps.size(), 1u) << run.out;
         SCOPED_TRACE(c.bin + " " + std::to_string(c.hc));
@@ -144,18 +148,20 @@ TEST(Characteristics, ScreenFieldsAndResponse) {
         SCOPED_TRACE(bin);
         TempDir dir;
         write_cdp_file(dir.file("in.dat"), {5, 6});
-        const QlookRun run = qlook(dir.path(),
-                                   "F5 \"in.dat\" Enter \"out.dat\" Enter F4 snap a F3 \"1000\" Enter \"10\" Enter "
-                                   "\"100\" Enter Enter \"15\" Enter \"129\" Enter \"40\" Enter snap F4 snap p F3 snap "
-                                   "F3 Enter \"1000\" Enter Enter Enter Enter snap Esc Esc",
-                                   {}, bin);
+        const QlookRun run = qlook(
+            dir.path(),
+            "F5 \"in.dat\" Enter \"out.dat\" Enter F4 snap a F3 \"1000\" Enter \"10\" Enter "
+            "\"100\" Enter Enter \"15\" Enter \"129\" Enter \"40\" Enter snap F4 snap p F3 snap "
+            "F3 Enter \"1000\" Enter Enter Enter Enter snap Esc Esc",
+            {}, bin);
         EXPECT_EQ(run.status, 0) << run.out;
         ASSERT_EQ(run.snaps.size(), 5u);
         const Screen& first = run.snaps[0];
         EXPECT_EQ(first.rows[5], std::string(20, ' ') + "FILTER  CHARACTERISTICS");
-        const char* labels[] = {"Sample Rate (Hz)", "Lowcut (Hz)", "Highcut (Hz)", "Notch (out[0], in[1])",
-                                "Filter Length "};
-        const int values[] = {1000, 0, 500, 0, 31};  // the file's rate and its whole band, 31 taps at start
+        const char* labels[] = {"Sample Rate (Hz)", "Lowcut (Hz)", "Highcut (Hz)",
+                                "Notch (out[0], in[1])", "Filter Length "};
+        const int values[] = {1000, 0, 500, 0,
+                              31};  // the file's rate and its whole band, 31 taps at start
         for (int i = 0; i < 5; ++i) {
             std::string row = std::string(15, ' ') + labels[i];
             row.resize(45, ' ');
@@ -179,7 +185,8 @@ TEST(Characteristics, ScreenFieldsAndResponse) {
 
         const Screen& shown = run.snaps[2];
         const bool ega = bin == QLOOK_BIN;
-        check_response(shown, ega ? kEgaPanel : kCgaPanel, 1000, 10, 100, 0, 41, 41, "Esc:Exit F3:Change  P:Print");
+        check_response(shown, ega ? kEgaPanel : kCgaPanel, 1000, 10, 100, 0, 41, 41,
+                       "Esc:Exit F3:Change  P:Print");
 
         // F3 from the response goes back to the screen, which kept its copies.
         EXPECT_EQ(run.snaps[3].rows[15].substr(45), "  41");
@@ -203,14 +210,16 @@ TEST(Characteristics, LengthChosenHereServesTheNextFiltering) {
         t.samples.assign(200, 0);
         t.samples[100] = 10000;
         testsupport::write_traces(dir.file("imp.dat"), {t});
-        const QlookRun run = qlook(dir.path(), "F5 \"imp.dat\" Enter \"out.dat\" Enter " + keys_before +
-                                                   "F1 F3 \"100\" Enter \"110\" Enter Enter \"5\" Enter \"5\" Enter "
-                                                   "F4 Esc Esc");
+        const QlookRun run =
+            qlook(dir.path(), "F5 \"imp.dat\" Enter \"out.dat\" Enter " + keys_before +
+                                  "F1 F3 \"100\" Enter \"110\" Enter Enter \"5\" Enter \"5\" Enter "
+                                  "F4 Esc Esc");
         EXPECT_EQ(run.status, 0) << run.out;
         const auto out = testsupport::read_traces(dir.file("out.dat"));
         int far = -1;
         for (int i = 0; i < 200; ++i)
-            if (out.at(0).samples[static_cast<size_t>(i)] != 0) far = std::max(far, std::abs(i - 100));
+            if (out.at(0).samples[static_cast<size_t>(i)] != 0)
+                far = std::max(far, std::abs(i - 100));
         return far;
     };
     // 31 taps reach 15 samples either side; 41 taps 20.

@@ -1,11 +1,11 @@
 // The command processor and DOS file names.
+#include "qlook/platform/command.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
-#include <sys/stat.h>
-
-#include "qlook/platform/command.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/screen.h"
 #include "test_dir.h"
@@ -82,14 +82,17 @@ TEST(Command, FailedCopiesSayHowTheyFailedAndLoseNothing) {
     ASSERT_EQ(::mkfifo("pipe", 0644), 0);
     EXPECT_NE(run_command(pc, "\\command.com", "/ccopy in.dat pipe"), 0);
     EXPECT_TRUE(fs::is_fifo("pipe"));
-    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2) << "no scratch left behind";
+    EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 2)
+        << "no scratch left behind";
 }
 
 TEST(Command, NamesNeverReachAShell) {
     TestDir dir;
     VirtualPc pc(kEgaVariant);
     write_file("in.dat", "data");
-    EXPECT_EQ(run_command(pc, "\\command.com", "/ccopy in.dat x$(touch${IFS}pwned);touch${IFS}pwned2"), 0);
+    EXPECT_EQ(
+        run_command(pc, "\\command.com", "/ccopy in.dat x$(touch${IFS}pwned);touch${IFS}pwned2"),
+        0);
     EXPECT_TRUE(fs::exists("x$(touch${IFS}pwned);touch${IFS}pwned2"));
     EXPECT_FALSE(fs::exists("pwned"));
     EXPECT_FALSE(fs::exists("pwned2"));

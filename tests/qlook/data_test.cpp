@@ -14,15 +14,16 @@ namespace {
 
 // Traces of one data type whose record word carries `records`, `samples`
 // samples each at `interval` us.
-std::vector<TraceData> traces(int type, const std::vector<int>& records, int samples = 4, int interval = 1000,
-                              int record_word = seis::kCdp) {
+std::vector<TraceData> traces(int type, const std::vector<int>& records, int samples = 4,
+                              int interval = 1000, int record_word = seis::kCdp) {
     std::vector<TraceData> out;
     int n = 0;
     for (int r : records) {
         TraceData t;
         seis::word(t.header, seis::kRecordIndexCode) = static_cast<int16_t>(type);
         seis::word(t.header, seis::kChannels) = 3;
-        seis::word(t.header, seis::kRecordKeyWord) = static_cast<int16_t>(type == 3 ? record_word : 0);
+        seis::word(t.header, seis::kRecordKeyWord) =
+            static_cast<int16_t>(type == 3 ? record_word : 0);
         seis::word(t.header, seis::kSampleCount) = static_cast<int16_t>(samples);
         seis::word(t.header, seis::kSampleInterval) = static_cast<int16_t>(interval);
         seis::word(t.header, record_word) = static_cast<int16_t>(r);
@@ -42,7 +43,9 @@ TEST(RecordMap, RunsInFileOrderWithTheirLinks) {
     FileRanges r;
     ASSERT_TRUE(build_record_map("CDP.DAT", 4, seis::idx(seis::kCdp), map, r));
     ASSERT_EQ(map.entries.size(), 3u);
-    struct Want { int record, count, first, prev, next, has_prev, has_next; };
+    struct Want {
+        int record, count, first, prev, next, has_prev, has_next;
+    };
     const Want want[] = {{101, 2, 0, 2, 1, 0, 1}, {102, 3, 2, 0, 2, 1, 1}, {101, 1, 5, 1, 0, 1, 0}};
     for (size_t k = 0; k < 3; ++k) {
         const RecordMapEntry& e = map.entries[k];
@@ -81,9 +84,10 @@ TEST(RecordMap, OneTraceAndAShortLastTrace) {
     write_file("cut.dat", bytes);
     std::string problem;
     EXPECT_FALSE(build_record_map("cut.dat", 4, seis::idx(seis::kCdp), map, r, &problem));
-    EXPECT_EQ(problem,
-              "cut.dat is 506 bytes; its traces are 248 bytes (4 samples, word# 58 of its first trace): "
-              "not a whole number of traces, 2 whole traces then 10 bytes from byte 496");
+    EXPECT_EQ(
+        problem,
+        "cut.dat is 506 bytes; its traces are 248 bytes (4 samples, word# 58 of its first trace): "
+        "not a whole number of traces, 2 whole traces then 10 bytes from byte 496");
     EXPECT_EQ(map.entries.size(), 1u);
     EXPECT_EQ(r.file_last_record, 7);
     EXPECT_FALSE(build_record_map("missing.dat", 4, seis::idx(seis::kCdp), map, r));
@@ -133,7 +137,8 @@ TEST(RecordMap, StopsAtItsThousandEntries) {
 TEST(HeaderValues, RatesWindowAndRanges) {
     TestDir dir;
     // 20 samples at 2000 us: 40 ms, 500 samples/s.
-    testsupport::write_traces("raw.dat", traces(0, {11, 11, 11, 12, 12, 12}, 20, 2000, seis::kSourceSequence));
+    testsupport::write_traces("raw.dat",
+                              traces(0, {11, 11, 11, 12, 12, 12}, 20, 2000, seis::kSourceSequence));
     AnalysisParams p;
     p.window_start = 50;
     FileRanges r;
@@ -164,7 +169,8 @@ TEST(HeaderValues, RatesWindowAndRanges) {
     ASSERT_EQ(read_header_values("stray.dat", stray, r, h, &problem), HeaderStatus::kBadTraces);
     EXPECT_EQ(stray.sample_rate, 7);
     EXPECT_EQ(problem,
-              "stray.dat is 1916 bytes; its traces are 280 bytes (20 samples, word# 58 of its first trace): "
+              "stray.dat is 1916 bytes; its traces are 280 bytes (20 samples, word# 58 of its "
+              "first trace): "
               "not a whole number of traces, 6 whole traces then 236 bytes from byte 1680");
 
     // 2000 ms leaves the window as it was.
@@ -202,20 +208,27 @@ TEST(HeaderValues, OtherSortKeyAndRefusedFiles) {
 }
 
 TEST(HeaderValues, DataTypeNames) {
-    struct Case { int type, word; const char* name; };
-    const Case cases[] = {{99, 0, " :Acquisition Data"},      {0, 91, "  :Raw Field Data"},
-                          {1, 11, "  :CDP Sorted Data"},      {2, 11, "  :CDP Stack  Data"},
-                          {3, 91, "  :Common SSN Data"},      {3, 7, "  :Common Channel Data"},
-                          {3, 11, "  :CDP Sorted Data"},      {3, 85, "  :Common Receiver Data"},
-                          {3, 86, "  :Common Source Data"},   {3, 40, "  :Some Data Type"}};
-    for (const Case& c : cases) EXPECT_STREQ(data_type_name(c.type, c.word), c.name) << c.type << " " << c.word;
+    struct Case {
+        int type, word;
+        const char* name;
+    };
+    const Case cases[] = {{99, 0, " :Acquisition Data"},    {0, 91, "  :Raw Field Data"},
+                          {1, 11, "  :CDP Sorted Data"},    {2, 11, "  :CDP Stack  Data"},
+                          {3, 91, "  :Common SSN Data"},    {3, 7, "  :Common Channel Data"},
+                          {3, 11, "  :CDP Sorted Data"},    {3, 85, "  :Common Receiver Data"},
+                          {3, 86, "  :Common Source Data"}, {3, 40, "  :Some Data Type"}};
+    for (const Case& c : cases)
+        EXPECT_STREQ(data_type_name(c.type, c.word), c.name) << c.type << " " << c.word;
 }
 
 TEST(Acquisition, BigEndianHeaderFields) {
     std::array<uint8_t, kAcquisitionHeaderBytes> h{};
-    h[2] = 0x01; h[3] = 0x02;     // record 258
-    h[26] = 0x03; h[27] = 0xE8;   // 1000 samples
-    h[30] = 0x01; h[31] = 0xF4;   // 500 us
+    h[2] = 0x01;
+    h[3] = 0x02;  // record 258
+    h[26] = 0x03;
+    h[27] = 0xE8;  // 1000 samples
+    h[30] = 0x01;
+    h[31] = 0xF4;  // 500 us
     AnalysisParams p;
     FileRanges r;
     ASSERT_TRUE(set_up_acquisition(h, p, r));
@@ -225,13 +238,16 @@ TEST(Acquisition, BigEndianHeaderFields) {
     EXPECT_EQ(p.data_type, 99);
     EXPECT_EQ(r.traces_per_record, 24);
     // The block holds 1000 samples a channel: no count beyond, none below 1.
-    for (const auto& [hi, lo] : {std::pair{0x03, 0xE9}, std::pair{0x00, 0x00}, std::pair{0xFF, 0xFB}}) {
+    for (const auto& [hi, lo] :
+         {std::pair{0x03, 0xE9}, std::pair{0x00, 0x00}, std::pair{0xFF, 0xFB}}) {
         h[26] = static_cast<uint8_t>(hi);
         h[27] = static_cast<uint8_t>(lo);
         EXPECT_FALSE(set_up_acquisition(h, p, r)) << hi << " " << lo;
     }
-    h[26] = 0x03; h[27] = 0xE8;
-    h[30] = 0; h[31] = 0;
+    h[26] = 0x03;
+    h[27] = 0xE8;
+    h[30] = 0;
+    h[31] = 0;
     EXPECT_FALSE(set_up_acquisition(h, p, r));
 }
 

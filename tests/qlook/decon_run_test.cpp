@@ -2,10 +2,9 @@
 // and its changes, the run from F4 and the step displays from F7.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "decon_reference.h"
 #include "frame_support.h"
@@ -28,30 +27,35 @@ int16_t wave(int trace, int i) {
         h ^= h >> 13;
         return static_cast<int>(h % 37) - 18;
     };
-    return static_cast<int16_t>(12 * (reflectivity(i) + 0.6 * reflectivity(i - 1) - 0.3 * reflectivity(i - 2) +
-                                      0.1 * reflectivity(i - 3)));
+    return static_cast<int16_t>(12 * (reflectivity(i) + 0.6 * reflectivity(i - 1) -
+                                      0.3 * reflectivity(i - 2) + 0.1 * reflectivity(i - 3)));
 }
 
 // A CDP file with the given CDPs, `samples` samples at 1000 us, of wave().
-std::vector<TraceData> write_waves(const std::string& path, const std::vector<int>& cdps, int samples) {
+std::vector<TraceData> write_waves(const std::string& path, const std::vector<int>& cdps,
+                                   int samples) {
     frametest::write_cdp_file(path, cdps, samples);
     auto traces = testsupport::read_traces(path);
     for (size_t t = 0; t < traces.size(); ++t)
-        for (int i = 0; i < samples; ++i) traces[t].samples[static_cast<size_t>(i)] = wave(static_cast<int>(t), i);
+        for (int i = 0; i < samples; ++i)
+            traces[t].samples[static_cast<size_t>(i)] = wave(static_cast<int>(t), i);
     testsupport::write_traces(path, traces);
     return traces;
 }
 
 // The output trace is the input deconvolved by the reference (within one
 // unit for the rounding of single precision), with the header unchanged.
-int expect_deconvolved(const TraceData& out, const TraceData& in, int ws, int w, int length, double white, int mode) {
+int expect_deconvolved(const TraceData& out, const TraceData& in, int ws, int w, int length,
+                       double white, int mode) {
     EXPECT_TRUE(out.header == in.header);
     const auto ref = decontest::reference_decon(in.samples, ws, w, length, white, mode);
     EXPECT_GE(ref.alpha, 1);
     if (ref.alpha < 1) return -1;
     for (size_t n = 0; n < in.samples.size(); ++n) {
-        if (n < static_cast<size_t>(ref.alpha)) EXPECT_EQ(out.samples[n], in.samples[n]) << n;
-        else EXPECT_NEAR(out.samples[n], std::trunc(ref.y[n]), 1.0) << n;
+        if (n < static_cast<size_t>(ref.alpha))
+            EXPECT_EQ(out.samples[n], in.samples[n]) << n;
+        else
+            EXPECT_NEAR(out.samples[n], std::trunc(ref.y[n]), 1.0) << n;
     }
     return ref.alpha;
 }
@@ -61,11 +65,13 @@ std::string at(const Screen& s, int row, int col, size_t n) {
     const std::string& r = s.rows.at(static_cast<size_t>(row));
     size_t begin = 0;
     int cell = 0;
-    for (; begin < r.size() && cell < col; ++cell)
-        do ++begin; while (begin < r.size() && (static_cast<uint8_t>(r[begin]) & 0xC0) == 0x80);
+    for (; begin < r.size() && cell < col; ++cell) do
+            ++begin;
+        while (begin < r.size() && (static_cast<uint8_t>(r[begin]) & 0xC0) == 0x80);
     size_t end = begin;
-    for (size_t k = 0; end < r.size() && k < n; ++k)
-        do ++end; while (end < r.size() && (static_cast<uint8_t>(r[end]) & 0xC0) == 0x80);
+    for (size_t k = 0; end < r.size() && k < n; ++k) do
+            ++end;
+        while (end < r.size() && (static_cast<uint8_t>(r[end]) & 0xC0) == 0x80);
     return r.substr(begin, end - begin);
 }
 
@@ -73,8 +79,10 @@ std::string at(const Screen& s, int row, int col, size_t n) {
 void expect_bar(const Screen& s, int x, int i, int v) {
     const int d = v / 16;
     const std::string& row = s.pixels.at(static_cast<size_t>(i));
-    EXPECT_NE(row.at(static_cast<size_t>(x + d)), '.') << "column " << x << " row " << i << " value " << v;
-    EXPECT_EQ(row.at(static_cast<size_t>(d >= 0 ? x + d + 1 : x + d - 1)), '.') << "column " << x << " row " << i;
+    EXPECT_NE(row.at(static_cast<size_t>(x + d)), '.')
+        << "column " << x << " row " << i << " value " << v;
+    EXPECT_EQ(row.at(static_cast<size_t>(d >= 0 ? x + d + 1 : x + d - 1)), '.')
+        << "column " << x << " row " << i;
     EXPECT_NE(row.at(static_cast<size_t>(x)), '.');  // the axis
 }
 
@@ -84,8 +92,8 @@ TEST(DeconRun, BatchOverSelectedCdps) {
     TempDir dir;
     const std::vector<int> cdps = {10, 10, 11, 12, 12, 20};
     const auto traces = write_waves(dir.file("cdp.dat"), cdps, 200);
-    const QlookRun run =
-        frametest::qlook(dir.path(), "Esc", {"d", "cdp.dat", "out.dat", "10", "0", "20", "5", "80", "11", "12"});
+    const QlookRun run = frametest::qlook(
+        dir.path(), "Esc", {"d", "cdp.dat", "out.dat", "10", "0", "20", "5", "80", "11", "12"});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(at(run.exit, 2, 18, 40), "D E C O N    P A R A M E T E R S");
     EXPECT_EQ(at(run.exit, 12, 45, 10), "  10 %");
@@ -94,8 +102,10 @@ TEST(DeconRun, BatchOverSelectedCdps) {
     for (size_t t = 0; t < out.size(); ++t) {
         SCOPED_TRACE(t);
         // Window 5 to 80 ms at 1000 samples/s: from sample 5, 75 samples.
-        if (cdps[t] == 11 || cdps[t] == 12) expect_deconvolved(out[t], traces[t], 5, 75, 20, 0.1, 0);
-        else EXPECT_EQ(out[t].samples, traces[t].samples);
+        if (cdps[t] == 11 || cdps[t] == 12)
+            expect_deconvolved(out[t], traces[t], 5, 75, 20, 0.1, 0);
+        else
+            EXPECT_EQ(out[t].samples, traces[t].samples);
     }
     EXPECT_EQ(testsupport::read_traces(dir.file("cdp.dat"))[2].samples, traces[2].samples);
 }
@@ -110,16 +120,18 @@ TEST(DeconRun, BatchSpikingOnOneShot) {
         return static_cast<int16_t>(v);
     });
     testsupport::write_traces(dir.file("raw.dat"), raw);
-    const QlookRun run =
-        frametest::qlook(dir.path(), "Esc", {"D", "raw.dat", "out.dat", "0", "1", "20", "0", "200", "101", "101"});
+    const QlookRun run = frametest::qlook(
+        dir.path(), "Esc", {"D", "raw.dat", "out.dat", "0", "1", "20", "0", "200", "101", "101"});
     EXPECT_EQ(run.status, 0) << run.out;
     const auto out = testsupport::read_traces(dir.file("out.dat"));
     ASSERT_EQ(out.size(), 9u);
     for (size_t t = 0; t < 9; ++t) {
         SCOPED_TRACE(t);
         // 200 ms at 500 samples/s: 100 samples from 0; spiking, no white noise.
-        if (t >= 3 && t < 6) EXPECT_EQ(expect_deconvolved(out[t], raw[t], 0, 100, 20, 0.0, 1), 1);
-        else EXPECT_EQ(out[t].samples, raw[t].samples);
+        if (t >= 3 && t < 6)
+            EXPECT_EQ(expect_deconvolved(out[t], raw[t], 0, 100, 20, 0.0, 1), 1);
+        else
+            EXPECT_EQ(out[t].samples, raw[t].samples);
     }
 }
 
@@ -128,14 +140,21 @@ TEST(DeconRun, BatchRefusals) {
     write_waves(dir.file("cdp.dat"), {10, 11, 12}, 200);
     write_waves(dir.file("long.dat"), {10, 11}, 1100);
     const std::string long_in = testsupport::read_file(dir.file("long.dat"));
-    struct Case { std::vector<std::string> args; const char* message; };
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
     const Case cases[] = {
         {{"d", "cdp.dat", "out.dat", "11", "0", "20", "5", "80", "11", "12"},
          "\nError: Too big or invalid whitening(%).\nTry again.\n"},
-        {{"d", "cdp.dat", "out.dat", "5", "0", "20", "5", "201", "11", "12"}, "\nError: Bad ending time.\nTry again.\n"},
-        {{"d", "cdp.dat", "out.dat", "5", "0", "20", "90", "80", "11", "12"}, "\nError: Bad ending time.\nTry again.\n"},
-        {{"d", "cdp.dat", "out.dat", "5", "0", "20", "-1", "80", "11", "12"}, "\nError: Bad starting time.\nTry again.\n"},
-        {{"d", "cdp.dat", "out.dat", "5", "0", "20", "5", "80", "12", "11"}, "\nError: Bad End CDP#.\nTry again.\n"},
+        {{"d", "cdp.dat", "out.dat", "5", "0", "20", "5", "201", "11", "12"},
+         "\nError: Bad ending time.\nTry again.\n"},
+        {{"d", "cdp.dat", "out.dat", "5", "0", "20", "90", "80", "11", "12"},
+         "\nError: Bad ending time.\nTry again.\n"},
+        {{"d", "cdp.dat", "out.dat", "5", "0", "20", "-1", "80", "11", "12"},
+         "\nError: Bad starting time.\nTry again.\n"},
+        {{"d", "cdp.dat", "out.dat", "5", "0", "20", "5", "80", "12", "11"},
+         "\nError: Bad End CDP#.\nTry again.\n"},
         {{"d", "long.dat", "out2.dat", "5", "0", "20", "5", "80", "10", "11"},
          "\nError: Decon takes traces of at most 1024 samples.\nTry again.\n"},
     };
@@ -158,18 +177,20 @@ TEST(DeconRun, ScreenChangesAndRunFromTheMenu) {
     // window 10 to 90 ms; CDP 11 only; run.
     const QlookRun run = frametest::qlook(
         dir.path(),
-        "F3 \"cdp.dat\" Enter \"out.dat\" Enter snap F3 \"25\" Enter snap \"5\" Enter \"1\" Enter \"20\" Enter "
+        "F3 \"cdp.dat\" Enter \"out.dat\" Enter snap F3 \"25\" Enter snap \"5\" Enter \"1\" Enter "
+        "\"20\" Enter "
         "\"10\" Enter \"90\" Enter \"11\" Enter \"11\" Enter snap F4 snap Esc Esc");
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 4u);
     const Screen& s = run.snaps[0];
     const std::pair<int, std::string> labels[] = {
-        {4, "Input Data File"}, {6, "Output Data File"}, {8, "Sample rate"}, {10, "Sample size"},
-        {12, "Whitening(%)"}, {14, "Prediction length(\xCE\xB1)"}, {16, "Filter length"},
-        {18, "Window [start - end]"}, {20, "CDP number (start - end)"}};
+        {4, "Input Data File"}, {6, "Output Data File"},      {8, "Sample rate"},
+        {10, "Sample size"},    {12, "Whitening(%)"},         {14, "Prediction length(\xCE\xB1)"},
+        {16, "Filter length"},  {18, "Window [start - end]"}, {20, "CDP number (start - end)"}};
     EXPECT_EQ(at(s, 2, 18, 40), "D E C O N    P A R A M E T E R S") << frametest::text(s);
     for (const auto& [row, label] : labels) {
-        const auto cells = std::count_if(label.begin(), label.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        const auto cells =
+            std::count_if(label.begin(), label.end(), [](char c) { return (c & 0xC0) != 0x80; });
         EXPECT_EQ(at(s, row, 10, static_cast<size_t>(cells)), label) << row;
     }
     EXPECT_EQ(at(s, 4, 45, 40), "cdp.dat  :CDP Sorted Data");
@@ -202,8 +223,10 @@ TEST(DeconRun, ScreenChangesAndRunFromTheMenu) {
     ASSERT_EQ(out.size(), 4u);
     for (size_t t = 0; t < 4; ++t) {
         SCOPED_TRACE(t);
-        if (cdps[t] == 11) EXPECT_EQ(expect_deconvolved(out[t], traces[t], 10, 80, 20, 0.05, 1), 1);
-        else EXPECT_EQ(out[t].samples, traces[t].samples);
+        if (cdps[t] == 11)
+            EXPECT_EQ(expect_deconvolved(out[t], traces[t], 10, 80, 20, 0.05, 1), 1);
+        else
+            EXPECT_EQ(out[t].samples, traces[t].samples);
     }
 }
 
@@ -213,8 +236,8 @@ TEST(DeconRun, StepDisplaysFromTheHiddenKey) {
     const auto traces = write_waves(dir.file("cdp.dat"), cdps, 200);
     // The defaults: 10 % white noise, second zero crossing, 51 taps, 5 to 80
     // ms, every CDP. The last trace's steps stay until a key.
-    const QlookRun run =
-        frametest::qlook(dir.path(), "F3 \"cdp.dat\" Enter \"out.dat\" Enter F7 snap Enter snap Esc Esc");
+    const QlookRun run = frametest::qlook(
+        dir.path(), "F3 \"cdp.dat\" Enter \"out.dat\" Enter F7 snap Enter snap Esc Esc");
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 2u);
     const auto out = testsupport::read_traces(dir.file("out.dat"));
@@ -232,7 +255,8 @@ TEST(DeconRun, StepDisplaysFromTheHiddenKey) {
     EXPECT_EQ(at(s, 23, 40, 40), "Null point = " + std::to_string(alpha));
     EXPECT_EQ(at(s, 9, 50, 40), "alpha,filterlength= " + std::to_string(alpha) + ",51");
     for (int x : {50, 100, 150, 200}) {
-        for (int y = 0; y < 350; ++y) EXPECT_NE(s.pixels[static_cast<size_t>(y)][static_cast<size_t>(x)], '.') << x;
+        for (int y = 0; y < 350; ++y)
+            EXPECT_NE(s.pixels[static_cast<size_t>(y)][static_cast<size_t>(x)], '.') << x;
         EXPECT_NE(s.pixels[50][static_cast<size_t>(x + 20)], '.');  // a tick
     }
     for (int i = 101; i < 120; ++i) {  // between the ticks of rows 100 and 150
@@ -245,12 +269,14 @@ TEST(DeconRun, StepDisplaysFromTheHiddenKey) {
     EXPECT_EQ(at(run.snaps[1], 2, 18, 40), "D E C O N    P A R A M E T E R S");
 
     // The CGA build draws the same steps on its 200 rows.
-    const QlookRun cga = frametest::qlook(dir.path(), "F3 \"cdp.dat\" Enter \"out.dat\" Enter F7 snap Enter Esc Esc", {},
-                                          QLOOK_CGA_BIN);
+    const QlookRun cga =
+        frametest::qlook(dir.path(), "F3 \"cdp.dat\" Enter \"out.dat\" Enter F7 snap Enter Esc Esc",
+                         {}, QLOOK_CGA_BIN);
     EXPECT_EQ(cga.status, 0) << cga.out;
     ASSERT_EQ(cga.snaps.size(), 1u);
     ASSERT_EQ(cga.snaps[0].pixels.size(), 200u);
-    for (int i = 101; i < 120; ++i) expect_bar(cga.snaps[0], 50, i, traces[3].samples[static_cast<size_t>(i)]);
+    for (int i = 101; i < 120; ++i)
+        expect_bar(cga.snaps[0], 50, i, traces[3].samples[static_cast<size_t>(i)]);
 }
 
 TEST(DeconRun, AcquisitionFileIsRefused) {
@@ -262,8 +288,10 @@ TEST(DeconRun, AcquisitionFileIsRefused) {
     EXPECT_EQ(at(run.snaps[0], 22, 10, 40), "Caution!! change file name!!.");
     EXPECT_GE(run.snaps[0].bells, 1);
     EXPECT_EQ(at(run.snaps[0], 20, 10, 40), "");
-    EXPECT_EQ(run.snaps[1].rows[22], "Error: Decon works on trace files, not on the acquisition file.");
-    EXPECT_TRUE(testsupport::read_file(dir.file("output.dat")) == testsupport::read_file(dir.file("SAMPLE.DAT")));
+    EXPECT_EQ(run.snaps[1].rows[22],
+              "Error: Decon works on trace files, not on the acquisition file.");
+    EXPECT_TRUE(testsupport::read_file(dir.file("output.dat")) ==
+                testsupport::read_file(dir.file("SAMPLE.DAT")));
 }
 
 TEST(DeconRun, DeadTracesAreKeptAndCounted) {
@@ -271,10 +299,12 @@ TEST(DeconRun, DeadTracesAreKeptAndCounted) {
     auto traces = write_waves(dir.file("cdp.dat"), {10, 11, 12}, 200);
     std::fill(traces[1].samples.begin(), traces[1].samples.end(), int16_t{0});
     testsupport::write_traces(dir.file("cdp.dat"), traces);
-    const QlookRun run = frametest::qlook(dir.path(), "F3 \"cdp.dat\" Enter \"out.dat\" Enter F4 snap Esc Esc");
+    const QlookRun run =
+        frametest::qlook(dir.path(), "F3 \"cdp.dat\" Enter \"out.dat\" Enter F4 snap Esc Esc");
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 1u);
-    EXPECT_EQ(run.snaps[0].rows[22], "1 trace(s) kept as read: dead window, no zero crossing or no solution.");
+    EXPECT_EQ(run.snaps[0].rows[22],
+              "1 trace(s) kept as read: dead window, no zero crossing or no solution.");
     const auto out = testsupport::read_traces(dir.file("out.dat"));
     ASSERT_EQ(out.size(), 3u);
     EXPECT_EQ(out[1].samples, traces[1].samples);

@@ -1,12 +1,13 @@
 // The deconvolution kernel: autocorrelation, prediction distance, Levinson
 // solution against a direct solve, and whole traces with known answers.
+#include "dsp/decon.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 
 #include "decon_reference.h"
-#include "dsp/decon.h"
 
 using namespace seis;
 using decontest::toeplitz_solve;
@@ -45,7 +46,11 @@ TEST(Decon, AutocorrelationByHand) {
 
 TEST(Decon, PredictionDistance) {
     const std::vector<float> r = {10, 6, 1, -3, -4, -1, 2, 5};
-    struct Case { int mode; int lags; int want; };
+    struct Case {
+        int mode;
+        int lags;
+        int want;
+    };
     const Case cases[] = {
         {0, 8, 6},   // second zero crossing: R[3] first negative, R[6] first non-negative after it
         {2, 8, 4},   // first negative lag plus 1
@@ -55,7 +60,8 @@ TEST(Decon, PredictionDistance) {
         {2, 3, -1},  // no negative lag at all
         {0, 3, -1},
     };
-    for (const Case& c : cases) EXPECT_EQ(prediction_distance(r, c.lags, c.mode), c.want) << c.mode << " " << c.lags;
+    for (const Case& c : cases)
+        EXPECT_EQ(prediction_distance(r, c.lags, c.mode), c.want) << c.mode << " " << c.lags;
 }
 
 TEST(Decon, LevinsonByHandAndAgainstADirectSolve) {
@@ -80,7 +86,8 @@ TEST(Decon, LevinsonByHandAndAgainstADirectSolve) {
     a.assign(static_cast<size_t>(length), 0.0f);
     ASSERT_TRUE(levinson(length, a, r, std::span<const float>(r).subspan(3)));
     const auto want = toeplitz_solve(rd, length, 3);
-    for (size_t i = 0; i < want.size(); ++i) EXPECT_NEAR(a[i], want[i], 1e-4 * (1 + std::fabs(want[i]))) << i;
+    for (size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(a[i], want[i], 1e-4 * (1 + std::fabs(want[i]))) << i;
     // The left side reproduces the right-hand side.
     const auto t = toeplitz_product(length, a, r);
     for (int i = 0; i < length; ++i)
@@ -128,7 +135,8 @@ TEST(Decon, SpikingFilterOfAMinimumPhaseDecay) {
 TEST(Decon, WhiteNoiseAndWindowAgainstADirectSolve) {
     std::vector<int16_t> x(300);
     for (size_t i = 0; i < x.size(); ++i)
-        x[i] = static_cast<int16_t>(4000 * std::sin(0.21 * static_cast<double>(i)) * std::exp(-0.004 * static_cast<double>(i)) +
+        x[i] = static_cast<int16_t>(4000 * std::sin(0.21 * static_cast<double>(i)) *
+                                        std::exp(-0.004 * static_cast<double>(i)) +
                                     900 * std::cos(0.9 * static_cast<double>(i)));
     const auto in = x;
     DeconDesign d;
@@ -148,7 +156,8 @@ TEST(Decon, WhiteNoiseAndWindowAgainstADirectSolve) {
     const auto ref = decontest::reference_decon(in, 5, 75, 20, 0.1, 0);
     ASSERT_GT(ref.alpha, 1);
     EXPECT_EQ(t.alpha, ref.alpha);
-    for (size_t k = 0; k < 20; ++k) EXPECT_NEAR(t.a[k], ref.a[k], 1e-3 * (1 + std::fabs(ref.a[k]))) << k;
+    for (size_t k = 0; k < 20; ++k)
+        EXPECT_NEAR(t.a[k], ref.a[k], 1e-3 * (1 + std::fabs(ref.a[k]))) << k;
     for (size_t n = 0; n < x.size(); ++n) EXPECT_NEAR(x[n], std::trunc(ref.y[n]), 1.0) << n;
     for (int n = 0; n < ref.alpha; ++n) EXPECT_EQ(x[size_t(n)], in[size_t(n)]);
 }
@@ -184,11 +193,15 @@ TEST(Decon, ErrorsOutsideThe16BitRangeAreHeld) {
 }
 
 TEST(Decon, TracesThatCannotBeDeconvolvedAreKept) {
-    struct Case { std::vector<int16_t> x; int ws, w, mode; DeconStatus want; };
+    struct Case {
+        std::vector<int16_t> x;
+        int ws, w, mode;
+        DeconStatus want;
+    };
     const Case cases[] = {
         {std::vector<int16_t>(50, 0), 0, 50, 1, DeconStatus::kDeadWindow},
-        {std::vector<int16_t>(50, 7), 10, 0, 1, DeconStatus::kDeadWindow},        // empty window
-        {std::vector<int16_t>(50, 7), 0, 50, 0, DeconStatus::kNoCrossing},        // never negative
+        {std::vector<int16_t>(50, 7), 10, 0, 1, DeconStatus::kDeadWindow},  // empty window
+        {std::vector<int16_t>(50, 7), 0, 50, 0, DeconStatus::kNoCrossing},  // never negative
         {std::vector<int16_t>(50, 7), 0, 50, 2, DeconStatus::kNoCrossing},
     };
     for (const Case& c : cases) {
@@ -239,7 +252,8 @@ TEST(Decon, OnlyTheLagsNeededGiveTheSameTrace) {
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> u(-3000, 3000);
     for (size_t i = 0; i < slow.size(); ++i) {
-        slow[i] = static_cast<int16_t>(std::lround(2000 * std::cos(2 * M_PI * static_cast<double>(i) / 300)));
+        slow[i] = static_cast<int16_t>(
+            std::lround(2000 * std::cos(2 * M_PI * static_cast<double>(i) / 300)));
         broad[i] = static_cast<int16_t>(u(rng));
     }
     for (const auto& x0 : {slow, broad}) {

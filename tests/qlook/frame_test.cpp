@@ -13,7 +13,9 @@ using testsupport::write_file;
 
 namespace {
 
-std::string pad(int col, const std::string& s) { return std::string(static_cast<size_t>(col), ' ') + s; }
+std::string pad(int col, const std::string& s) {
+    return std::string(static_cast<size_t>(col), ' ') + s;
+}
 
 // A label at column 18 and a field at column 45.
 std::string field_row(const std::string& label, const std::string& value) {
@@ -22,7 +24,9 @@ std::string field_row(const std::string& label, const std::string& value) {
     return row + value;
 }
 
-bool same_bytes(const std::string& a, const std::string& b) { return read_file(a) == read_file(b); }
+bool same_bytes(const std::string& a, const std::string& b) {
+    return read_file(a) == read_file(b);
+}
 
 const std::string kRule = [] {
     std::string r;
@@ -43,9 +47,15 @@ TEST(Frame, MainMenuInBothBuilds) {
         EXPECT_EQ(s.rows[1].substr(0, 41), std::string(41, ' '));
         EXPECT_GT(s.rows[1].size(), 41u);  // the second banner line
         EXPECT_EQ(s.rows[5], pad(18, "M A I N    M E N U"));
-        const char* lines[] = {"F1 :   FILTERING",           "F2 :   SPECTRUM ANALYSIS",   "F3 :   DECON",
-                               "F4 :   FILTER CHARACTERISTICS", "F5 :   CHANGE FILES",     "F6 :   COMPARE DATA FILES",
-                               "F7 :   MANUAL STATIC EDIT",  "       (CDP FILE ONLY)",     "Esc:   EXIT",
+        const char* lines[] = {"F1 :   FILTERING",
+                               "F2 :   SPECTRUM ANALYSIS",
+                               "F3 :   DECON",
+                               "F4 :   FILTER CHARACTERISTICS",
+                               "F5 :   CHANGE FILES",
+                               "F6 :   COMPARE DATA FILES",
+                               "F7 :   MANUAL STATIC EDIT",
+                               "       (CDP FILE ONLY)",
+                               "Esc:   EXIT",
                                "ALT-H: HELP"};
         for (int i = 0; i < 10; ++i) EXPECT_EQ(s.rows[7 + i], pad(18, lines[i])) << i;
         EXPECT_EQ(s.rows[23], kRule);
@@ -62,7 +72,8 @@ TEST(Frame, MissingHelpFileEndsTheProgram) {
     std::filesystem::copy_file(QLOOK_BIN, bin);
     const QlookRun run = qlook(dir.path(), "Esc", {}, bin.string());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.exit.rows[2], "Error : QLOOK.HLP  is not found in the current directory.") << text(run.exit);
+    EXPECT_EQ(run.exit.rows[2], "Error : QLOOK.HLP  is not found in the current directory.")
+        << text(run.exit);
     EXPECT_EQ(run.exit.rows[4], "Correct errors and then try again.");
     EXPECT_EQ(run.exit.rows[6], "END OF QLOOK");
     EXPECT_NE(run.out.find("QLOOK.HLP is not found"), std::string::npos) << run.out;
@@ -124,7 +135,8 @@ TEST(Frame, SingleFileFormCopiesAndMapsACdpFile) {
     TempDir dir;
     write_cdp_file(dir.file("in.dat"), {101, 101, 102, 102, 102, 103});
     // No files chosen: F1 opens the form first, then the filter menu.
-    const QlookRun run = qlook(dir.path(), "F1 snap \"in.dat\" Enter \"out.dat\" Enter snap Esc Esc");
+    const QlookRun run =
+        qlook(dir.path(), "F1 snap \"in.dat\" Enter \"out.dat\" Enter snap Esc Esc");
     ASSERT_EQ(run.snaps.size(), 2u);
     const Screen& form = run.snaps[0];
     EXPECT_EQ(form.rows[10], pad(18, "INPUT DATA FILE :"));
@@ -154,9 +166,10 @@ TEST(Frame, ChangingFilterParameters) {
     // Low cut 600 is refused (half the rate is 500), then 10; high cut 5 is
     // refused (not above the low cut), then 60; notch kept; start 102; end
     // 104 refused (above the last CDP), then 103.
-    const QlookRun run = qlook(dir.path(),
-                          "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"600\" Enter snap \"10\" Enter \"5\" Enter "
-                          "\"60\" Enter Enter \"102\" Enter \"104\" Enter \"103\" Enter snap Esc Esc");
+    const QlookRun run = qlook(
+        dir.path(),
+        "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"600\" Enter snap \"10\" Enter \"5\" Enter "
+        "\"60\" Enter Enter \"102\" Enter \"104\" Enter \"103\" Enter snap Esc Esc");
     ASSERT_EQ(run.snaps.size(), 2u);
     EXPECT_EQ(run.snaps[0].rows[22], "Invalid Value");
     EXPECT_EQ(run.snaps[0].bells, 1);
@@ -195,9 +208,11 @@ TEST(Frame, KeptValueMustStillFit) {
     write_cdp_file(dir.file("in.dat"), {101, 102});
     // Low cut 10, high cut 60; then low cut 100 with the high cut 60 kept:
     // refused until a high cut above 100 (200) is given.
-    const QlookRun run = qlook(dir.path(), "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"10\" Enter \"60\" Enter "
-                                           "Enter Enter Enter F3 \"100\" Enter Enter snap \"200\" Enter Enter Enter "
-                                           "Enter snap Esc Esc");
+    const QlookRun run =
+        qlook(dir.path(),
+              "F1 \"in.dat\" Enter \"out.dat\" Enter F3 \"10\" Enter \"60\" Enter "
+              "Enter Enter Enter F3 \"100\" Enter Enter snap \"200\" Enter Enter Enter "
+              "Enter snap Esc Esc");
     ASSERT_EQ(run.snaps.size(), 2u);
     EXPECT_EQ(run.snaps[0].rows[22], "Invalid Value");
     const Screen& s = run.snaps[1];
@@ -213,13 +228,15 @@ TEST(Frame, LowCutEntriesPastALongOrLeftWithEsc) {
         const char* typed;
         const char* low_row;
         int bells;
-    } cases[] = {{"\"9999999999999999999\" Enter \"10\" Enter", "Low-cut frequency                    10 Hz", 1},
+    } cases[] = {{"\"9999999999999999999\" Enter \"10\" Enter",
+                  "Low-cut frequency                    10 Hz", 1},
                  {"\"55\" Esc", "Low-cut frequency                     0 Hz", 0}};
     for (const Case& c : cases) {
         TempDir dir;
         write_cdp_file(dir.file("in.dat"), {101, 102});
-        const QlookRun run = qlook(dir.path(), std::string("F1 \"in.dat\" Enter \"out.dat\" Enter F3 ") + c.typed +
-                                                   " Esc Esc Esc Esc snap Esc Esc");
+        const QlookRun run =
+            qlook(dir.path(), std::string("F1 \"in.dat\" Enter \"out.dat\" Enter F3 ") + c.typed +
+                                  " Esc Esc Esc Esc snap Esc Esc");
         ASSERT_EQ(run.snaps.size(), 1u) << c.typed;
         const std::string& low = run.snaps[0].rows[12];
         EXPECT_TRUE(low.starts_with(pad(10, c.low_row))) << c.typed << "\n" << text(run.snaps[0]);
@@ -233,8 +250,8 @@ TEST(Frame, FormRefusalsAndKeptNames) {
     write_file(dir.file("bad.dat"), std::string(240 + 100, '\x07'));  // data type 0x0707
     // A missing input, a bad data type, the input named as its own output.
     const QlookRun run = qlook(dir.path(),
-                          "F5 \"nope.dat\" Enter Enter snap \"bad.dat\" Enter Enter snap "
-                          "\"in.dat\" Enter \"IN.DAT\" Enter snap Esc Esc");
+                               "F5 \"nope.dat\" Enter Enter snap \"bad.dat\" Enter Enter snap "
+                               "\"in.dat\" Enter \"IN.DAT\" Enter snap Esc Esc");
     ASSERT_EQ(run.snaps.size(), 3u);
     EXPECT_EQ(run.snaps[0].rows[22], "Error: nope.dat does not exist.");
     EXPECT_EQ(run.snaps[0].rows[23], "Check file attributes. Any attributes may not be allowed...");
@@ -246,7 +263,8 @@ TEST(Frame, FormRefusalsAndKeptNames) {
     // Enter on both fields copies the current input onto the current output
     // again. The compare form names the two files without copying.
     write_file(dir.file("out.dat"), "spoilt");
-    const QlookRun keep = qlook(dir.path(), "F6 \"in.dat\" Enter \"out.dat\" Enter 1 Esc F5 Enter Enter snap Esc");
+    const QlookRun keep =
+        qlook(dir.path(), "F6 \"in.dat\" Enter \"out.dat\" Enter 1 Esc F5 Enter Enter snap Esc");
     ASSERT_EQ(keep.snaps.size(), 1u);
     EXPECT_EQ(keep.snaps[0].rows[24], "COMMAND: ?");
     EXPECT_TRUE(same_bytes(dir.file("out.dat"), dir.file("in.dat")));
@@ -296,12 +314,14 @@ TEST(Frame, DifferentFormatsSendTheSubMenuBack) {
     write_cdp_file(dir.file("b.dat"), {1, 2}, 60);
     // The compare form takes both files without a copy; the filter menu then
     // finds their headers differ.
-    const QlookRun run = qlook(dir.path(), "F6 \"a.dat\" Enter \"b.dat\" Enter snap 1 snap Esc F1 snap x snap Esc");
+    const QlookRun run =
+        qlook(dir.path(), "F6 \"a.dat\" Enter \"b.dat\" Enter snap 1 snap Esc F1 snap x snap Esc");
     ASSERT_EQ(run.snaps.size(), 4u);
     EXPECT_EQ(run.snaps[0].rows[10], field_row("INPUT DATA FILE 1: ", "a.dat"));
     EXPECT_EQ(run.snaps[0].rows[15], field_row("INPUT DATA FILE 2: ", "b.dat"));
     EXPECT_EQ(run.snaps[0].rows[20], "INPUT FILES MUST HAVE THE SAME FORMAT.  YES[1],NO[0]??");
-    EXPECT_EQ(run.snaps[1].rows[0].substr(42), "FILE  : b.dat               Norm on") << text(run.snaps[1]);
+    EXPECT_EQ(run.snaps[1].rows[0].substr(42), "FILE  : b.dat               Norm on")
+        << text(run.snaps[1]);
     const Screen& w = run.snaps[2];
     EXPECT_EQ(w.rows[10], pad(30, "Warning !!!"));
     EXPECT_EQ(w.rows[12], pad(20, "Input and output files have differnt format."));
@@ -317,14 +337,17 @@ TEST(Frame, AcquisitionFileChosenInLowerCase) {
     write_cdp_file(dir.file("in.dat"), {5, 6});
     // The program starts with the acquisition file and its copy.
     const QlookRun run = qlook(dir.path(),
-                          "F1 snap Esc F5 \"in.dat\" Enter \"out.dat\" Enter F5 \"sample.dat\" Enter Enter F1 snap Esc Esc");
+                               "F1 snap Esc F5 \"in.dat\" Enter \"out.dat\" Enter F5 "
+                               "\"sample.dat\" Enter Enter F1 snap Esc Esc");
     EXPECT_TRUE(same_bytes(dir.file("output.dat"), dir.file("SAMPLE.DAT")));
     ASSERT_EQ(run.snaps.size(), 2u);
-    EXPECT_EQ(run.snaps[0].rows[4], pad(10, "Input Data File                    SAMPLE.DAT :Acquisition Data"));
+    EXPECT_EQ(run.snaps[0].rows[4],
+              pad(10, "Input Data File                    SAMPLE.DAT :Acquisition Data"));
     EXPECT_EQ(run.snaps[0].rows[8], pad(10, "Sample rate                        2000 samples/sec"));
     EXPECT_EQ(run.snaps[0].rows[18], pad(10, "Trace number (all[0],single[#])       1"));
     // The names stay; the parameters are those of the acquisition file.
-    EXPECT_EQ(run.snaps[1].rows[4], pad(10, "Input Data File                    in.dat :Acquisition Data"));
+    EXPECT_EQ(run.snaps[1].rows[4],
+              pad(10, "Input Data File                    in.dat :Acquisition Data"));
     EXPECT_EQ(run.snaps[1].rows[6], pad(10, "Output Data File                   out.dat"));
 }
 
@@ -360,8 +383,8 @@ TEST(Frame, DisplaysComeBackToTheMenuThatOpenedThem) {
     TempDir dir;
     write_cdp_file(dir.file("in.dat"), {5, 6});
     const QlookRun run = qlook(dir.path(),
-                          "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap Esc "
-                          "F1 F1 snap Esc snap Esc F3 F2 snap Esc snap Esc Esc");
+                               "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap Esc "
+                               "F1 F1 snap Esc snap Esc F3 F2 snap Esc snap Esc Esc");
     ASSERT_EQ(run.snaps.size(), 5u);
     // The static edit, and the displays of the filter and decon menus, come
     // back to where they started.
@@ -393,9 +416,11 @@ TEST(Frame, MoreRecordsThanTheMapHolds) {
     std::vector<int> cdps;
     for (int i = 1; i <= 1002; ++i) cdps.push_back(i);
     write_cdp_file(dir.file("big.dat"), cdps, 1);
-    const QlookRun run = qlook(dir.path(), "F1 \"big.dat\" Enter \"out.dat\" Enter snap x snap Esc Esc");
+    const QlookRun run =
+        qlook(dir.path(), "F1 \"big.dat\" Enter \"out.dat\" Enter snap x snap Esc Esc");
     ASSERT_EQ(run.snaps.size(), 2u);
-    EXPECT_EQ(run.snaps[0].rows[22], "Warning: only the first 1000 records of this file can be chosen.");
+    EXPECT_EQ(run.snaps[0].rows[22],
+              "Warning: only the first 1000 records of this file can be chosen.");
     EXPECT_EQ(run.snaps[0].rows[24], "Hit any key to go on.");
     EXPECT_EQ(run.snaps[1].rows[18], pad(10, "CDP number (start - end)              1  -   1000"));
 }

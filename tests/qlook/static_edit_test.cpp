@@ -15,7 +15,9 @@ namespace {
 
 constexpr int kSamples = 400;
 
-int16_t wave(int k, int i) { return static_cast<int16_t>((i * 37 + k * 101) % 201 - 100); }
+int16_t wave(int k, int i) {
+    return static_cast<int16_t>((i * 37 + k * 101) % 201 - 100);
+}
 
 std::string repeat(const std::string& key, int n) {
     std::string s;
@@ -30,8 +32,8 @@ TEST(StaticEdit, MarkedTracesMoveByTheMarksDistance) {
     write_gathers(dir.file("in.dat"), 1, 10, 4, kSamples, wave);
     // Trace 3 marked at row 140 (11 steps of 10 rows down), then trace 9 at
     // row 120: traces 3 to 9 move by 90 - 110 = -20 samples.
-    const std::string keys = "F5 snap Left Up snap Right snap Right Right " + repeat("Down", 11) + "snap F1 " +
-                             repeat("Right", 6) + "Up Up F1 F3 snap Esc Esc";
+    const std::string keys = "F5 snap Left Up snap Right snap Right Right " + repeat("Down", 11) +
+                             "snap F1 " + repeat("Right", 6) + "Up Up F1 F3 snap Esc Esc";
     const QlookRun run = frametest::qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 5u);
@@ -71,7 +73,9 @@ TEST(StaticEdit, MarkedTracesMoveByTheMarksDistance) {
         EXPECT_EQ(out[k].header, in[k].header) << k;
         std::vector<int16_t> want = in[k].samples;
         if (k >= 3 && k <= 9)
-            for (int i = 0; i < kSamples; ++i) want[static_cast<size_t>(i)] = i + 20 < kSamples ? wave(static_cast<int>(k), i + 20) : 0;
+            for (int i = 0; i < kSamples; ++i)
+                want[static_cast<size_t>(i)] =
+                    i + 20 < kSamples ? wave(static_cast<int>(k), i + 20) : 0;
         EXPECT_EQ(out[k].samples, want) << k;
     }
 }
@@ -132,7 +136,8 @@ TEST(StaticEdit, MarksInReverseOrderAndAcrossTheScreenEnd) {
     for (size_t k = 0; k < 12; ++k) {
         std::vector<int16_t> want = in[k].samples;
         if (k >= 10)
-            for (int i = 0; i < kSamples; ++i) want[static_cast<size_t>(i)] = i >= 10 ? wave(static_cast<int>(k), i - 10) : 0;
+            for (int i = 0; i < kSamples; ++i)
+                want[static_cast<size_t>(i)] = i >= 10 ? wave(static_cast<int>(k), i - 10) : 0;
         EXPECT_EQ(out[k].samples, want) << k;
     }
 }
@@ -142,7 +147,8 @@ TEST(StaticEdit, StepAndRowLimits) {
     write_gathers(dir.file("in.dat"), 1, 3, 4, kSamples, wave);
     // Step 10 doubled to 20, 40, 80, 160 -> 128: 30 + 2 * 128 = 286, then
     // 414 passes 350 and stops at 349 with the bell. Halved back to 1: 348.
-    const std::string keys = "F5 + + + + Down Down snap Down snap " + repeat("-", 8) + "Up snap Esc Esc";
+    const std::string keys =
+        "F5 + + + + Down Down snap Down snap " + repeat("-", 8) + "Up snap Esc Esc";
     const QlookRun run = frametest::qlook(dir.path(), keys, {"e", "in.dat", "out.dat"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 3u);
@@ -198,7 +204,8 @@ TEST(StaticEdit, CgaCursorKeepsToItsDrawingArea) {
     for (size_t k = 0; k < in.size(); ++k) {
         std::vector<int16_t> want = in[k].samples;
         if (k >= 2 && k <= 4)
-            for (int i = 0; i < kSamples; ++i) want[static_cast<size_t>(i)] = i >= 30 ? wave(static_cast<int>(k), i - 30) : 0;
+            for (int i = 0; i < kSamples; ++i)
+                want[static_cast<size_t>(i)] = i >= 30 ? wave(static_cast<int>(k), i - 30) : 0;
         EXPECT_EQ(out[k].samples, want) << k;
     }
 }
@@ -206,7 +213,8 @@ TEST(StaticEdit, CgaCursorKeepsToItsDrawingArea) {
 TEST(StaticEdit, MainMenuEntryAndRefusals) {
     TempDir dir;
     write_gathers(dir.file("in.dat"), 1, 3, 4, kSamples, wave);
-    const QlookRun menu = frametest::qlook(dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap Esc Esc");
+    const QlookRun menu =
+        frametest::qlook(dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F7 snap Esc Esc");
     EXPECT_EQ(menu.status, 0) << menu.out;
     ASSERT_EQ(menu.snaps.size(), 1u);
     std::string keys = "ESC:Exit  Alt-H:Help   P:Print  F5:Edit";
@@ -215,11 +223,13 @@ TEST(StaticEdit, MainMenuEntryAndRefusals) {
 
     // Field records have no static edit: the batch form is refused before
     // any copy is made.
-    auto in = testsupport::raw_records({1, 2}, 4, kSamples, 1000, [](int, int, int i) { return static_cast<int16_t>(i); });
+    auto in = testsupport::raw_records({1, 2}, 4, kSamples, 1000,
+                                       [](int, int, int i) { return static_cast<int16_t>(i); });
     testsupport::write_traces(dir.file("raw.dat"), in);
     const QlookRun raw = frametest::qlook(dir.path(), "Esc", {"e", "raw.dat", "rawout.dat"});
     EXPECT_EQ(raw.status, 1) << raw.out;
-    EXPECT_NE(raw.out.find("\nError: Manual static edit works on CDP files only.\nTry again.\n"), std::string::npos)
+    EXPECT_NE(raw.out.find("\nError: Manual static edit works on CDP files only.\nTry again.\n"),
+              std::string::npos)
         << raw.out;
     EXPECT_FALSE(std::filesystem::exists(dir.file("rawout.dat")));
 
@@ -227,17 +237,21 @@ TEST(StaticEdit, MainMenuEntryAndRefusals) {
     const QlookRun bad = frametest::qlook(dir.path(), "Esc", {"c", "in.dat", "in.dat", "4"});
     EXPECT_NE(bad.status, 0);
     EXPECT_NE(bad.out.find("\nError: Bad CDP#.\nTry again.\n"), std::string::npos) << bad.out;
-    const QlookRun no_output = frametest::qlook(dir.path(), "Esc", {"c", "in.dat", "none.dat", "2"});
-    EXPECT_NE(no_output.out.find("Such an output file is not found."), std::string::npos) << no_output.out;
+    const QlookRun no_output =
+        frametest::qlook(dir.path(), "Esc", {"c", "in.dat", "none.dat", "2"});
+    EXPECT_NE(no_output.out.find("Such an output file is not found."), std::string::npos)
+        << no_output.out;
 
     // Files of two layouts taken for the compare display: the edit, which
     // writes the second, is refused as the other menus refuse them.
     write_gathers(dir.file("long.dat"), 1, 3, 4, 3 * kSamples, wave);
     const std::string long_before = testsupport::read_file(dir.file("long.dat"));
-    const QlookRun two = frametest::qlook(dir.path(), "F6 \"in.dat\" Enter \"long.dat\" Enter \"1\" Esc F7 snap Enter Esc");
+    const QlookRun two = frametest::qlook(
+        dir.path(), "F6 \"in.dat\" Enter \"long.dat\" Enter \"1\" Esc F7 snap Enter Esc");
     EXPECT_EQ(two.status, 0) << two.out;
     ASSERT_EQ(two.snaps.size(), 1u);
-    EXPECT_EQ(two.snaps[0].rows[12], std::string(20, ' ') + "Input and output files have differnt format.")
+    EXPECT_EQ(two.snaps[0].rows[12],
+              std::string(20, ' ') + "Input and output files have differnt format.")
         << text(two.snaps[0]);
     EXPECT_EQ(testsupport::read_file(dir.file("long.dat")), long_before);
 }

@@ -24,10 +24,12 @@ constexpr int kSamples = 400;
 // Each trace's own scale is then 1/16 (input) or 1/8 (output): the peak is
 // drawn 20 pixels wide, -96 as -6 or -12.
 void write_pair(const TempDir& dir) {
-    write_gathers(dir.file("in.dat"), 1, 10, 4, kSamples,
-                  [](int k, int i) { return static_cast<int16_t>(i == 10 + k ? 320 : i == 110 ? -96 : 0); });
-    write_gathers(dir.file("out.dat"), 1, 10, 4, kSamples,
-                  [](int k, int i) { return static_cast<int16_t>(i == 40 + k ? 160 : i == 110 ? -96 : 0); });
+    write_gathers(dir.file("in.dat"), 1, 10, 4, kSamples, [](int k, int i) {
+        return static_cast<int16_t>(i == 10 + k ? 320 : i == 110 ? -96 : 0);
+    });
+    write_gathers(dir.file("out.dat"), 1, 10, 4, kSamples, [](int k, int i) {
+        return static_cast<int16_t>(i == 40 + k ? 160 : i == 110 ? -96 : 0);
+    });
 }
 
 std::string key_line(const std::string& keys) {
@@ -102,10 +104,11 @@ TEST(TraceDisplay, CompareFormLaysOutInputAndOutputGathers) {
 TEST(TraceDisplay, KeysStepTheRecordsTheWindowTheScaleAndPrint) {
     TempDir dir;
     write_pair(dir);
-    const QlookRun run = frametest::qlook(dir.path(),
-                               "Right snap Down snap Home snap Ins snap Left Left Left snap Up Up snap "
-                               "Down Down Down snap P snap Esc",
-                               {"c", "in.dat", "out.dat", "2"});
+    const QlookRun run =
+        frametest::qlook(dir.path(),
+                         "Right snap Down snap Home snap Ins snap Left Left Left snap Up Up snap "
+                         "Down Down Down snap P snap Esc",
+                         {"c", "in.dat", "out.dat", "2"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 8u);
     const auto& sn = run.snaps;
@@ -146,7 +149,8 @@ TEST(TraceDisplay, AKeyDuringDrawingAbandonsTheRestOfTheTraces) {
     write_pair(dir);
     // P arrives after the first trace: the printed screen holds that trace
     // and the notice, and the display is drawn again afterwards.
-    const QlookRun run = frametest::qlook(dir.path(), "!P snap Esc", {"c", "in.dat", "out.dat", "2"});
+    const QlookRun run =
+        frametest::qlook(dir.path(), "!P snap Esc", {"c", "in.dat", "out.dat", "2"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 1u);
     EXPECT_TRUE(lit(run.snaps[0], column(1), 200)) << "drawn whole again";
@@ -154,7 +158,8 @@ TEST(TraceDisplay, AKeyDuringDrawingAbandonsTheRestOfTheTraces) {
     const std::string dump = testsupport::read_file(dir.file("qlook.prn"));
     ASSERT_EQ(dump.size(), 6u + 44u * 646u);
     auto printed = [&](int x, int y) {
-        const auto byte = static_cast<uint8_t>(dump[6 + static_cast<size_t>(y / 8) * 646 + 4 + static_cast<size_t>(x)]);
+        const auto byte = static_cast<uint8_t>(
+            dump[6 + static_cast<size_t>(y / 8) * 646 + 4 + static_cast<size_t>(x)]);
         return (byte & (0x80 >> (y % 8))) != 0;
     };
     EXPECT_TRUE(printed(column(0), 200));
@@ -165,16 +170,20 @@ TEST(TraceDisplay, AKeyDuringDrawingAbandonsTheRestOfTheTraces) {
         for (int r = 0; r < 14; ++r)
             for (int b = 0; b < 8; ++b) {
                 const int x = static_cast<int>(i) * 8 + b, y = 23 * 14 + r;
-                const auto byte = static_cast<uint8_t>(dump[6 + static_cast<size_t>(y / 8) * 646 + 4 + static_cast<size_t>(x)]);
+                const auto byte = static_cast<uint8_t>(
+                    dump[6 + static_cast<size_t>(y / 8) * 646 + 4 + static_cast<size_t>(x)]);
                 if (byte == 30) continue;  // may stand for 26
-                EXPECT_EQ(printed(x, y), (qlook::glyph_row(14, static_cast<uint8_t>(notice[i]), r) & (0x80 >> b)) != 0)
+                EXPECT_EQ(printed(x, y), (qlook::glyph_row(14, static_cast<uint8_t>(notice[i]), r) &
+                                          (0x80 >> b)) != 0)
                     << notice[i] << " " << r << " " << b;
             }
 }
 
 TEST(TraceDisplay, FieldRecordsSideBySide) {
     TempDir dir;
-    auto spike = [](int ssn, int c, int i) { return static_cast<int16_t>(i == 10 * ssn + c ? 320 : 0); };
+    auto spike = [](int ssn, int c, int i) {
+        return static_cast<int16_t>(i == 10 * ssn + c ? 320 : 0);
+    };
     auto in = testsupport::raw_records({1, 2, 3}, 4, kSamples, 1000, spike);
     testsupport::write_traces(dir.file("in.dat"), in);
     for (auto& t : in) {
@@ -203,11 +212,14 @@ TEST(TraceDisplay, FieldRecordsSideBySide) {
 
     // The filter menu's graphic display: the output's record and the next;
     // past the last SSN the right half stays empty.
-    const QlookRun graphic = frametest::qlook(dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F1 F1 snap Right Right Right snap Esc Esc Esc");
+    const QlookRun graphic = frametest::qlook(
+        dir.path(),
+        "F5 \"in.dat\" Enter \"out.dat\" Enter F1 F1 snap Right Right Right snap Esc Esc Esc");
     EXPECT_EQ(graphic.status, 0) << graphic.out;
     ASSERT_EQ(graphic.snaps.size(), 2u);
     const Screen& g = graphic.snaps[0];
-    EXPECT_EQ(g.rows[0].substr(0, 60), "     SSN 1 (file# 1)                         SSN 2 (file# 2)");
+    EXPECT_EQ(g.rows[0].substr(0, 60),
+              "     SSN 1 (file# 1)                         SSN 2 (file# 2)");
     expect_bar(g, 28, 30 + 10 + 1, 20);
     expect_bar(g, 338, 30 + 20 + 1, 20);
     const Screen& last = graphic.snaps[1];
@@ -222,7 +234,8 @@ TEST(TraceDisplay, StackLabelsEveryFifthTraceAndRightPastTheEnd) {
     write_gathers(dir.file("in.dat"), 2, 60, 1, kSamples, sample);
     write_gathers(dir.file("out.dat"), 2, 60, 1, kSamples, sample);
     // From CDP 57, Right passes the last CDP (60): the screen starts at 60 - 50.
-    const QlookRun run = frametest::qlook(dir.path(), "snap Right snap Esc", {"c", "in.dat", "out.dat", "57"});
+    const QlookRun run =
+        frametest::qlook(dir.path(), "snap Right snap Esc", {"c", "in.dat", "out.dat", "57"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 2u);
     std::string row1 = "FILE : in.dat";
@@ -248,7 +261,8 @@ TEST(TraceDisplay, StackSteppingNeverWrapsPastTheLargestCdp) {
     write_gathers(dir.file("in.dat"), 2, 60, 1, kSamples, sample, 32708);  // CDPs 32708 .. 32767
     write_gathers(dir.file("out.dat"), 2, 60, 1, kSamples, sample, 32708);
     // From CDP 32765, Right passes the last CDP: the screen starts at 32767 - 50.
-    const QlookRun run = frametest::qlook(dir.path(), "Right snap Esc", {"c", "in.dat", "out.dat", "32765"});
+    const QlookRun run =
+        frametest::qlook(dir.path(), "Right snap Esc", {"c", "in.dat", "out.dat", "32765"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 1u);
     std::string row1 = "FILE : in.dat";
@@ -269,9 +283,12 @@ TEST(TraceDisplay, ANewFileIsShownFromItsFirstSample) {
         write_gathers(dir.file("long.dat"), 2, 60, 1, 1200, sample);
         write_gathers(dir.file("short.dat"), 1, 30, 2, kSamples, sample);
         // From the filter menu: its F5 picks the file, its F1 shows it.
-        *run = frametest::qlook(dir.path(), run == &after ? "F5 \"long.dat\" Enter \"out.dat\" Enter F1 F1 Down Down Down "
-                                                            "Esc " + pick + "F1 snap Esc Esc Esc"
-                                                          : pick + "F1 F1 snap Esc Esc Esc");
+        *run = frametest::qlook(
+            dir.path(), run == &after
+                            ? "F5 \"long.dat\" Enter \"out.dat\" Enter F1 F1 Down Down Down "
+                              "Esc " +
+                                  pick + "F1 snap Esc Esc Esc"
+                            : pick + "F1 F1 snap Esc Esc Esc");
     }
     ASSERT_EQ(after.snaps.size(), 1u);
     ASSERT_EQ(fresh.snaps.size(), 1u);
@@ -292,7 +309,8 @@ TEST(TraceDisplay, RecordGathersAreLabelledWithTheirRecordWord) {
     testsupport::write_traces(dir.file("in.dat"), traces);
     // Records run 100, 110, ... 190 in word# 19. Right from 110 asks for 111,
     // which is not in the file: the screen starts at the next record, 120.
-    const QlookRun run = frametest::qlook(dir.path(), "snap Right snap Esc", {"c", "in.dat", "in.dat", "110"});
+    const QlookRun run =
+        frametest::qlook(dir.path(), "snap Right snap Esc", {"c", "in.dat", "in.dat", "110"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 2u);
     for (int n = 0; n < 2; ++n) {
@@ -301,14 +319,16 @@ TEST(TraceDisplay, RecordGathersAreLabelledWithTheirRecordWord) {
         for (int part : {0, 26})
             for (int c = part; c < part + (part == 0 ? 25 : 24); c += 4)
                 overlay(row1, column(c) / 8, std::to_string(first + 10 * ((c - part) / 4)));
-        EXPECT_EQ(run.snaps[static_cast<size_t>(n)].rows[1], trimmed(row1)) << text(run.snaps[static_cast<size_t>(n)]);
+        EXPECT_EQ(run.snaps[static_cast<size_t>(n)].rows[1], trimmed(row1))
+            << text(run.snaps[static_cast<size_t>(n)]);
     }
 }
 
 TEST(TraceDisplay, CgaDrawsOneHundredSeventySamplesFromRowSeventeen) {
     TempDir dir;
     write_pair(dir);
-    const QlookRun run = frametest::qlook(dir.path(), "snap Esc", {"c", "in.dat", "out.dat", "2"}, QLOOK_CGA_BIN);
+    const QlookRun run =
+        frametest::qlook(dir.path(), "snap Esc", {"c", "in.dat", "out.dat", "2"}, QLOOK_CGA_BIN);
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 1u);
     const Screen& s = run.snaps[0];
@@ -333,7 +353,8 @@ TEST(TraceDisplay, CgaDrawsOneHundredSeventySamplesFromRowSeventeen) {
 TEST(TraceDisplay, KeyHelpAndColours) {
     TempDir dir;
     write_pair(dir);
-    const QlookRun run = frametest::qlook(dir.path(), "A-h snap M \"1\" Enter \"0\" Enter snap Esc", {"c", "in.dat", "out.dat", "2"});
+    const QlookRun run = frametest::qlook(dir.path(), "A-h snap M \"1\" Enter \"0\" Enter snap Esc",
+                                          {"c", "in.dat", "out.dat", "2"});
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 2u);
     const Screen& help = run.snaps[0];
@@ -386,7 +407,8 @@ TEST(TraceDisplay, AcquisitionFileBesideItsFilteredCopy) {
     };
     for (int c : {0, 5, 23}) {
         int peak = 8;
-        for (int i = 0; i < 1000; ++i) peak = std::max(peak, std::abs(static_cast<int>(sample(c, i))));
+        for (int i = 0; i < 1000; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(sample(c, i))));
         const float t = 20.0f / static_cast<float>(peak);
         const int den = static_cast<int>(1.0f / t);
         for (int i : {0, 7, 299}) {

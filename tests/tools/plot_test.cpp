@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <csignal>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 
 #include "common/trace_format.h"
 #include "tests/support/fault/fault.h"
@@ -101,7 +101,8 @@ void expect_text(const Picture& p, int x, int y, const std::string& text, int sc
             for (int c = 0; c < plot::kGlyphWidth * scale; ++c) {
                 const int want = g.rows[r / scale][c / scale] == '#' ? 0 : 255;
                 const int px = x + static_cast<int>(k) * plot::kCellWidth * scale + c;
-                ASSERT_EQ(p.at(px, y + r), want) << "'" << text << "' char " << k << " at " << px << "," << y + r;
+                ASSERT_EQ(p.at(px, y + r), want)
+                    << "'" << text << "' char " << k << " at " << px << "," << y + r;
             }
     }
 }
@@ -274,9 +275,10 @@ TEST(Plot, TimeWindowInRecordTime) {
         // 6 to 15 ms after the delay: samples 3 (6 ms) to 7 (14 ms; 15 ms
         // lies between samples).
         const int from = 3;
-        auto r = plot({"--in", d + "s.dat", "--out", d + "w.png", "--start", std::to_string(6 + delay), "--end",
-                       std::to_string(15 + delay), "--trace-width", "5", "--font-scale", "1", "--no-axis",
-                       "--title", "X", "--clip", "1000"});
+        auto r =
+            plot({"--in", d + "s.dat", "--out", d + "w.png", "--start", std::to_string(6 + delay),
+                  "--end", std::to_string(15 + delay), "--trace-width", "5", "--font-scale", "1",
+                  "--no-axis", "--title", "X", "--clip", "1000"});
         ASSERT_EQ(r.status, 0) << r.output;
         Picture p = decode(d + "w.png");
         const int rows = 5;
@@ -310,8 +312,9 @@ TEST(Plot, RedWhiteBlue) {
         {"2000", {255, 128, 128}, {128, 128, 255}},
     };
     for (const auto& c : cases) {
-        auto r = plot({"--in", d + "s.dat", "--out", d + "c.png", "--colour", "rwb", "--clip", c.clip,
-                       "--trace-width", "5", "--font-scale", "1", "--no-axis", "--title", "X"});
+        auto r =
+            plot({"--in", d + "s.dat", "--out", d + "c.png", "--colour", "rwb", "--clip", c.clip,
+                  "--trace-width", "5", "--font-scale", "1", "--no-axis", "--title", "X"});
         ASSERT_EQ(r.status, 0) << r.output;
         ColourPicture p = decode_rgb(d + "c.png");
         ASSERT_EQ(p.width, 28);
@@ -343,8 +346,8 @@ TEST(Plot, RecordNumbersAlongTheTop) {
     const Case cases[] = {{"14", {1, 2, 3, 4}}, {"5", {1, 4}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
-        auto r = plot({"--in", d + "s.dat", "--out", d + "r.png", "--trace-width", c.width, "--font-scale", "1",
-                       "--title", "X", "--clip", "1000"});
+        auto r = plot({"--in", d + "s.dat", "--out", d + "r.png", "--trace-width", c.width,
+                       "--font-scale", "1", "--title", "X", "--clip", "1000"});
         ASSERT_EQ(r.status, 0) << r.output;
         Picture p = decode(d + "r.png");
         const int tw = std::stoi(c.width);
@@ -353,12 +356,14 @@ TEST(Plot, RecordNumbersAlongTheTop) {
         for (int rec = 1; rec <= 4; ++rec) {
             const bool shown = std::count(c.shown.begin(), c.shown.end(), rec) > 0;
             const int col = kX + (rec - 1) * tw;
-            for (int dy = 1; dy <= 3; ++dy) EXPECT_EQ(p.at(col, plot_y - dy), shown ? 0 : 255) << rec;
+            for (int dy = 1; dy <= 3; ++dy)
+                EXPECT_EQ(p.at(col, plot_y - dy), shown ? 0 : 255) << rec;
             if (shown) expect_text(p, std::max(4, col - 2), records_y, std::to_string(rec), 1);
         }
     }
     // Without them the plot starts under the title.
-    auto r = plot({"--in", d + "s.dat", "--out", d + "n.png", "--no-records", "--title", "X", "--font-scale", "1"});
+    auto r = plot({"--in", d + "s.dat", "--out", d + "n.png", "--no-records", "--title", "X",
+                   "--font-scale", "1"});
     ASSERT_EQ(r.status, 0) << r.output;
     EXPECT_EQ(decode(d + "n.png").height, kY + 10 + 4);
 }
@@ -380,15 +385,16 @@ TEST(Plot, TitleAlwaysFits) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
-        auto r = plot({"--in", d + "s.dat", "--out", d + "t.png", "--trace-width", "5", "--max-width", "40",
-                       "--font-scale", "2", "--no-axis", "--title", c.title});
+        auto r = plot({"--in", d + "s.dat", "--out", d + "t.png", "--trace-width", "5",
+                       "--max-width", "40", "--font-scale", "2", "--no-axis", "--title", c.title});
         ASSERT_EQ(r.status, 0) << r.output;
         Picture p = decode(d + "t.png");
         ASSERT_EQ(p.width, 48);
         const int n = static_cast<int>(c.lines.size());
         const int plot_y = 4 + n * 7 * c.scale + (n - 1) * 2 + 4;
         EXPECT_EQ(p.height, plot_y + 10 + 4);
-        for (int k = 0; k < n; ++k) expect_text(p, 4, 4 + k * (7 * c.scale + 2), c.lines[static_cast<size_t>(k)], c.scale);
+        for (int k = 0; k < n; ++k)
+            expect_text(p, 4, 4 + k * (7 * c.scale + 2), c.lines[static_cast<size_t>(k)], c.scale);
         EXPECT_EQ(p.at(kX + 7, plot_y + 4), 0);  // the positive spike below the title
     }
 }
@@ -411,8 +417,8 @@ TEST(Plot, VelocitySpectrumDefaults) {
         ASSERT_TRUE(write_trace(f, h, s));
     }
     std::fclose(f);
-    auto r = plot({"--in", d + "v.dat", "--out", d + "v.png", "--clip", "1000", "--trace-width", "40",
-                   "--font-scale", "1", "--title", "X"});
+    auto r = plot({"--in", d + "v.dat", "--out", d + "v.png", "--clip", "1000", "--trace-width",
+                   "40", "--font-scale", "1", "--title", "X"});
     ASSERT_EQ(r.status, 0) << r.output;
     ColourPicture p = decode_rgb(d + "v.png");
     const int plot_y = 26;
@@ -439,15 +445,20 @@ TEST(Plot, AFailedWriteKeepsTheOldPicture) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault.op + " " + c.fault.signal);
-        const auto r = testsupport::run_program(PLOT_BIN, {"--in", "s.dat", "--out", "p.png"}, d.path().string(),
-                                                "", testsupport::fault_env(c.fault));
+        const auto r =
+            testsupport::run_program(PLOT_BIN, {"--in", "s.dat", "--out", "p.png"},
+                                     d.path().string(), "", testsupport::fault_env(c.fault));
         EXPECT_EQ(r.status, c.status) << r.out;
         EXPECT_EQ(testsupport::read_file(d.file("p.png")), "old picture");
         int files = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(d.path())) ++files;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(d.path()))
+            ++files;
         EXPECT_EQ(files, 2);  // s.dat and p.png, no temporary
     }
-    ASSERT_EQ(testsupport::run_program(PLOT_BIN, {"--in", "s.dat", "--out", "p.png"}, d.path().string()).status, 0);
+    ASSERT_EQ(
+        testsupport::run_program(PLOT_BIN, {"--in", "s.dat", "--out", "p.png"}, d.path().string())
+            .status,
+        0);
     EXPECT_EQ(decode(d.file("p.png")).width > 0, true);
 }
 

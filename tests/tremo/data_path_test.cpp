@@ -20,7 +20,7 @@ int16_t tagged(int record, int channel, int i) {
 }
 
 class DataPath : public ::testing::Test {
-protected:
+  protected:
     RunResult run(const std::string& deck, const std::string& debug = "") {
         write_file(dir.file("run.dck"), deck);
         std::vector<std::string> args = {"run.dck", "run.lst"};
@@ -61,18 +61,20 @@ TEST_F(DataPath, CopyWritesIdenticalSamplesAndTheHistory) {
     EXPECT_FALSE(file_exists(dir.file("HISTORY.B00")));  // the scratch file is removed
 
     std::string l = list();
-    EXPECT_NE(l.find("  in.dat : Raw Field Data\n  Recording channels = 4\n"
-                     "  Sampling rate      = 2000 microsec\n  First record#      = 101\n"
-                     "  Last  record#      = 103\n  Samples per trace  = 50 (Trace length = 100 msec)\n"
-                     "  Processing First record#     = 101\n"
-                     "             Last  record#     = 103\n"
-                     "             Samples per trace = 50 (Trace length = 100 msec)\n"),
-              std::string::npos)
+    EXPECT_NE(
+        l.find("  in.dat : Raw Field Data\n  Recording channels = 4\n"
+               "  Sampling rate      = 2000 microsec\n  First record#      = 101\n"
+               "  Last  record#      = 103\n  Samples per trace  = 50 (Trace length = 100 msec)\n"
+               "  Processing First record#     = 101\n"
+               "             Last  record#     = 103\n"
+               "             Samples per trace = 50 (Trace length = 100 msec)\n"),
+        std::string::npos)
         << l;
-    EXPECT_NE(l.find("\n\nOutput file out.dat\n  First record      = 101\n  Last  record      = 103\n"
-                     "  Number of samples = 50\n  Sampling rate     = 2000 microsec\n"
-                     "  Record length     = 100 ms\n"),
-              std::string::npos);
+    EXPECT_NE(
+        l.find("\n\nOutput file out.dat\n  First record      = 101\n  Last  record      = 103\n"
+               "  Number of samples = 50\n  Sampling rate     = 2000 microsec\n"
+               "  Record length     = 100 ms\n"),
+        std::string::npos);
     EXPECT_TRUE(printed("101 102 103 "));  // running record numbers of the output
 }
 
@@ -91,7 +93,8 @@ TEST_F(DataPath, ADeadFirstTraceNamesTheHistoryToo) {
     word(in[0].header, seis::kTraceId) = seis::kDeadTrace;
     input(in);
     ASSERT_EQ(run(copy_deck("", "a.dat")).status, 0) << last.out;
-    for (const auto& t : read_traces(dir.file("a.dat"))) EXPECT_EQ(seis::history_name(t.header), "a.H00");
+    for (const auto& t : read_traces(dir.file("a.dat")))
+        EXPECT_EQ(seis::history_name(t.header), "a.H00");
     // The next run finds the history through the first trace.
     ASSERT_EQ(run(">>START\n*INPF a.dat\n*EDRV\n*OUTF b.dat\n>>END\n").status, 0) << last.out;
     EXPECT_FALSE(printed("not one of its own")) << last.out;
@@ -118,7 +121,8 @@ TEST_F(DataPath, ForeignHistoryNamesInHeadersAreNotTrusted) {
     input(in);
     input(in, "out.dat");  // an existing output naming the same file
     ASSERT_EQ(run(copy_deck("")).status, 0) << last.out;
-    EXPECT_TRUE(printed("History file name \"victim.txt\" in the header of in.dat is not one of its own"));
+    EXPECT_TRUE(
+        printed("History file name \"victim.txt\" in the header of in.dat is not one of its own"));
     EXPECT_TRUE(file_exists(dir.file("victim.txt")));
     EXPECT_EQ(file("out.H00").find("secret"), std::string::npos);
 }
@@ -141,7 +145,8 @@ TEST_F(DataPath, RunStoppedBeforeItsOutputsKeepsTheirHistories) {
     const std::string data = file("out.dat"), history = file("out.H00");
     ASSERT_EQ(history, "Processing History of out.dat\n*INPF in.dat\n");
     // The third *OUTF is refused while the deck is read: nothing is written.
-    RunResult r = run(">>START\n*INPF in.dat\n*EDRV\n*OUTF out.dat\n*OUTF new.dat\n*OUTF new.dat\n>>END\n");
+    RunResult r =
+        run(">>START\n*INPF in.dat\n*EDRV\n*OUTF out.dat\n*OUTF new.dat\n*OUTF new.dat\n>>END\n");
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(file("out.dat"), data);
     EXPECT_EQ(file("out.H00"), history);
@@ -176,10 +181,12 @@ std::vector<int> records_of(const std::vector<TraceData>& ts) {
 TEST_F(DataPath, RecordRangeBeyondTheFileWarnsTwice) {
     input(raw_records(range(101, 180), 1, 4, 1000, tagged));
     ASSERT_EQ(run(copy_deck(" 90 200")).status, 0);
-    EXPECT_TRUE(printed("         Specified first record# (90) < First record# (101) in seismic data\n"
-                        "Reset specified first record# to be 101\a\n"));
-    EXPECT_TRUE(printed("         Specified last record# (200) > Last record# (180) in seismic data\n"
-                        "Reset specified last record# to be 180\a\n"));
+    EXPECT_TRUE(
+        printed("         Specified first record# (90) < First record# (101) in seismic data\n"
+                "Reset specified first record# to be 101\a\n"));
+    EXPECT_TRUE(
+        printed("         Specified last record# (200) > Last record# (180) in seismic data\n"
+                "Reset specified last record# to be 180\a\n"));
     EXPECT_EQ(records_of(read_traces(dir.file("out.dat"))), range(101, 180));
 }
 
@@ -192,8 +199,9 @@ TEST_F(DataPath, RecordRangeInsideTheFile) {
 TEST_F(DataPath, FirstRecordInAGapStartsAtTheNextRecord) {
     input(raw_records({101, 102, 104, 105}, 2, 4, 1000, tagged));
     ASSERT_EQ(run(copy_deck(" 103")).status, 0);
-    EXPECT_TRUE(printed("\nWarning: Record# 103 is missing in input seismic data set\n"
-                        "Processing will begin at record# 104\n\a\n"));
+    EXPECT_TRUE(
+        printed("\nWarning: Record# 103 is missing in input seismic data set\n"
+                "Processing will begin at record# 104\n\a\n"));
     EXPECT_EQ(records_of(read_traces(dir.file("out.dat"))), (std::vector<int>{104, 105}));
 }
 
@@ -203,7 +211,9 @@ struct ErrorCase {
     const char* message;
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RecordRangeErrors : public DataPath, public ::testing::WithParamInterface<ErrorCase> {};
 
@@ -223,8 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "         First record# (150) > Last record# (120)\a\n"},
         ErrorCase{"first_beyond_file", " 200 300",
                   "User's specified first record# (200) > Last record# (180) in seismic data"},
-        ErrorCase{"last_before_file", " 50 60",
-                  "\nError:   Specified last record# (60) < First record# (101) in seismic data\a\n"},
+        ErrorCase{
+            "last_before_file", " 50 60",
+            "\nError:   Specified last record# (60) < First record# (101) in seismic data\a\n"},
         ErrorCase{"too_many_fields", " 1 2 3 4", "Too many parameters"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -237,17 +248,25 @@ TEST_F(DataPath, CardErrorsOfInputAndOutput) {
         {">>START\n*INPF\n>>END\n", "Field# 1 is missing"},
         {">>START\n*INPF in.dat\n*INPF in.dat\n>>END\n", "Allow only 1 *Inpf-card per pass"},
         {">>START\n*INPF in.dat\n*OUTF\n>>END\n", "Missing output filename"},
-        {">>START\n*INPF in.dat\n*OUTF a.dat b.dat\n>>END\n", "# outf-filenames exceeds # repeated shots"},
-        {">>START\n*INPF in.dat\n*OUTF in.dat\n>>END\n", "Output file in.dat is the input file of the run"},
-        {">>START\n*INPF in.dat\n*OUTF ./in.dat\n>>END\n", "Output file ./in.dat is the input file of the run"},
-        {">>START\n*INPF in.dat\n*OUTF a.dat\n*OUTF a.dat\n>>END\n", "Output file a.dat is named twice in the run"},
-        {">>START\n*INPF in.dat\n*OUTF run.dck\n>>END\n", "Output file run.dck is the control deck of the run"},
-        {">>START\n*INPF in.dat\n*OUTF run.lst\n>>END\n", "Output file run.lst is the list file of the run"},
+        {">>START\n*INPF in.dat\n*OUTF a.dat b.dat\n>>END\n",
+         "# outf-filenames exceeds # repeated shots"},
+        {">>START\n*INPF in.dat\n*OUTF in.dat\n>>END\n",
+         "Output file in.dat is the input file of the run"},
+        {">>START\n*INPF in.dat\n*OUTF ./in.dat\n>>END\n",
+         "Output file ./in.dat is the input file of the run"},
+        {">>START\n*INPF in.dat\n*OUTF a.dat\n*OUTF a.dat\n>>END\n",
+         "Output file a.dat is named twice in the run"},
+        {">>START\n*INPF in.dat\n*OUTF run.dck\n>>END\n",
+         "Output file run.dck is the control deck of the run"},
+        {">>START\n*INPF in.dat\n*OUTF run.lst\n>>END\n",
+         "Output file run.lst is the list file of the run"},
         {">>START\n*INPF in.dat\n*OUTF h.dat\n*EDRV\n*OUTF h.H00\n>>END\n",
          "Output file h.H00 is a history file of the run"},
         {">>START\n*INPF run.lst\n>>END\n", "Input file run.lst is the list file of the run"},
-        {">>START\n*OUTF a.dat\n*INPF in.dat\n>>END\n", "No *Inpf has been specified (at phase# 0)"},
-        {">>START\n*INPF nothere.dat\n>>END\n", "\nError:   Input file nothere.dat does not exist\a\n"},
+        {">>START\n*OUTF a.dat\n*INPF in.dat\n>>END\n",
+         "No *Inpf has been specified (at phase# 0)"},
+        {">>START\n*INPF nothere.dat\n>>END\n",
+         "\nError:   Input file nothere.dat does not exist\a\n"},
         {">>START\n*INPF in.dat\n>>START\n>>END\n", "tremo_init: strange cardtype!"},
     };
     for (const auto& c : cases) {
@@ -287,18 +306,21 @@ TEST_F(DataPath, RecordLengthField) {
     auto out = read_traces(dir.file("out.dat"));
     ASSERT_EQ(out.size(), 4u);
     EXPECT_EQ(word(out[0].header, seis::kSampleCount), 30);
-    EXPECT_EQ(out[3].samples, std::vector<int16_t>(raw_records({2}, 2, 30, 2000, tagged)[1].samples));
+    EXPECT_EQ(out[3].samples,
+              std::vector<int16_t>(raw_records({2}, 2, 30, 2000, tagged)[1].samples));
 
     ASSERT_EQ(run(copy_deck(" 1 2 150")).status, 0);
-    EXPECT_TRUE(printed("Specified record length (150 msec) > Input data (100 msec)\n"
-                        "Reset specified record length to be 100 msec\a\n"));
+    EXPECT_TRUE(
+        printed("Specified record length (150 msec) > Input data (100 msec)\n"
+                "Reset specified record length to be 100 msec\a\n"));
     EXPECT_EQ(word(read_traces(dir.file("out.dat"))[0].header, seis::kSampleCount), 50);
 
     // At 2 ms a sample: 1 ms, 0 ms and a negative length hold no sample.
     for (const char* length : {" 1 2 1", " 1 2 0", " 1 2 -100"}) {
         RunResult r = run(copy_deck(length));
         EXPECT_EQ(r.status, 1) << length;
-        EXPECT_TRUE(printed("Specified record length (" + std::string(length + 5) + " msec) holds no sample"))
+        EXPECT_TRUE(printed("Specified record length (" + std::string(length + 5) +
+                            " msec) holds no sample"))
             << length << r.out;
     }
     ASSERT_EQ(run(copy_deck(" 1 2 2")).status, 0);
@@ -341,7 +363,8 @@ TEST_F(DataPath, LongFilesAreReadWholeAcrossBatches) {
         ASSERT_EQ(out.size(), in.size() - skip) << first;
         for (size_t k = 0; k < out.size(); ++k) {
             ASSERT_EQ(out[k].samples, in[k + skip].samples) << "trace " << k + skip;
-            ASSERT_EQ(word(out[k].header, seis::kChannel), word(in[k + skip].header, seis::kChannel));
+            ASSERT_EQ(word(out[k].header, seis::kChannel),
+                      word(in[k + skip].header, seis::kChannel));
         }
     }
 }
@@ -405,14 +428,14 @@ TEST_F(DataPath, DebugTraceOfObjects) {
     ASSERT_EQ(run(copy_deck(""), "xxdebug").status, 0);
     std::string d = file("xxdebug");
     for (const char* text :
-         {"\n    CREATED OBJECTS:", "TempName ", "\nProcess InpfOutf Inpf InpfCard Tremofile(in.dat) Inputfile(in.dat) ",
+         {"\n    CREATED OBJECTS:", "TempName ",
+          "\nProcess InpfOutf Inpf InpfCard Tremofile(in.dat) Inputfile(in.dat) ",
           "Trace(4) ProcTrace(4) ", "\nProcess InpfOutf Outf OutfCard ",
           "\n\n    PROCESSING-PHASE INDEX:\nphase# 0: start=0, end=2, #repeatshot=1",
           "\n\n    PROCESSING SEQUENCE:", "\n*InpfCard in.dat ", "Outputfile(out.dat, TRUE) ",
           "\n    Postprocessing-Phase:\n*InpfCard \n*OutfCard ",
-          "\n\n    DELETED OBJECTS:\n~OutfCard ~Outf ~InpfOutf ~Process\n",
-          "~ProcTrace ~Trace ", "~InpfCard ~Inpf ~InpfOutf ~Process\n", "~TempName ",
-          "\n\nFinish Processing.   "})
+          "\n\n    DELETED OBJECTS:\n~OutfCard ~Outf ~InpfOutf ~Process\n", "~ProcTrace ~Trace ",
+          "~InpfCard ~Inpf ~InpfOutf ~Process\n", "~TempName ", "\n\nFinish Processing.   "})
         EXPECT_NE(d.find(text), std::string::npos) << text;
 }
 

@@ -155,7 +155,10 @@ TEST_F(NothingLost, FailedAndStoppedRunsLeaveEverythingAsItWas) {
          {"HISTORY.B", "write", 1, "ENOSPC", ""},
          1,
          "Error:   Cannot write temporary file HISTORY.B00 for processing-history parameters"},
-        {"list file full", &kCopy, {"run.lst", "write", 0, "ENOSPC", ""}, 1,
+        {"list file full",
+         &kCopy,
+         {"run.lst", "write", 0, "ENOSPC", ""},
+         1,
          "Error:   Cannot write the list file: No space left on device"},
         {"temporary full",
          &kTwoPhases,
@@ -262,7 +265,8 @@ TEST_F(NothingLost, LinksProtectedOutputsAndOddInputsAreRefusedAtOnce) {
     // A deck that is a FIFO is refused too, before the list file is made.
     last = testsupport::run_program(TREMO_BIN, {"pipe.dat", "pipe.lst"}, dir.path().string());
     EXPECT_EQ(last.status, 1);
-    EXPECT_NE(last.out.find("Input-Deck File \"pipe.dat\" is not a regular file"), std::string::npos)
+    EXPECT_NE(last.out.find("Input-Deck File \"pipe.dat\" is not a regular file"),
+              std::string::npos)
         << last.out;
     expect_unchanged("FIFO deck");
     // A write-protected output, and an output whose history name is a link.

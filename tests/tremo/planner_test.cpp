@@ -18,19 +18,22 @@ namespace {
 
 // Stands in for an operation: keeps its card kind and reads over its cards.
 class Dummy : public Process {
-public:
+  public:
     explicit Dummy(def_cardtype card) : Process(card, false) { read_next_defcard(); }
 };
 
-Process* dummy_factory(def_cardtype card) { return new Dummy(card); }
+Process* dummy_factory(def_cardtype card) {
+    return new Dummy(card);
+}
 
 class Planner : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         old_ = std::filesystem::current_path();
         std::filesystem::current_path(dir_.path());
-        testsupport::write_traces("in.dat", testsupport::raw_records({1, 2}, 3, 8, 2000,
-                                                                     [](int, int, int) { return 1; }));
+        testsupport::write_traces(
+            "in.dat",
+            testsupport::raw_records({1, 2}, 3, 8, 2000, [](int, int, int) { return 1; }));
         set_operation_factory(dummy_factory);
     }
     void TearDown() override {
@@ -168,10 +171,10 @@ TEST(TempNames, TrustedHistoryNames) {
         const char* data;
         bool ok;
     } cases[] = {
-        {"RESULT.H00", "RESULT.DAT", true},   {"RESULT.H123", "RESULT.DAT", true},
-        {"RESULT.H0", "RESULT.DAT", false},   {"OTHER.H00", "RESULT.DAT", false},
-        {"RESULT.H0x", "RESULT.DAT", false},  {"/etc/passwd", "RESULT.DAT", false},
-        {"out/R.H01", "out/R.DAT", true},     {"../R.H01", "../R.DAT", false},
+        {"RESULT.H00", "RESULT.DAT", true},  {"RESULT.H123", "RESULT.DAT", true},
+        {"RESULT.H0", "RESULT.DAT", false},  {"OTHER.H00", "RESULT.DAT", false},
+        {"RESULT.H0x", "RESULT.DAT", false}, {"/etc/passwd", "RESULT.DAT", false},
+        {"out/R.H01", "out/R.DAT", true},    {"../R.H01", "../R.DAT", false},
         {"RESULT.H00", "RESULT", true},
     };
     for (const auto& c : cases) EXPECT_EQ(made_from(c.name, c.data, 'H'), c.ok) << c.name;

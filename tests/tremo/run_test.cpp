@@ -1,10 +1,10 @@
 // The tremo program as a whole: command line, deck errors, message classes
 // and the abort sequence, checked on what the program prints and writes.
+#include "tests/support/run.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "tests/support/run.h"
 
 namespace {
 
@@ -102,7 +102,9 @@ struct DeckCase {
     const char* message;  // expected in screen output and list file
 };
 
-void PrintTo(const DeckCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DeckCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DeckErrors : public ::testing::TestWithParam<DeckCase> {};
 
@@ -131,7 +133,8 @@ INSTANTIATE_TEST_SUITE_P(
     Deck, DeckErrors,
     ::testing::Values(
         DeckCase{"empty", "", "\nError:   End Of Deck, Missing \">>Start\" card\a\n"},
-        DeckCase{"end_first", "*INPF a\n>>END\n>>START\n", "\nError:   Missing \">>Start\" card\a\n"},
+        DeckCase{"end_first", "*INPF a\n>>END\n>>START\n",
+                 "\nError:   Missing \">>Start\" card\a\n"},
         DeckCase{"unknown_before_start", "*INPFX\n>>START\n",
                  "at line# 1:\n        *INPFX\n         Invalid card found @card:define_defcard"},
         DeckCase{"unknown_card", ">>START\n*INPFX a\n",
@@ -139,15 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "Invalid card found @card:define_defcard\a\n"},
         DeckCase{"start_three_fields", ">>START 1 1 1\n", ">>START: Too many parameters"},
         DeckCase{"end_with_field", ">>START\n>>END 1\n", ">>END: Too many parameters"},
-        DeckCase{"data_card_due", ">>START\nVELF 1 2\n",
-                 "at line# 2:\n        VELF 1 2\n         Invalid card found @card:read_next_defcard"},
+        DeckCase{
+            "data_card_due", ">>START\nVELF 1 2\n",
+            "at line# 2:\n        VELF 1 2\n         Invalid card found @card:read_next_defcard"},
         DeckCase{"operation_before_input", ">>START\n*NMOT\n>>END\n",
                  "No *Inpf has been specified (at phase# 0)"},
         DeckCase{"no_processing", ">>START\n>>END\n", "\nError:   No processing card\a\n"},
         DeckCase{"sixty_one_words", kLine61.c_str(), "Line too long ( > 60 words)"},
-        DeckCase{"word_too_long", kLong41.c_str(),
-                 "Word at Field# 1: qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq\nWord too long ( > 40 "
-                 "characters)"}),
+        DeckCase{
+            "word_too_long", kLong41.c_str(),
+            "Word at Field# 1: qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq\nWord too long ( > 40 "
+            "characters)"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(AbortSequence, CardErrorWritesItsPartsInOrder) {

@@ -13,8 +13,8 @@
 namespace {
 
 using namespace geomtest;
-using testsupport::TraceData;
 using seis::word;
+using testsupport::TraceData;
 
 class SortRun : public ::testing::Test, public DeckRun {};
 
@@ -91,11 +91,15 @@ void expect_cdp_gathers(const std::vector<TraceData>& out, const std::vector<Exp
 // omitted channels (one named twice); an SSN missing from the input, one the
 // deck does not name, a dead trace that ends its CDP.
 TEST_F(SortRun, EndOnSpreadCdpGathersCarryTheirGeometry) {
-    const std::vector<Pattern> patterns = {{1, 0, {-12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1}}};
+    const std::vector<Pattern> patterns = {
+        {1, 0, {-12, -11, -10, -9, -8, -7, -6, -5, -4, -3, -2, -1}}};
     const std::vector<ShotDef> shots = {
         {101, 1000},
         {102, 1001, 1, 0.5},
-        {103, 1002, 1, 0, 3.25}, {104, 1004, 1, 0, 3.25}, {105, 1006, 1, 0, 3.25}, {106, 1008, 1, 0, 3.25},
+        {103, 1002, 1, 0, 3.25},
+        {104, 1004, 1, 0, 3.25},
+        {105, 1006, 1, 0, 3.25},
+        {106, 1008, 1, 0, 3.25},
         {107, 1010, 1, -0.75, 0, 1, {3, 4}},
         {109, 1011},
     };
@@ -111,10 +115,12 @@ TEST_F(SortRun, EndOnSpreadCdpGathersCarryTheirGeometry) {
     for (int divider : {1, 2}) {
         SCOPED_TRACE("divider " + std::to_string(divider));
         std::string sort_card = divider == 1 ? "*SORT\n" : "*SORT 12 0 1 1 2\n";
-        ASSERT_EQ(run(">>START\n*INPF in.dat\n" + sort_card + cards + "*OUTF out.dat\n>>END\n").status, 0)
+        ASSERT_EQ(
+            run(">>START\n*INPF in.dat\n" + sort_card + cards + "*OUTF out.dat\n>>END\n").status, 0)
             << last.out;
         auto survey = survey_traces(82.5, 4, patterns, shots, divider);
-        expect_cdp_gathers(output(), cdp_order(survey, all_of(in), divider), dead, 4, divider, survey);
+        expect_cdp_gathers(output(), cdp_order(survey, all_of(in), divider), dead, 4, divider,
+                           survey);
     }
     EXPECT_FALSE(printed("Source-code error"));
 }
@@ -149,8 +155,9 @@ TEST_F(SortRun, ARepeatShotOfMoreThan32767Traces) {
         w14 = k > 0 && order[k - 1].cdp == order[k].cdp ? w14 + 1 : 1;
         const std::vector<int> got = {word(h, 92), word(h, 8),  word(h, 12),
                                       word(h, 14), word(h, 88), out[k].samples[5]};
-        const std::vector<int> want = {order[k].ssn, order[k].channel, order[k].cdp, w14, ends,
-                                       tagged(order[k].ssn, order[k].channel, 5)};
+        const std::vector<int> want = {order[k].ssn, order[k].channel,
+                                       order[k].cdp, w14,
+                                       ends,         tagged(order[k].ssn, order[k].channel, 5)};
         ASSERT_EQ(got, want) << "output trace " << k;
     }
 }
@@ -164,7 +171,9 @@ TEST_F(SortRun, SplitSpreadHasNoReceiverAtTheShot) {
     auto in = testsupport::raw_records({1, 2, 3}, 24, 6, 1000, tagged);
     input(in);
     ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT\nPTRN 50 24\nPN 2 13 1 12 1 14 12 1\nSHOT\n"
-                  "SNSN < 1 3 1 > < 500 502 1 > 2\n*OUTF out.dat\n>>END\n").status, 0)
+                  "SNSN < 1 3 1 > < 500 502 1 > 2\n*OUTF out.dat\n>>END\n")
+                  .status,
+              0)
         << last.out;
     auto survey = survey_traces(50, 1, patterns, shots);
     auto out = output();
@@ -181,7 +190,8 @@ TEST_F(SortRun, SplitSpreadHasNoReceiverAtTheShot) {
 
 TEST_F(SortRun, TraceKeyAndDirections) {
     input(testsupport::raw_records({1, 2, 3, 4}, 6, 6, 1000, tagged));
-    const std::string cards = "PTRN 10 6\nPN 1 0 -3 6 1\nSHOT\nSNSN <1 4 1> <100 103 1>\n*OUTF out.dat\n>>END\n";
+    const std::string cards =
+        "PTRN 10 6\nPN 1 0 -3 6 1\nSHOT\nSNSN <1 4 1> <100 103 1>\n*OUTF out.dat\n>>END\n";
     // Records in decreasing CDP order; traces in arrival order.
     ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT 12 0 -1\n" + cards).status, 0) << last.out;
     auto out = output();
@@ -196,7 +206,8 @@ TEST_F(SortRun, TraceKeyAndDirections) {
     // Four fields leave the divider at 1: odd CDP numbers stay.
     ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT 12 0 1 1\n" + cards).status, 0) << last.out;
     out = output();
-    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [](const TraceData& t) { return word(t.header, 12) % 2 != 0; }));
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(),
+                            [](const TraceData& t) { return word(t.header, 12) % 2 != 0; }));
     // Traces of a record by decreasing offset; records by shot station.
     ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT 87 19 1 -1\n" + cards).status, 0) << last.out;
     out = output();
@@ -249,9 +260,12 @@ TEST_F(SortRun, ASecondSortOfRepeatShotsReadsEachShotsOwnFile) {
     // The second *SORT's phase reads a.dat for repeat shot 1 and b.dat for
     // repeat shot 2: each table is matched against its own file.
     input(testsupport::raw_records({101, 102, 103}, 4, 6, 1000, tagged));
-    const std::string sort = "*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\n"
-                             "SN 101 1000 1 0 0 2\nSN 102 1001 1 0 0 1\nSN 103 1002 1 0 0 2\n";
-    ASSERT_EQ(run(">>START\n*INPF in.dat\n" + sort + "*OUTF a.dat b.dat\n" + sort + "*OUTF c.dat d.dat\n>>END\n").status,
+    const std::string sort =
+        "*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\n"
+        "SN 101 1000 1 0 0 2\nSN 102 1001 1 0 0 1\nSN 103 1002 1 0 0 2\n";
+    ASSERT_EQ(run(">>START\n*INPF in.dat\n" + sort + "*OUTF a.dat b.dat\n" + sort +
+                  "*OUTF c.dat d.dat\n>>END\n")
+                  .status,
               0)
         << last.out;
     const auto a = output("a.dat"), b = output("b.dat"), c = output("c.dat"), d = output("d.dat");
@@ -266,7 +280,9 @@ TEST_F(SortRun, ASecondSortOfRepeatShotsReadsEachShotsOwnFile) {
 TEST_F(SortRun, OnlyTheRecordRangeOfTheInputIsSorted) {
     input(testsupport::raw_records({101, 102, 103, 104}, 4, 6, 1000, tagged));
     ASSERT_EQ(run(">>START\n*INPF in.dat 102 103\n*SORT 92 8\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\n"
-                  "SNSN <101 104 1> <1000 1003 1>\n*OUTF out.dat\n>>END\n").status, 0)
+                  "SNSN <101 104 1> <1000 1003 1>\n*OUTF out.dat\n>>END\n")
+                  .status,
+              0)
         << last.out;
     auto out = output();
     ASSERT_EQ(out.size(), 8u);
@@ -280,8 +296,9 @@ TEST_F(SortRun, OnlyTheRecordRangeOfTheInputIsSorted) {
 
 TEST_F(SortRun, DiagramAndRecordTable) {
     input(testsupport::raw_records({101, 104}, 4, 6, 1000, tagged));
-    const std::string deck = ">>START\n*INPF in.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\n"
-                             "SN 101 1000 1 0 0 1 2 2\nSN 104 1003 1 0 0 1 1 3\n";
+    const std::string deck =
+        ">>START\n*INPF in.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\n"
+        "SN 101 1000 1 0 0 1 2 2\nSN 104 1003 1 0 0 1 1 3\n";
     const std::string diagram =
         "  SHOT-RECEIVER DIAGRAM (SHOT # 1):\n    SSN   SHOT\n"
         "    101   1000  XOXX\n    102    ---   \n    103    ---   \n    104   1003  OOOX\n";
@@ -293,8 +310,11 @@ TEST_F(SortRun, DiagramAndRecordTable) {
     struct Case {
         const char* tabl;
         bool diagram, table;
-    } cases[] = {{"", false, false}, {"TABL\n", true, true}, {"TABL 1 0\n", true, false},
-                 {"TABL 0\n", false, true}, {"TABL 2 1\n", false, true}};
+    } cases[] = {{"", false, false},
+                 {"TABL\n", true, true},
+                 {"TABL 1 0\n", true, false},
+                 {"TABL 0\n", false, true},
+                 {"TABL 2 1\n", false, true}};
     for (const auto& c : cases) {
         ASSERT_EQ(run(deck + c.tabl + "*OUTF out.dat\n>>END\n").status, 0) << last.out;
         std::string l = list();
@@ -307,8 +327,11 @@ TEST_F(SortRun, DiagramAndRecordTable) {
 
 TEST_F(SortRun, RecordTableWrapsAfterSixTraces) {
     input(testsupport::raw_records({7}, 8, 6, 1000, tagged));
-    ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT\nPTRN 10 8\nPN 1 0 5 8 0\nSHOT\nSN 7 100\nTABL 0 1\n"
-                  "*OUTF out.dat\n>>END\n").status, 0)
+    ASSERT_EQ(
+        run(">>START\n*INPF in.dat\n*SORT\nPTRN 10 8\nPN 1 0 5 8 0\nSHOT\nSN 7 100\nTABL 0 1\n"
+            "*OUTF out.dat\n>>END\n")
+            .status,
+        0)
         << last.out;
     EXPECT_NE(list().find("\n     205   8      7- 1     7- 2     7- 3     7- 4     7- 5     7- 6"
                           "\n                  7- 7     7- 8\n"),
@@ -319,33 +342,43 @@ TEST_F(SortRun, RecordTableWrapsAfterSixTraces) {
 TEST_F(SortRun, ListingOfThePattern) {
     input(testsupport::raw_records({1}, 48, 6, 1000, tagged));
     ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT\nPTRN 82.5 48 7\nPN 1 0 -47 48 1\nSHOT\nSN 1 100\n"
-                  "*OUTF out.dat\n>>END\n").status, 0)
+                  "*OUTF out.dat\n>>END\n")
+                  .status,
+              0)
         << last.out;
-    EXPECT_NE(list().find("  PTRN:\n    Station spacing          = 82.5000\n"
-                          "    Total recording channels = 48\n    Measurement Unit         = Undefined\n"
-                          "  PN: Total shot-receiver patterns = 1\n"),
-              std::string::npos)
+    EXPECT_NE(
+        list().find("  PTRN:\n    Station spacing          = 82.5000\n"
+                    "    Total recording channels = 48\n    Measurement Unit         = Undefined\n"
+                    "  PN: Total shot-receiver patterns = 1\n"),
+        std::string::npos)
         << list();
     ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT\nPTRN 55.0\nPN 1 0 -23 24 1\nSHOT\nSN 1 100\n"
-                  "*OUTF out.dat\n>>END\n").status, 1);
+                  "*OUTF out.dat\n>>END\n")
+                  .status,
+              1);
     // PTRN 55.0 alone: 24 channels in feet, which this 48-channel input is not.
-    EXPECT_NE(list().find("    Station spacing          = 55.0000\n"
-                          "    Total recording channels = 24\n    Measurement Unit         = Feet\n"),
-              std::string::npos);
+    EXPECT_NE(
+        list().find("    Station spacing          = 55.0000\n"
+                    "    Total recording channels = 24\n    Measurement Unit         = Feet\n"),
+        std::string::npos);
     EXPECT_TRUE(printed("Total_channels in PTRN-card (24) not the same as input data (48)"));
 }
 
 TEST_F(SortRun, DebugTraceOfTheSortObjects) {
     input(testsupport::raw_records({1, 2}, 4, 6, 1000, tagged));
-    ASSERT_EQ(run(">>START\n*INPF in.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\nSNSN <1 2 1> <10 11 1>\n"
-                  "*OUTF out.dat\n>>END\n",
-                  true).status,
-              0);
+    ASSERT_EQ(
+        run(">>START\n*INPF in.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\nSNSN <1 2 1> <10 11 1>\n"
+            "*OUTF out.dat\n>>END\n",
+            true)
+            .status,
+        0);
     std::string d = testsupport::read_file(dir.file("xxdebug"));
-    for (const char* text : {"\nProcess SortBase Ptrn Shot SortTable(8) Sort ",
-                             "\n*Sort  Please wait for scanning data", "InpfScan ..SortTable(8) ",  // one dot per record scanned
-                             "~InpfScan ~SortTable ", "TraceSort ", "\n*Sort ~TraceSort ~SortTable ",
-                             "~Sort ~Shot ~Ptrn ~SortBase ~Process"})
+    for (const char* text :
+         {"\nProcess SortBase Ptrn Shot SortTable(8) Sort ",
+          "\n*Sort  Please wait for scanning data",
+          "InpfScan ..SortTable(8) ",  // one dot per record scanned
+          "~InpfScan ~SortTable ", "TraceSort ", "\n*Sort ~TraceSort ~SortTable ",
+          "~Sort ~Shot ~Ptrn ~SortBase ~Process"})
         EXPECT_NE(d.find(text), std::string::npos) << text << "\n" << d;
 }
 

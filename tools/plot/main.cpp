@@ -37,10 +37,12 @@ constexpr std::array kOptions = {
     cli::Option{"out", "FILE", "", "PNG file to write; required"},
     cli::Option{"first", "N", "the file's first", "first record number to draw"},
     cli::Option{"last", "N", "the file's last", "last record number to draw"},
-    cli::Option{"start", "MS", "the first sample", "time window start, ms (record time: word# 55 + i x interval)"},
+    cli::Option{"start", "MS", "the first sample",
+                "time window start, ms (record time: word# 55 + i x interval)"},
     cli::Option{"end", "MS", "the last sample", "time window end, ms"},
-    cli::Option{"colour", "MAP", "grey; rwb for a velocity spectrum",
-                "colour map: grey (positive dark) or rwb (positive red, zero white, negative blue)"},
+    cli::Option{
+        "colour", "MAP", "grey; rwb for a velocity spectrum",
+        "colour map: grey (positive dark) or rwb (positive red, zero white, negative blue)"},
     cli::Option{"gain", "G", "1", "factor applied to every sample before clipping"},
     cli::Option{"clip", "A", "from --percentile", "amplitude drawn full black or white"},
     cli::Option{"percentile", "P", "99",
@@ -105,12 +107,16 @@ int main(int argc, char** argv) {
         fail("--first must not exceed --last", 2);
     if (args.given("start")) req.start_ms = int_arg(args, "start", -100000, 100000);
     if (args.given("end")) req.end_ms = int_arg(args, "end", -100000, 100000);
-    if (req.start_ms && req.end_ms && *req.start_ms >= *req.end_ms) fail("--start must be below --end", 2);
+    if (req.start_ms && req.end_ms && *req.start_ms >= *req.end_ms)
+        fail("--start must be below --end", 2);
     if (args.given("colour")) {
         const std::string m = args.get("colour");
-        if (m == "grey") req.colour = ColourMap::kGrey;
-        else if (m == "rwb") req.colour = ColourMap::kRedWhiteBlue;
-        else fail("--colour must be grey or rwb", 2);
+        if (m == "grey")
+            req.colour = ColourMap::kGrey;
+        else if (m == "rwb")
+            req.colour = ColourMap::kRedWhiteBlue;
+        else
+            fail("--colour must be grey or rwb", 2);
     }
     req.records = !args.given("no-records");
     req.gain = real_arg(args, "gain", -1e9, 1e9);

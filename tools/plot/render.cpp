@@ -47,7 +47,9 @@ uint8_t grey(double a, bool light) {
     return static_cast<uint8_t>(std::floor(g + 0.5));
 }
 
-uint8_t level(double v) { return static_cast<uint8_t>(std::floor(v + 0.5)); }
+uint8_t level(double v) {
+    return static_cast<uint8_t>(std::floor(v + 0.5));
+}
 
 void set_density(GreyImage& img, int x, int y, double a, const PlotRequest& req, ColourMap map) {
     if (map == ColourMap::kGrey) {
@@ -79,9 +81,12 @@ std::vector<std::string> wrap(const std::string& title, int scale, int room) {
             lines.push_back(word.substr(0, per_line));
             word.erase(0, per_line);
         }
-        if (line.empty()) line = word;
-        else if (line.size() + 1 + word.size() <= per_line) line += " " + word;
-        else lines.push_back(line), line = word;
+        if (line.empty())
+            line = word;
+        else if (line.size() + 1 + word.size() <= per_line)
+            line += " " + word;
+        else
+            lines.push_back(line), line = word;
     }
     if (!line.empty() || lines.empty()) lines.push_back(line);
     return lines;
@@ -103,7 +108,8 @@ std::vector<Label> record_labels(const Section& s, const Layout& l, int scale) {
         if (c > 0 && key == s.column_key[static_cast<size_t>(c - 1)]) continue;
         const std::string text = std::to_string(key);
         const int w = text_width(text, scale);
-        const int x = std::clamp(l.plot_x + c - w / 2, kMargin, std::max(kMargin, l.width - kMargin - w));
+        const int x =
+            std::clamp(l.plot_x + c - w / 2, kMargin, std::max(kMargin, l.width - kMargin - w));
         if (x < free_from) continue;
         out.push_back({x, text, c});
         free_from = x + w + kCellWidth * scale;
@@ -180,11 +186,13 @@ Layout layout_of(const Section& s, const PlotRequest& req, const std::string& ti
 
 GreyImage render(const Section& s, const PlotRequest& req, const std::string& title, double clip) {
     Layout l = layout_of(s, req, title);
-    const ColourMap map = req.colour ? *req.colour : s.spectrum ? ColourMap::kRedWhiteBlue : ColourMap::kGrey;
+    const ColourMap map = req.colour   ? *req.colour
+                          : s.spectrum ? ColourMap::kRedWhiteBlue
+                                       : ColourMap::kGrey;
     GreyImage img(l.width, l.height, 255, map != ColourMap::kGrey);
     for (size_t k = 0; k < l.title_lines.size(); ++k)
-        draw_text(img, kMargin, kMargin + static_cast<int>(k) * (kGlyphHeight * l.title_scale + 2), l.title_lines[k],
-                  l.title_scale, 0);
+        draw_text(img, kMargin, kMargin + static_cast<int>(k) * (kGlyphHeight * l.title_scale + 2),
+                  l.title_lines[k], l.title_scale, 0);
 
     for (int c = 0; c < s.plot_w; ++c) {
         const float* v = &s.values[static_cast<size_t>(s.column_slot[static_cast<size_t>(c)]) *
@@ -212,8 +220,8 @@ GreyImage render(const Section& s, const PlotRequest& req, const std::string& ti
             for (int dx = 1; dx <= 4; ++dx) img.set(x + dx - 1, y, 0);
             // Centred on its tick, but kept inside the picture.
             const int h = kGlyphHeight * req.font_scale;
-            draw_text(img, x + 4 + 3 * req.font_scale, std::clamp(y - h / 2, 0, img.height - h), t.label,
-                      req.font_scale, 0);
+            draw_text(img, x + 4 + 3 * req.font_scale, std::clamp(y - h / 2, 0, img.height - h),
+                      t.label, req.font_scale, 0);
         }
     }
     return img;

@@ -79,7 +79,8 @@ bool load_section(const std::string& path, const PlotRequest& req, Section& out,
     out.traces = static_cast<int64_t>(selected.size());
     out.interval_us = word(first, kSampleInterval);
     int16_t delay = 0;
-    if (seek64(f.get(), selected[0] * tb + 2 * idx(kDelay), SEEK_SET) != 0 || read_words(f.get(), &delay, 1) != 1) {
+    if (seek64(f.get(), selected[0] * tb + 2 * idx(kDelay), SEEK_SET) != 0 ||
+        read_words(f.get(), &delay, 1) != 1) {
         err = "cannot read " + path;
         return false;
     }
@@ -88,8 +89,10 @@ bool load_section(const std::string& path, const PlotRequest& req, Section& out,
     // from the start to the end.
     const double dt = out.interval_us / 1000.0;
     int i0 = 0, i1 = s - 1;
-    if (dt > 0 && req.start_ms) i0 = std::max(i0, static_cast<int>(std::ceil((*req.start_ms - out.delay_ms) / dt)));
-    if (dt > 0 && req.end_ms) i1 = std::min(i1, static_cast<int>(std::floor((*req.end_ms - out.delay_ms) / dt)));
+    if (dt > 0 && req.start_ms)
+        i0 = std::max(i0, static_cast<int>(std::ceil((*req.start_ms - out.delay_ms) / dt)));
+    if (dt > 0 && req.end_ms)
+        i1 = std::min(i1, static_cast<int>(std::floor((*req.end_ms - out.delay_ms) / dt)));
     if (i0 > i1) {
         err = "no sample of " + path + " lies in the time window (the traces run from " +
               std::to_string(out.delay_ms) + " ms, " + std::to_string(s) + " samples of " +

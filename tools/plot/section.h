@@ -21,8 +21,8 @@ struct PlotRequest {
     std::optional<int> start_ms, end_ms;  // time window, ms of record time
     std::optional<ColourMap> colour;      // default: grey; velocity spectra red-white-blue
     bool records = true;                  // record numbers along the top
-    int trace_width = 4;  // pixels per trace when the traces fit
-    int width = 0;        // plot area, 0: automatic
+    int trace_width = 4;                  // pixels per trace when the traces fit
+    int width = 0;                        // plot area, 0: automatic
     int height = 0;
     int max_width = 2000;
     int max_height = 1500;
@@ -43,19 +43,19 @@ struct Section {
     int64_t traces = 0;  // selected traces, N
     int samples = 0;     // S
     int interval_us = 0;
-    int delay_ms = 0;          // word# 55 of the first selected trace
-    int first_sample = 0;      // the first sample drawn, of the time window
-    double start_ms = 0;       // its time: delay + first sample x interval
-    bool spectrum = false;     // a velocity spectrum (word# 1 = 4 with trial velocities)
+    int delay_ms = 0;             // word# 55 of the first selected trace
+    int first_sample = 0;         // the first sample drawn, of the time window
+    double start_ms = 0;          // its time: delay + first sample x interval
+    bool spectrum = false;        // a velocity spectrum (word# 1 = 4 with trial velocities)
     std::vector<int> column_key;  // per column, the record number (a spectrum: the velocity)
     int plot_w = 0, plot_h = 0;
     std::vector<int> column_slot;  // per column, the row block in values
     std::vector<float> values;     // blocks of plot_h samples times the gain
 };
 
-// Reads the selected traces of a file, the samples of the time window.  False with a message when the file
-// cannot be read, is not a trace file or has no trace in the range; warning
-// is set for a file that ends inside a trace.
+// Reads the selected traces of a file, the samples of the time window.  False with a message when
+// the file cannot be read, is not a trace file or has no trace in the range; warning is set for a
+// file that ends inside a trace.
 bool load_section(const std::string& path, const PlotRequest& req, Section& out, std::string& err,
                   std::string& warning);
 

@@ -32,12 +32,14 @@ int g_previous_access = SET;
 
 // Card words in table order; OUTFTEMP has none.
 const char* const kCardWords[] = {
-    ">>START", "*INPF", "*OUTF", "",       "*AUED", "*AUTS",  "*DCON",   "*EDFM",
-    "*EDKL",   "*EDMT", "*EDRV", "*EDWA",  "*RESP", "*F_FILT", "*T_FILT", "*NMOT",
-    "*RESE",   "*RSRT", "*SCAL", "*SORT",  "*STAK", "*STAT",  "*SURF",   ">>END",
+    ">>START", "*INPF", "*OUTF", "",      "*AUED", "*AUTS",   "*DCON",   "*EDFM",
+    "*EDKL",   "*EDMT", "*EDRV", "*EDWA", "*RESP", "*F_FILT", "*T_FILT", "*NMOT",
+    "*RESE",   "*RSRT", "*SCAL", "*SORT", "*STAK", "*STAT",   "*SURF",   ">>END",
 };
 
-bool is_separator(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == '\n';
+}
 
 // Reads one deck line into buf (MAX_STRLEN + 1 characters).  A CR before
 // the line end belongs to the line end (decks written on DOS).  A line of
@@ -102,9 +104,13 @@ void close_deck() {
     g_deck = nullptr;
 }
 
-const std::string& deck_name() { return g_deck_name; }
+const std::string& deck_name() {
+    return g_deck_name;
+}
 
-const char* defcard_word(def_cardtype kind) { return kCardWords[kind]; }
+const char* defcard_word(def_cardtype kind) {
+    return kCardWords[kind];
+}
 
 int16_t word_count(const char* line, char words[MAX_VAR][MAX_CHAR]) {
     int16_t count = 0;
@@ -286,7 +292,9 @@ void scanfor_next_defcard() {
     }
 }
 
-long get_cardfile_position() { return g_cardfile_position; }
+long get_cardfile_position() {
+    return g_cardfile_position;
+}
 
 void recall_card(const char* line, long position) {
     std::snprintf(charbuffer, sizeof charbuffer, "%s", line);
@@ -324,9 +332,13 @@ def_cardtype find_defcard(const std::function<bool(def_cardtype)>& stop) {
     return found;
 }
 
-bool firstword(const char* name) { return num_cardword > 0 && strcasecmp(cword[0], name) == 0; }
+bool firstword(const char* name) {
+    return num_cardword > 0 && strcasecmp(cword[0], name) == 0;
+}
 
-bool secondword(const char* name) { return num_cardword > 1 && strcasecmp(cword[1], name) == 0; }
+bool secondword(const char* name) {
+    return num_cardword > 1 && strcasecmp(cword[1], name) == 0;
+}
 
 std::string string_cardword(int num) {
     check_num("string_cardword", num);

@@ -15,8 +15,8 @@
 
 constexpr int MAX_STRLEN = 255;       // a card line holds at most MAX_STRLEN - 1 = 254 characters
 constexpr int MAX_DATACARDS = 32767;  // data cards after one operation card (16-bit counts)
-constexpr int MAX_VAR = 60;      // words on one card
-constexpr int MAX_CHAR = 41;     // one word slot; a word has at most 40 characters
+constexpr int MAX_VAR = 60;           // words on one card
+constexpr int MAX_CHAR = 41;          // one word slot; a word has at most 40 characters
 constexpr int MIN_INT = -32768;
 constexpr int MAX_INT = 32767;
 constexpr int INDEX_HISTORYFILE = 92;

@@ -50,7 +50,9 @@ void append_master_historyfile(const char* line) {
 void init_master_historyfile(const std::string& history_file) {
     // Only a plain file is a history (a folder of that name opens but reads nothing).
     std::error_code ec;
-    std::FILE* old = std::filesystem::is_regular_file(history_file, ec) ? std::fopen(history_file.c_str(), "r") : nullptr;
+    std::FILE* old = std::filesystem::is_regular_file(history_file, ec)
+                         ? std::fopen(history_file.c_str(), "r")
+                         : nullptr;
     if (!old) {
         print(WARNING, "Cannot find history file %s", history_file.c_str());
         return;
@@ -76,7 +78,8 @@ std::string processing_history(const std::string& seismic_file) {
         if (std::fflush(g_scratch) != 0 || std::ferror(g_scratch)) scratch_error();
         std::rewind(g_scratch);
         char block[4096];
-        for (size_t n; (n = std::fread(block, 1, sizeof block, g_scratch)) > 0;) text.append(block, n);
+        for (size_t n; (n = std::fread(block, 1, sizeof block, g_scratch)) > 0;)
+            text.append(block, n);
         if (std::ferror(g_scratch)) {
             const int code = errno;
             fatal(ERROR, "Cannot read temporary file %s for processing-history parameters: %s",
@@ -115,7 +118,8 @@ std::optional<std::string> trusted_historyfile(const seis::Header& header,
     if (!made_from(*name, data_name, 'H')) {
         std::string shown;
         for (char c : *name) shown += (c >= 32 && c < 127) ? c : '?';
-        print(WARNING, "History file name \"%s\" in the header of %s is not one of its own; ignored",
+        print(WARNING,
+              "History file name \"%s\" in the header of %s is not one of its own; ignored",
               shown.c_str(), data_name.c_str());
         return std::nullopt;
     }

@@ -22,7 +22,9 @@ void write_debug(const char* text) {
     }
 }
 
-void write_screen(const char* text) { std::fputs(text, stdout); }
+void write_screen(const char* text) {
+    std::fputs(text, stdout);
+}
 
 void write_list(const char* text) {
     if (g_list) std::fputs(text, g_list);
@@ -129,10 +131,18 @@ void fatal(pcodetype pcode, const char* control_string, ...) {
     std::exit(1);  // not reached: vprint ends the run for these classes
 }
 
-void set_list_stream(std::FILE* f) { g_list = f; }
-void set_debug_stream(std::FILE* f) { g_debug = f; }
-std::FILE* list_stream() { return g_list; }
-std::FILE* debug_stream() { return g_debug; }
+void set_list_stream(std::FILE* f) {
+    g_list = f;
+}
+void set_debug_stream(std::FILE* f) {
+    g_debug = f;
+}
+std::FILE* list_stream() {
+    return g_list;
+}
+std::FILE* debug_stream() {
+    return g_debug;
+}
 
 void set_card_echo(void (*echo)()) {
     g_card_echo = echo;

@@ -30,7 +30,9 @@ std::vector<Phase> g_phase;
 bool g_lists_created = false;
 bool g_deleted = false;
 
-Phase& planning_phase() { return g_phase[static_cast<size_t>(cur_phase)]; }
+Phase& planning_phase() {
+    return g_phase[static_cast<size_t>(cur_phase)];
+}
 
 void add_phase() {
     planning_phase().end_index = static_cast<int16_t>(g_proc.size());
@@ -104,35 +106,58 @@ Process::Process(def_cardtype card, bool working_space)
     print(DEBUG, "\nProcess ");
 }
 
-Process::~Process() { print(DEBUG, "~Process\n"); }
+Process::~Process() {
+    print(DEBUG, "~Process\n");
+}
 
-void append_process(Process* p) { g_proc.emplace_back(p); }
-int total_process() { return static_cast<int>(g_proc.size()); }
+void append_process(Process* p) {
+    g_proc.emplace_back(p);
+}
+int total_process() {
+    return static_cast<int>(g_proc.size());
+}
 bool card_in_chain(def_cardtype card) {
     for (const auto& p : g_proc)
         if (p->card() == card) return true;
     return false;
 }
-Process* last_process() { return g_proc.empty() ? nullptr : g_proc.back().get(); }
-int total_phases() { return static_cast<int>(g_phase.size()); }
-const Phase& phase_at(int i) { return g_phase[static_cast<size_t>(i)]; }
-Process* process_at(int i) { return g_proc[static_cast<size_t>(i)].get(); }
+Process* last_process() {
+    return g_proc.empty() ? nullptr : g_proc.back().get();
+}
+int total_phases() {
+    return static_cast<int>(g_phase.size());
+}
+const Phase& phase_at(int i) {
+    return g_phase[static_cast<size_t>(i)];
+}
+Process* process_at(int i) {
+    return g_proc[static_cast<size_t>(i)].get();
+}
 
-void assign_cur_repeatshot(int16_t n) { planning_phase().repeatshot = n; }
+void assign_cur_repeatshot(int16_t n) {
+    planning_phase().repeatshot = n;
+}
 
-int16_t cur_total_repeatshot() { return g_phase[static_cast<size_t>(cur_phase)].repeatshot; }
+int16_t cur_total_repeatshot() {
+    return g_phase[static_cast<size_t>(cur_phase)].repeatshot;
+}
 
 namespace {
 void flag_last_outf(bool on) {
     const Phase& ph = g_phase[static_cast<size_t>(cur_phase)];
     if (ph.end_index <= ph.start_index) return;
     Process* last = g_proc[static_cast<size_t>(ph.end_index - 1)].get();
-    if (last->card() == OUTFCARD || last->card() == OUTFTEMP) static_cast<Outf*>(last)->set_last_outf(on);
+    if (last->card() == OUTFCARD || last->card() == OUTFTEMP)
+        static_cast<Outf*>(last)->set_last_outf(on);
 }
 }  // namespace
 
-void set_last_outf() { flag_last_outf(true); }
-void reset_last_outf() { flag_last_outf(false); }
+void set_last_outf() {
+    flag_last_outf(true);
+}
+void reset_last_outf() {
+    flag_last_outf(false);
+}
 
 void init_process() {
     g_proc.clear();
@@ -186,8 +211,20 @@ void tremo_init() {
                 create(card);
                 dead_trace_delete_flag = true;
                 break;
-            case AUED: case EDFM: case EDKL: case EDMT: case EDRV: case RESP: case F_FILT:
-            case T_FILT: case DCON: case NMOT: case SCAL: case STAK: case STAT: case SURF:
+            case AUED:
+            case EDFM:
+            case EDKL:
+            case EDMT:
+            case EDRV:
+            case RESP:
+            case F_FILT:
+            case T_FILT:
+            case DCON:
+            case NMOT:
+            case SCAL:
+            case STAK:
+            case STAT:
+            case SURF:
                 create(card);
                 break;
             default:
@@ -203,7 +240,8 @@ void tremo_check() {
     print(DEBUG, "\n\n    PROCESSING-PHASE INDEX:");
     for (size_t i = 0; i < g_phase.size(); ++i) {
         const Phase& ph = g_phase[i];
-        if (ph.start_index >= ph.end_index || g_proc[static_cast<size_t>(ph.start_index)]->card() != INPF)
+        if (ph.start_index >= ph.end_index ||
+            g_proc[static_cast<size_t>(ph.start_index)]->card() != INPF)
             fatal(ERROR, "No *Inpf has been specified (at phase# %d)", static_cast<int>(i));
     }
     for (size_t i = 0; i < g_phase.size(); ++i) {
@@ -230,12 +268,14 @@ void tremo_proc() {
             cur_repeatshot = j;
             if (ph.repeatshot > 1) print(ALL, "\nRepeatShot# %d:", j + 1);
             print(ALL, "\n    Preprocessing-Phase:");
-            for (int k = ph.start_index; k < ph.end_index; ++k) g_proc[static_cast<size_t>(k)]->preproc();
+            for (int k = ph.start_index; k < ph.end_index; ++k)
+                g_proc[static_cast<size_t>(k)]->preproc();
             print(ALL, "\n    Processing-Phase:\n");
             input_trace = true;
             while (input_trace) run_chain(ph);
             print(DEBUG, "\n    Postprocessing-Phase:");
-            for (int k = ph.start_index; k < ph.end_index; ++k) g_proc[static_cast<size_t>(k)]->postproc();
+            for (int k = ph.start_index; k < ph.end_index; ++k)
+                g_proc[static_cast<size_t>(k)]->postproc();
         }
     }
     // The run has ended normally: its results go in place together.

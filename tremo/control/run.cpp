@@ -17,7 +17,9 @@ std::string g_outlist;
 std::string g_debugfile;
 bool g_closed = false;
 
-void out_of_store() { fatal(ERROR, "Insufficient memory for dynamic allocation!"); }
+void out_of_store() {
+    fatal(ERROR, "Insufficient memory for dynamic allocation!");
+}
 
 [[noreturn]] void startup_error(const char* format, const char* name) {
     std::printf(format, name);

@@ -18,22 +18,32 @@ bool of_the_deck(RunFileRole role) {
 
 const char* run_file_role_name(RunFileRole role) {
     switch (role) {
-        case RunFileRole::kDeck: return "the control deck";
-        case RunFileRole::kList: return "the list file";
-        case RunFileRole::kDebug: return "the debug file";
-        case RunFileRole::kInput: return "the input file";
-        case RunFileRole::kOutput: return "an output file";
-        case RunFileRole::kHistory: return "a history file";
-        case RunFileRole::kTable: return "the AUTS table";
+        case RunFileRole::kDeck:
+            return "the control deck";
+        case RunFileRole::kList:
+            return "the list file";
+        case RunFileRole::kDebug:
+            return "the debug file";
+        case RunFileRole::kInput:
+            return "the input file";
+        case RunFileRole::kOutput:
+            return "an output file";
+        case RunFileRole::kHistory:
+            return "a history file";
+        case RunFileRole::kTable:
+            return "the AUTS table";
     }
     return "a file";
 }
 
-void note_run_file(RunFileRole role, const std::string& name) { g_files.emplace_back(role, name); }
+void note_run_file(RunFileRole role, const std::string& name) {
+    g_files.emplace_back(role, name);
+}
 
 void claim_run_file(RunFileRole role, const std::string& name, const char* what) {
     if (const auto taken = run_file_role(name)) {
-        if (*taken == role) fatal(CARD_ERROR, "%s %s is named twice in the run", what, name.c_str());
+        if (*taken == role)
+            fatal(CARD_ERROR, "%s %s is named twice in the run", what, name.c_str());
         fatal(CARD_ERROR, "%s %s is %s of the run", what, name.c_str(), run_file_role_name(*taken));
     }
     note_run_file(role, name);
@@ -61,8 +71,11 @@ bool is_trace_file(const std::string& name) {
     std::FILE* f = std::fopen(name.c_str(), "rb");
     if (!f) return false;
     seis::Header h{};
-    const bool whole = seis::read_words(f, h.data(), seis::kHeaderWords) == static_cast<size_t>(seis::kHeaderWords);
+    const bool whole = seis::read_words(f, h.data(), seis::kHeaderWords) ==
+                       static_cast<size_t>(seis::kHeaderWords);
     std::fclose(f);
-    return whole && seis::record_words(seis::word(h, seis::kRecordIndexCode), seis::word(h, seis::kRecordKeyWord)) &&
+    return whole &&
+           seis::record_words(seis::word(h, seis::kRecordIndexCode),
+                              seis::word(h, seis::kRecordKeyWord)) &&
            seis::word(h, seis::kSampleCount) > 0;
 }

@@ -132,6 +132,12 @@ void delete_namelists() {
     g_buffers.reset();
 }
 
-TempName& temporary_list() { return *g_temporaries; }
-TempName& history_list() { return *g_history; }
-TempName& buffer_list() { return *g_buffers; }
+TempName& temporary_list() {
+    return *g_temporaries;
+}
+TempName& history_list() {
+    return *g_history;
+}
+TempName& buffer_list() {
+    return *g_buffers;
+}

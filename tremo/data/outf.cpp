@@ -34,7 +34,9 @@ std::optional<std::string> old_history(const std::string& output) {
 }
 }  // namespace
 
-void init_outf() { forget_operation_files(); }
+void init_outf() {
+    forget_operation_files();
+}
 
 // ---------------------------------------------------------------- Outf
 
@@ -42,7 +44,9 @@ Outf::Outf(def_cardtype card, std::shared_ptr<NameList> names) : InpfOutf(card, 
     print(DEBUG, "Outf ");
 }
 
-Outf::~Outf() { print(DEBUG, "~Outf "); }
+Outf::~Outf() {
+    print(DEBUG, "~Outf ");
+}
 
 void Outf::preproc() {
     const std::string* name = current_name();
@@ -177,7 +181,8 @@ OutfTemp::OutfTemp() : Outf(OUTFTEMP, std::make_shared<NameList>()) {
     const NameList& inputs = *cur_inpf_filename;
     int count = std::max<int>(cur_total_repeatshot(), static_cast<int>(inputs.size()));
     for (int i = 0; i < count; ++i) {
-        const std::string& base = inputs[std::min<size_t>(static_cast<size_t>(i), inputs.size() - 1)];
+        const std::string& base =
+            inputs[std::min<size_t>(static_cast<size_t>(i), inputs.size() - 1)];
         seismic_filename->push_back(temporary_list().unique_filename(base));
         print(OUTLIST, "%s  ", seismic_filename->back().c_str());
     }
@@ -186,7 +191,9 @@ OutfTemp::OutfTemp() : Outf(OUTFTEMP, std::make_shared<NameList>()) {
     lastphase_outf_filename = seismic_filename;
 }
 
-OutfTemp::~OutfTemp() { print(DEBUG, "~OutfTemp "); }
+OutfTemp::~OutfTemp() {
+    print(DEBUG, "~OutfTemp ");
+}
 
 void OutfTemp::preproc() {
     const std::string* name = current_name();

@@ -131,7 +131,8 @@ bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16
         fatal(ERROR, "%s", message.c_str());
     }
     if (s < 0 || s > capacity)
-        fatal(ERROR, "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
+        fatal(ERROR,
+              "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               name.c_str(), s, capacity);
     got = seis::read_words(stream, t.data.get(), static_cast<size_t>(s));
     if (got < static_cast<size_t>(s)) {
@@ -255,7 +256,8 @@ bool InputFile::gettrace_at(int64_t position) {
     const int s = trace->word(seis::kSampleCount);
     check_samples(position / static_cast<int64_t>(want), s);
     if (s > trace->sample_size)
-        fatal(ERROR, "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
+        fatal(ERROR,
+              "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               filename.c_str(), s, trace->sample_size);
     seis::decode_words(raw.data() + seis::kHeaderBytes, trace->data.get(), static_cast<size_t>(s));
     std::fill(trace->data.get() + s, trace->data.get() + trace->sample_size, int16_t{0});
@@ -279,8 +281,8 @@ int InputFile::resetfile(int16_t record) {
             return count;
         }
         if (record < r) {
-            print(WARNING, "%s%d%s\n%s%d\n", "Record# ", record, " is missing in input seismic data set",
-                  "Processing will begin at record# ", r);
+            print(WARNING, "%s%d%s\n%s%d\n", "Record# ", record,
+                  " is missing in input seismic data set", "Processing will begin at record# ", r);
             seekfile(-back, SEEK_CUR);
             return count;
         }
@@ -296,7 +298,9 @@ OutputFile::OutputFile(const std::string& name, bool last, bool is_result)
     print(DEBUG, "Outputfile(%s, %s", filename.c_str(), lastoutf ? "TRUE) " : "FALSE) ");
 }
 
-OutputFile::~OutputFile() { print(DEBUG, "~Outputfile(%s) ", filename.c_str()); }
+OutputFile::~OutputFile() {
+    print(DEBUG, "~Outputfile(%s) ", filename.c_str());
+}
 
 void OutputFile::close_output() {
     if (!stream) return;
@@ -358,7 +362,9 @@ OutInpFile::OutInpFile(const std::string& name, bool last) : OutputFile(name, la
     print(DEBUG, "OutInpfile(%s) ", filename.c_str());
 }
 
-OutInpFile::~OutInpFile() { print(DEBUG, "~OutInpfile(%s) ", filename.c_str()); }
+OutInpFile::~OutInpFile() {
+    print(DEBUG, "~OutInpfile(%s) ", filename.c_str());
+}
 
 void OutInpFile::openfile() {
     closefile();

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 int16_t opt_size_for(int samp) {
     const int h = samp / 2;
     for (int16_t n : {128, 256, 512, 1024, 2048})

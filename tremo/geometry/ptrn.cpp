@@ -26,10 +26,13 @@ SortBase::SortBase(def_cardtype card) : Process(card, false) {
     print(DEBUG, "SortBase ");
     if (card != RSRT && card != SORT) fatal(CODE_ERROR, "SortBase(): Wrong argument");
     if (num_cardword > 6)
-        fatal(CARD_ERROR, "%s", card == RSRT ? "*RSRT: Too many parameters" : "*SORT: Too many parameters");
+        fatal(CARD_ERROR, "%s",
+              card == RSRT ? "*RSRT: Too many parameters" : "*SORT: Too many parameters");
 }
 
-SortBase::~SortBase() { print(DEBUG, "~SortBase "); }
+SortBase::~SortBase() {
+    print(DEBUG, "~SortBase ");
+}
 
 void SortBase::read_record_divider(const char* operation) {
     record_divider = int_cardword(5);
@@ -40,7 +43,9 @@ void SortBase::read_record_divider(const char* operation) {
 // ---------------------------------------------------------------- Ptrn
 
 namespace {
-bool is_sort_word(int w) { return w == 8 || w == 12 || w == 19 || w == 86 || w == 87 || w == 92; }
+bool is_sort_word(int w) {
+    return w == 8 || w == 12 || w == 19 || w == 86 || w == 87 || w == 92;
+}
 }  // namespace
 
 Ptrn::Ptrn(def_cardtype card) : SortBase(card) {
@@ -89,7 +94,9 @@ Ptrn::Ptrn(def_cardtype card) : SortBase(card) {
     ptrn_info();
 }
 
-Ptrn::~Ptrn() { print(DEBUG, "~Ptrn "); }
+Ptrn::~Ptrn() {
+    print(DEBUG, "~Ptrn ");
+}
 
 // Silent pass: the PTRN card, checked, then the PN cards that follow it, counted.
 DataCardCount Ptrn::count_pn() {
@@ -148,7 +155,8 @@ void Ptrn::read_pn(const Card& card, int index) {
         const int n = card.int_word(4 + 3 * j);
         const int d = card.int_word(5 + 3 * j);
         for (int i = 0; i < n; ++i) {
-            if (c >= total_channel) fatal(CARD_ERROR, "PN: Defined channels exceed %d", total_channel);
+            if (c >= total_channel)
+                fatal(CARD_ERROR, "PN: Defined channels exceed %d", total_channel);
             row[static_cast<size_t>(c++)] = static_cast<int16_t>(s);
             s = static_cast<int16_t>(s + d);
         }
@@ -175,7 +183,9 @@ void Ptrn::ptrn_info() const {
     print(OUTLIST, "    Station spacing          =%8.4lf\n", static_cast<double>(geophone_spacing));
     print(OUTLIST, "    Total recording channels = %d\n", total_channel);
     print(OUTLIST, "    Measurement Unit         = %s",
-          unit == 0 ? "Feet\n" : unit == 1 ? "Meters\n" : "Undefined\n");
+          unit == 0   ? "Feet\n"
+          : unit == 1 ? "Meters\n"
+                      : "Undefined\n");
     print(OUTLIST, "  PN: Total shot-receiver patterns = %d\n", total_pn);
     for (size_t p = 0; p < ptrn_number.size(); ++p) {
         print(OUTLIST, "    Pattern # %1d : ", ptrn_number[p]);

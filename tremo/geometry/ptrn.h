@@ -26,7 +26,7 @@ sortcardtype define_sort_datacard(const Card& card);
 sortcardtype next_sort_datacard(bool outlist);
 
 class SortBase : public Process {
-public:
+  public:
     explicit SortBase(def_cardtype card);
     ~SortBase() override;
 
@@ -36,7 +36,7 @@ public:
     int16_t record_direction = 1;
     int16_t record_divider = 1;
 
-protected:
+  protected:
     // Field# 5 of the operation card, refused unless it is a positive divider.
     void read_record_divider(const char* operation);
 
@@ -44,7 +44,7 @@ protected:
 };
 
 class Ptrn : public SortBase {
-public:
+  public:
     explicit Ptrn(def_cardtype card);
     ~Ptrn() override;
 
@@ -54,14 +54,14 @@ public:
 
     float geophone_spacing = 0;
     int16_t total_channel = 24;
-    int16_t unit = 0;      // 0 feet, 1 meters, other: undefined
-    int16_t hormult = 1;   // common horizontal multiplier
+    int16_t unit = 0;     // 0 feet, 1 meters, other: undefined
+    int16_t hormult = 1;  // common horizontal multiplier
     int16_t total_pn = 0;
     std::vector<int16_t> ptrn_number;
     std::vector<int16_t> shot_ptrn;
     std::vector<std::vector<int16_t>> rece_ptrn;  // [pattern][channel - 1], relative stations
 
-private:
+  private:
     DataCardCount count_pn();
     void ptrn_allocate();
     void read_pn(const Card& card, int index);

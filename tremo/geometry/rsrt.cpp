@@ -14,18 +14,21 @@ Rsrt::Rsrt() : SortBase(RSRT) {
     if (num_cardword >= 2) {
         const int w = int_cardword(1);
         if (w < 1 || w > seis::kHeaderWords)
-            fatal(CARD_ERROR, "*RSRT: Record word# (Field# 1) must lie from 1 to %d", seis::kHeaderWords);
+            fatal(CARD_ERROR, "*RSRT: Record word# (Field# 1) must lie from 1 to %d",
+                  seis::kHeaderWords);
         record_code = static_cast<int16_t>(w - 1);
     }
     if (num_cardword >= 3) {
         const int w = int_cardword(2);
         if (w < 0 || w > seis::kHeaderWords)
-            fatal(CARD_ERROR, "*RSRT: Trace word# (Field# 2) must lie from 0 to %d", seis::kHeaderWords);
+            fatal(CARD_ERROR, "*RSRT: Trace word# (Field# 2) must lie from 0 to %d",
+                  seis::kHeaderWords);
         trace_code = static_cast<int16_t>(w - 1);
     }
     if (num_cardword >= 4) {
         record_direction = int_cardword(3);
-        if (record_direction != 1 && record_direction != -1) fatal(CARD_ERROR, "Field# 3 is invalid");
+        if (record_direction != 1 && record_direction != -1)
+            fatal(CARD_ERROR, "Field# 3 is invalid");
     }
     if (num_cardword >= 5) {
         trace_direction = int_cardword(4);
@@ -35,13 +38,16 @@ Rsrt::Rsrt() : SortBase(RSRT) {
     read_next_defcard();
 }
 
-Rsrt::~Rsrt() { print(DEBUG, "~Rsrt "); }
+Rsrt::~Rsrt() {
+    print(DEBUG, "~Rsrt ");
+}
 
 void Rsrt::preproc() {
     print(ALL, "\n*Rsrt ");
-    inpfscan = std::make_unique<InpfScan>(record_code, trace_code, trace_direction, record_direction,
-                                          record_divider);
-    tracesort = std::make_unique<TraceSort>(&inpfscan->table(), record_code, trace_code, trace_direction);
+    inpfscan = std::make_unique<InpfScan>(record_code, trace_code, trace_direction,
+                                          record_direction, record_divider);
+    tracesort =
+        std::make_unique<TraceSort>(&inpfscan->table(), record_code, trace_code, trace_direction);
     // Every trace scanned is sorted: only what comes out is stated.
     print_fold_range("*Rsrt", inpfscan->table(), record_code);
 }

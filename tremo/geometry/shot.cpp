@@ -11,13 +11,19 @@
 
 namespace {
 
-int offset_field(sortcardtype card) { return card == SN ? SN_OFFSET_FIELD : SNSN_OFFSET_FIELD; }
+int offset_field(sortcardtype card) {
+    return card == SN ? SN_OFFSET_FIELD : SNSN_OFFSET_FIELD;
+}
 
-bool fits16(long v) { return v >= -32768 && v <= 32767; }
+bool fits16(long v) {
+    return v >= -32768 && v <= 32767;
+}
 
 }  // namespace
 
-int Shot::rn_field(sortcardtype card) { return offset_field(card) + 2; }
+int Shot::rn_field(sortcardtype card) {
+    return offset_field(card) + 2;
+}
 
 Shot::Shot(def_cardtype card) : Ptrn(card) {
     print(DEBUG, "Shot ");
@@ -37,7 +43,9 @@ Shot::Shot(def_cardtype card) : Ptrn(card) {
     }
 }
 
-Shot::~Shot() { print(DEBUG, "~Shot "); }
+Shot::~Shot() {
+    print(DEBUG, "~Shot ");
+}
 
 // First silent pass: the SHOT card, then the SN and SNSN cards, checked; the
 // repeat shots they name, in the order met.
@@ -74,7 +82,8 @@ DataCardCount Shot::find_total_repeatshot() {
         }
         check_ptrn_number(card.has(k) ? card.int_word(k) : 1);
         const int16_t r = card.has(k + 3) ? card.int_word(k + 3) : static_cast<int16_t>(1);
-        if (std::find(repeatshot_number.begin(), repeatshot_number.end(), r) == repeatshot_number.end())
+        if (std::find(repeatshot_number.begin(), repeatshot_number.end(), r) ==
+            repeatshot_number.end())
             repeatshot_number.push_back(r);
         ++sn_linecount;
         return true;
@@ -106,7 +115,8 @@ void Shot::find_total_trace() {
         long& n = count[static_cast<size_t>(find_repeatshot_index(r))];
         n += good;
         if (n > SortTable::MAX_TRACES)
-            fatal(CARD_ERROR, "Repeat shot #%d: more than %d traces to sort", r, SortTable::MAX_TRACES);
+            fatal(CARD_ERROR, "Repeat shot #%d: more than %d traces to sort", r,
+                  SortTable::MAX_TRACES);
         if (ssns > 32767) fatal(CARD_ERROR, "More than %d SSNs", 32767);
         return true;
     });
@@ -120,7 +130,8 @@ int Shot::num_goodtrace(const Card& card, int b) {
         if (hormult == 0) fatal(CARD_ERROR, "Cannot find 16-bit multiplier for in-line offset");
         if (card.has(b + 1)) {
             hormult = multiplier(card.words[static_cast<size_t>(b) + 1].c_str());
-            if (hormult == 0) fatal(CARD_ERROR, "Cannot find 16-bit multiplier for perpendicular offset");
+            if (hormult == 0)
+                fatal(CARD_ERROR, "Cannot find 16-bit multiplier for perpendicular offset");
         }
     }
     int omitted = 0;
@@ -206,15 +217,20 @@ void Shot::build_sort_table(SnCard& sn, long position, int pn_index, int rn_inde
                       c, 32767);
             auto key = [&](int code) -> long {
                 switch (code + 1) {
-                    case 8: return c;
-                    case 12: return u;
-                    case 19: return v;
-                    case 86: return r;
+                    case 8:
+                        return c;
+                    case 12:
+                        return u;
+                    case 19:
+                        return v;
+                    case 86:
+                        return r;
                     case 87:
                         return sn.cur_shot;
                     case 92:
                         return sn.cur_ssn;
-                    default: return input_order++;
+                    default:
+                        return input_order++;
                 }
             };
             const long record = key(record_code);
@@ -224,8 +240,8 @@ void Shot::build_sort_table(SnCard& sn, long position, int pn_index, int rn_inde
                       "Record key %ld (word# %d) of SSN %d channel %d cannot be sorted "
                       "(keys lie from %d to %d, from %d to %d in decreasing order)",
                       record, record_code + 1, sn.cur_ssn, c, -32768, 32766, -32766, 32767);
-            const int e = tbl.primary_sort(record_direction == -1 ? -record : record,
-                                           static_cast<int>(trc));
+            const int e =
+                tbl.primary_sort(record_direction == -1 ? -record : record, static_cast<int>(trc));
             word92[ri][static_cast<size_t>(e)] = sn.cur_ssn;
             word8[ri][static_cast<size_t>(e)] = static_cast<int16_t>(c);
             word87[ri][static_cast<size_t>(e)] = sn.cur_shot;
@@ -252,6 +268,7 @@ int Shot::find_repeatshot_index(int r) const {
 // SSNs increase along the deck, so ssn_list is sorted.
 long Shot::find_cardfilepos(int w92) const {
     auto it = std::lower_bound(ssn_list.begin(), ssn_list.end(), w92);
-    if (it != ssn_list.end() && *it == w92) return cardfilepos[static_cast<size_t>(it - ssn_list.begin())];
+    if (it != ssn_list.end() && *it == w92)
+        return cardfilepos[static_cast<size_t>(it - ssn_list.begin())];
     fatal(CODE_ERROR, "find_cardfilepos: Cannot find w92(%d)", w92);
 }

@@ -20,7 +20,7 @@
 #include "tremo/geometry/sortable.h"
 
 class Shot : public Ptrn {
-public:
+  public:
     explicit Shot(def_cardtype card);
     ~Shot() override;
 
@@ -51,7 +51,7 @@ public:
     std::vector<int16_t> repeatshot_number;
     int16_t total_repeatshot = 0;
 
-private:
+  private:
     DataCardCount find_total_repeatshot();
     void find_total_trace();
     int num_goodtrace(const Card& card, int b);

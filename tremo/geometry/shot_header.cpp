@@ -2,8 +2,8 @@
 #include "common/trace_format.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/trace.h"
 #include "tremo/data/params.h"
+#include "tremo/data/trace.h"
 #include "tremo/geometry/shot.h"
 #include "tremo/geometry/shotutil.h"
 

@@ -78,13 +78,15 @@ int num_omit_channel(const Card& card, int first_field, int total_channel) {
         if (first > total_channel)
             fatal(CARD_ERROR, "Omitted channel (Field# %d) > total_channel (%d)", f, total_channel);
         if (last > total_channel)
-            fatal(CARD_ERROR, "Omitted channel (Field# %d) > total_channel (%d)", f + 1, total_channel);
+            fatal(CARD_ERROR, "Omitted channel (Field# %d) > total_channel (%d)", f + 1,
+                  total_channel);
         if (first < 1) fatal(CARD_ERROR, "Omitted channel (Field# %d) < 1", f);
         if (last < first)
             fatal(CARD_ERROR, "First (Field# %d) > Last (Field# %d) omitted channel", f, f + 1);
         for (int c = first; c <= last; ++c) {
             if (seen[static_cast<size_t>(c)]) continue;
-            if (count >= total_channel) fatal(CARD_ERROR, "Total omitted channels > %d", total_channel);
+            if (count >= total_channel)
+                fatal(CARD_ERROR, "Total omitted channels > %d", total_channel);
             seen[static_cast<size_t>(c)] = true;
             ++count;
         }

@@ -64,7 +64,9 @@ Sort::Sort() : Shot(SORT) {
     }
 }
 
-Sort::~Sort() { print(DEBUG, "~Sort "); }
+Sort::~Sort() {
+    print(DEBUG, "~Sort ");
+}
 
 void Sort::mark_taken(const InpfScan& scan, size_t ri) {
     const SortTable& s = *scan.tbl;
@@ -103,14 +105,15 @@ void Sort::correct_sorttable(const InpfScan& scan, size_t ri) {
 void Sort::preproc() {
     print(ALL, "\n*Sort  Please wait for scanning data");
     if (total_channel != chan)
-        fatal(ERROR, "Total_channels in PTRN-card (%d) not the same as input data (%d)", total_channel,
-              chan);
+        fatal(ERROR, "Total_channels in PTRN-card (%d) not the same as input data (%d)",
+              total_channel, chan);
     // Each repeat shot's table is matched against the file it reads: the
     // same input for all in the first phase, a file of its own in a later one.
     if (!cur_inputfile) fatal(CODE_ERROR, "Sort::preproc: no input file");
     const bool new_scan = !scan || scanned_file != cur_inputfile->name();
     if (new_scan) {
-        scan = std::make_unique<InpfScan>(seis::idx(seis::kSourceSequence), seis::idx(seis::kChannel), 0, 1, 1);
+        scan = std::make_unique<InpfScan>(seis::idx(seis::kSourceSequence),
+                                          seis::idx(seis::kChannel), 0, 1, 1);
         scanned_file = cur_inputfile->name();
         taken.assign(scan->tbl->nexttrace_index.size(), false);
     }

@@ -13,7 +13,7 @@
 class InpfScan;
 
 class Sort : public Shot {
-public:
+  public:
     Sort();
     ~Sort() override;
     void preproc() override;
@@ -23,7 +23,7 @@ public:
     uint8_t geophone_flag = 0;  // 1: print the shot-receiver diagram
     uint8_t record_flag = 0;    // 1: print the sorted record table
 
-private:
+  private:
     void print_table();
     void geophone_diagram() const;
     void record_table() const;

@@ -19,7 +19,9 @@ Nmot::Nmot() : Process(NMOT, true) {
     read_next_defcard();
 }
 
-Nmot::~Nmot() { print(DEBUG, "~Nmot "); }
+Nmot::~Nmot() {
+    print(DEBUG, "~Nmot ");
+}
 
 // Silent pass: checks the VELF cards' names, field counts and CDP order and
 // counts the functions; listed pass: reads the pairs of every function.

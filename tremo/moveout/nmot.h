@@ -13,14 +13,14 @@
 #include "tremo/moveout/velocity.h"
 
 class Nmot : public Process {
-public:
+  public:
     Nmot();
     ~Nmot() override;
     void preproc() override;
     void proc() override;
     void postproc() override;
 
-private:
+  private:
     void read_velf_cards();
     void assign_cdp(const Card& card);
     void nmot_info() const;

@@ -15,20 +15,23 @@
 // ---------------------------------------------------------------- kernels
 
 void auts_pass(const std::vector<std::vector<int16_t>>& xcor,
-               const std::vector<std::vector<int16_t>>& rece_index, const std::vector<int16_t>& nrece,
-               std::vector<float>& shot_auts, std::vector<float>& rece_auts) {
+               const std::vector<std::vector<int16_t>>& rece_index,
+               const std::vector<int16_t>& nrece, std::vector<float>& shot_auts,
+               std::vector<float>& rece_auts) {
     for (size_t s = 0; s < xcor.size(); ++s) {
         shot_auts[s] = 0.0f;
         if (xcor[s].empty()) continue;
         float sum = 0.0f;
         for (size_t j = 0; j < xcor[s].size(); ++j)
-            sum += static_cast<float>(xcor[s][j]) - rece_auts[static_cast<size_t>(rece_index[s][j])];
+            sum +=
+                static_cast<float>(xcor[s][j]) - rece_auts[static_cast<size_t>(rece_index[s][j])];
         shot_auts[s] = sum / static_cast<float>(xcor[s].size());
     }
     std::fill(rece_auts.begin(), rece_auts.end(), 0.0f);
     for (size_t s = 0; s < xcor.size(); ++s)
         for (size_t j = 0; j < xcor[s].size(); ++j)
-            rece_auts[static_cast<size_t>(rece_index[s][j])] += static_cast<float>(xcor[s][j]) - shot_auts[s];
+            rece_auts[static_cast<size_t>(rece_index[s][j])] +=
+                static_cast<float>(xcor[s][j]) - shot_auts[s];
     for (size_t r = 0; r < rece_auts.size(); ++r)
         if (nrece[r] > 0) rece_auts[r] /= static_cast<float>(nrece[r]);
 }
@@ -66,7 +69,9 @@ Auts::Auts() : AutsRese(AUTS) {
     read_next_defcard();
 }
 
-Auts::~Auts() { print(DEBUG, "~Auts "); }
+Auts::~Auts() {
+    print(DEBUG, "~Auts ");
+}
 
 void Auts::assign_auts_parameter() {
     if (num_cardword > 9) fatal(CARD_ERROR, "*AUTS: Too many parameter");
@@ -126,7 +131,8 @@ void Auts::read_gcen_cards() {
             if (t - gatesize / 2 < limit)
                 fatal(CARD_ERROR, "GCEN: GateCenter - HalfGateSize - StaticLimit < 0");
             if (t + gatesize / 2 + limit > proc_recordlength)
-                fatal(CARD_ERROR, "GCEN: GateCenter + HalfGateSize + StaticLimit > %d ms", proc_recordlength);
+                fatal(CARD_ERROR, "GCEN: GateCenter + HalfGateSize + StaticLimit > %d ms",
+                      proc_recordlength);
             previous = cdp;
             ++numgatefn;
         }
@@ -151,7 +157,8 @@ void Auts::auts_info() const {
     print(OUTLIST, "    Static limit                  = %d ms\n", limit);
     print(OUTLIST, "    Gate size                     = %d ms\n", gatesize);
     print(OUTLIST, "    #iterations                   = %d\n", iteration);
-    print(OUTLIST, "    X-correlation coeff. threshold = %4.2lf\n", static_cast<double>(xcor_threshold));
+    print(OUTLIST, "    X-correlation coeff. threshold = %4.2lf\n",
+          static_cast<double>(xcor_threshold));
     print(OUTLIST, "    Pilot Trace : #CDPs           = %d\n", cdppilot);
     print(OUTLIST, "                  Minimum Offset  = %4.2lf\n", static_cast<double>(minoffset));
     print(OUTLIST, "                  Maximum Offset  = %4.2lf\n", static_cast<double>(maxoffset));
@@ -283,7 +290,9 @@ void Auts::postproc() {
     print(ALL, "\n*Auts ");
     pilot.reset();
     if (num_outside > 0)
-        print(ALL, "\nAuts: %d measurement(s) outside the survey ranges or the channels of a source left out",
+        print(ALL,
+              "\nAuts: %d measurement(s) outside the survey ranges or the channels of a source "
+              "left out",
               num_outside);
     init_static();
     for (int i = 1; i <= iteration; ++i) {
@@ -294,7 +303,9 @@ void Auts::postproc() {
     if (cur_total_repeatshot() == cur_repeatshot + 1) auts_deallocate();
 }
 
-void Auts::init_static() { std::fill(rece_auts.begin(), rece_auts.end(), 0.0f); }
+void Auts::init_static() {
+    std::fill(rece_auts.begin(), rece_auts.end(), 0.0f);
+}
 
 void Auts::auts_iterative() {
     auts_pass(xcor, rece_index, nrece, shot_auts, rece_auts);
@@ -309,8 +320,9 @@ void Auts::output_auts_table() {
     // A result of the run: put in place with the outputs when the run ends.
     std::FILE* f = open_result(auts_file, ResultKind::kText, "output Auts-table file").stream();
     if (!f) fatal(ERROR, "Cannot open output Auts-table file \"%s\"", auts_file.c_str());
-    std::fprintf(f, "%s\n%s\n%10d%10d%10d%10d", "AUTS TABLE:", "   MinShot   MaxShot   MinRece   MaxRece",
-                 ranges[0], ranges[1], ranges[2], ranges[3]);
+    std::fprintf(f, "%s\n%s\n%10d%10d%10d%10d",
+                 "AUTS TABLE:", "   MinShot   MaxShot   MinRece   MaxRece", ranges[0], ranges[1],
+                 ranges[2], ranges[3]);
     list_auts(f);
     const bool failed = std::ferror(f) != 0;
     if (std::fflush(f) != 0 || failed)

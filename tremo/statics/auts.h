@@ -20,22 +20,23 @@ enum autscardtype { PERC = 0, GCEN = 1, END_AUTS = 2 };
 // the mean of the shifts less the new source statics.  xcor[s] holds the
 // shifts of source s, rece_index[s] their receiver indexes.
 void auts_pass(const std::vector<std::vector<int16_t>>& xcor,
-               const std::vector<std::vector<int16_t>>& rece_index, const std::vector<int16_t>& nrece,
-               std::vector<float>& shot_auts, std::vector<float>& rece_auts);
+               const std::vector<std::vector<int16_t>>& rece_index,
+               const std::vector<int16_t>& nrece, std::vector<float>& shot_auts,
+               std::vector<float>& rece_auts);
 
 // The receiver and source blocks of the AUTS table.
 void list_auts_blocks(std::FILE* f, int16_t min_shotnum, const std::vector<float>& shot_auts,
                       int16_t min_recenum, const std::vector<float>& rece_auts);
 
 class Auts : public AutsRese {
-public:
+  public:
     Auts();
     ~Auts() override;
     void preproc() override;
     void proc() override;
     void postproc() override;
 
-private:
+  private:
     void assign_auts_parameter();
     void read_gcen_cards();
     void auts_info() const;
@@ -62,6 +63,6 @@ private:
     int16_t nstart = 0;
     float p_autocor = 0.0f;
 
-    int num_outside = 0;                    // measurements outside the survey ranges
-    int16_t ranges[4] = {};                 // words 84, 85, 82, 83 for the table file
+    int num_outside = 0;     // measurements outside the survey ranges
+    int16_t ranges[4] = {};  // words 84, 85, 82, 83 for the table file
 };

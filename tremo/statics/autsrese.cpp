@@ -28,8 +28,8 @@ int16_t interp_gatetime(int16_t cdp, int16_t n, const int16_t* cdps, const int16
     }
     if (i == 0) return static_cast<int16_t>(times[0] - h);
     if (i == n) return static_cast<int16_t>(times[n - 1] - h);
-    const float slope = static_cast<float>(times[i] - times[i - 1]) /
-                        static_cast<float>(cdps[i] - cdps[i - 1]);
+    const float slope =
+        static_cast<float>(times[i] - times[i - 1]) / static_cast<float>(cdps[i] - cdps[i - 1]);
     const float t = static_cast<float>(times[i]) - static_cast<float>(cdps[i] - cdp) * slope -
                     static_cast<float>(h);
     return seis::trunc16(t);
@@ -124,12 +124,13 @@ void AutsRese::start_listing_line() const {
 
 void AutsRese::perc_info() const {
     print(OUTLIST, "                  CDP-Weight :");
-    for (int i = 0; i < cdppilot; ++i) print(OUTLIST, " %4.2lf", static_cast<double>(perc[static_cast<size_t>(i)]));
+    for (int i = 0; i < cdppilot; ++i)
+        print(OUTLIST, " %4.2lf", static_cast<double>(perc[static_cast<size_t>(i)]));
     print(OUTLIST, "\n");
 }
 
-int16_t AutsRese::cross_correlate(int start, int size, float pilot_energy, const int16_t* pilot_samples,
-                                  const int16_t* data, bool& fail) {
+int16_t AutsRese::cross_correlate(int start, int size, float pilot_energy,
+                                  const int16_t* pilot_samples, const int16_t* data, bool& fail) {
     return xcor_shift(limit, xcor_threshold, start, size, pilot_energy, pilot_samples, data,
                       proc_samp, fail);
 }

@@ -31,11 +31,11 @@ int16_t xcor_shift(int16_t limit, float threshold, int start, int size, float pi
 bool normalize_weights(float* w, int n);
 
 class AutsRese : public Process {
-public:
+  public:
     explicit AutsRese(def_cardtype definition_card);
     ~AutsRese() override;
 
-protected:
+  protected:
     void assign_perc_parameter(const Card& card);
     void perc_info() const;
     // cdppilot from the card's field, an even value made odd with a warning.

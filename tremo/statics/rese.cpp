@@ -16,8 +16,8 @@ int16_t interp_gatesize(int16_t cdp, int16_t n, const int16_t* cdps, const int16
     }
     if (i == 0) return sizes[0];
     if (i == n) return sizes[n - 1];
-    const float slope = static_cast<float>(sizes[i] - sizes[i - 1]) /
-                        static_cast<float>(cdps[i] - cdps[i - 1]);
+    const float slope =
+        static_cast<float>(sizes[i] - sizes[i - 1]) / static_cast<float>(cdps[i] - cdps[i - 1]);
     const float drop = static_cast<float>(cdps[i] - cdp) * slope;
     return static_cast<int16_t>(sizes[i] - seis::trunc32(drop));
 }
@@ -37,7 +37,9 @@ Rese::Rese() : AutsRese(RESE), edit(cur_defcard == EDWA) {
     read_next_defcard();
 }
 
-Rese::~Rese() { print(DEBUG, edit ? "~Edwa " : "~Rese "); }
+Rese::~Rese() {
+    print(DEBUG, edit ? "~Edwa " : "~Rese ");
+}
 
 void Rese::assign_rese_parameter() {
     if (num_cardword > 7) fatal(CARD_ERROR, "*%s: Too many parameter", name());
@@ -91,8 +93,8 @@ void Rese::read_gate_cards() {
             numgate = static_cast<int16_t>(pairs);
         }
         if (pairs != numgate)
-            fatal(CARD_ERROR, "Wrong # of Gate time-size pairs (pre-defined in *%s-card = %d)", name(),
-                  numgate);
+            fatal(CARD_ERROR, "Wrong # of Gate time-size pairs (pre-defined in *%s-card = %d)",
+                  name(), numgate);
         const int cdp = card.int_word(1);
         if (cdp <= previous) fatal(CARD_ERROR, "GATE: CDP must be increasing");
         previous = cdp;
@@ -102,7 +104,8 @@ void Rese::read_gate_cards() {
             if (centre - half < limit)
                 fatal(CARD_ERROR, "GATE: GateCenter - HalfGateSize - StaticLimit < 0");
             if (centre + half + limit > proc_recordlength)
-                fatal(CARD_ERROR, "GATE: GateCenter + HalfGateSize + StaticLimit > %d ms", proc_recordlength);
+                fatal(CARD_ERROR, "GATE: GateCenter + HalfGateSize + StaticLimit > %d ms",
+                      proc_recordlength);
         }
         ++numgatefn;
         return true;
@@ -136,7 +139,8 @@ void Rese::read_gate_cards() {
 void Rese::rese_info() const {
     print(OUTLIST, edit ? "  Wavelet Edit (EDWA) Procedure:\n" : "  Residual Static Procedure:\n");
     print(OUTLIST, "    Static limit                  = %d ms\n", limit);
-    print(OUTLIST, "    X-correlation coeff. threshold = %4.2lf\n", static_cast<double>(xcor_threshold));
+    print(OUTLIST, "    X-correlation coeff. threshold = %4.2lf\n",
+          static_cast<double>(xcor_threshold));
     print(OUTLIST, "    Pilot Trace : #CDPs           = %d\n", cdppilot);
     print(OUTLIST, "                  Minimum Offset  = %lf\n", static_cast<double>(minoffset));
     print(OUTLIST, "                  Maximum Offset  = %lf\n", static_cast<double>(maxoffset));
@@ -150,7 +154,8 @@ void Rese::rese_info() const {
     print(OUTLIST, "\n");
     for (size_t e = 0; e < gatecdp.size(); ++e) {
         print(OUTLIST, "     %4d", gatecdp[e]);
-        for (size_t k = 0; k < gatetime.size(); ++k) print(OUTLIST, "  %7d  %7d", gatetime[k][e], gatesize[k][e]);
+        for (size_t k = 0; k < gatetime.size(); ++k)
+            print(OUTLIST, "  %7d  %7d", gatetime[k][e], gatesize[k][e]);
         print(OUTLIST, "\n");
     }
 }
@@ -178,7 +183,8 @@ bool Rese::rese_get_pilot() {
             if (cur_gatesize[k] <= 0) continue;
             nstart[k] = interp_gatetime(pilotcdp, numgatefn, gatecdp.data(), gatetime[k].data(),
                                         cur_gatesize[k]);
-            p_autocor[k] = pilot_autocor(nstart[k], cur_gatesize[k], pilottrace->data.get(), proc_samp);
+            p_autocor[k] =
+                pilot_autocor(nstart[k], cur_gatesize[k], pilottrace->data.get(), proc_samp);
             if (p_autocor[k] != 0.0f) usable = true;
         }
         if (usable) return true;
@@ -207,7 +213,8 @@ void Rese::proc() {
     const int16_t record = trace->header[static_cast<size_t>(record_index)];
     // Once the pilots are used up, pilotcdp may still name a CDP whose pilot
     // was skipped for want of a gate: its traces are not measured.
-    if (input_pilot_trace && record == pilotcdp && trace->word(seis::kTraceId) == seis::kLiveTrace) {
+    if (input_pilot_trace && record == pilotcdp &&
+        trace->word(seis::kTraceId) == seis::kLiveTrace) {
         int sum = 0;
         int count = 0;
         for (size_t k = 0; k < cur_gatesize.size(); ++k) {

@@ -16,7 +16,7 @@
 int16_t interp_gatesize(int16_t cdp, int16_t n, const int16_t* cdps, const int16_t* sizes);
 
 class Rese : public AutsRese {
-public:
+  public:
     // Kinds of the data cards (END_RESE: an operation card or the end of the deck).
     enum resecardtype { PERC = 0, GATE = 1, END_RESE = 2 };
 
@@ -26,7 +26,7 @@ public:
     void proc() override;
     void postproc() override;
 
-private:
+  private:
     void assign_rese_parameter();
     void read_gate_cards();
     void rese_info() const;

@@ -55,7 +55,8 @@ std::vector<std::string> split(const char* line) {
         while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v') ++p;
         if (!*p) break;
         const char* start = p;
-        while (*p && !(*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v'))
+        while (*p &&
+               !(*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n' || *p == '\f' || *p == '\v'))
             ++p;
         words.emplace_back(start, p);
     }
@@ -89,12 +90,17 @@ Line read_line(std::FILE* f, char (&buffer)[MAX_STRLEN]) {
 
 }  // namespace
 
-int AutsTable::shot(int16_t ssn) const { return table_term(shot_static, min_shotnum, ssn); }
+int AutsTable::shot(int16_t ssn) const {
+    return table_term(shot_static, min_shotnum, ssn);
+}
 
-int AutsTable::rece(int16_t station) const { return table_term(rece_static, min_recenum, station); }
+int AutsTable::rece(int16_t station) const {
+    return table_term(rece_static, min_recenum, station);
+}
 
 bool AutsTable::covers(int16_t ssn, int16_t station) const {
-    const long s = static_cast<long>(ssn) - min_shotnum, r = static_cast<long>(station) - min_recenum;
+    const long s = static_cast<long>(ssn) - min_shotnum,
+               r = static_cast<long>(station) - min_recenum;
     return s >= 0 && s < static_cast<long>(shot_static.size()) && r >= 0 &&
            r < static_cast<long>(rece_static.size());
 }
@@ -145,7 +151,8 @@ AutsRead read_auts_file(const std::string& path, AutsTable& table,
         }
         for (size_t k = 1; k + 1 < words.size(); k += 2) {
             int16_t number, value;
-            if (!to_int16(words[k], number) || !to_int16(words[k + 1], value)) return AutsRead::FORMAT;
+            if (!to_int16(words[k], number) || !to_int16(words[k + 1], value))
+                return AutsRead::FORMAT;
             const long i = static_cast<long>(number) - first;
             if (i < 0 || i >= static_cast<long>(statics->size())) return AutsRead::FORMAT;
             (*statics)[static_cast<size_t>(i)] = value;
@@ -192,7 +199,9 @@ StatProc::StatProc() : Process(STAT, false) {
     read_next_defcard();
 }
 
-StatProc::~StatProc() { print(DEBUG, "~Stat "); }
+StatProc::~StatProc() {
+    print(DEBUG, "~Stat ");
+}
 
 namespace {
 
@@ -205,7 +214,8 @@ bool line_kind(const Card& card, user_defined_type& kind) {
         kind = RECE_LINE;
     else if (card.is("CDP"))
         kind = CDP_LINE;
-    else return false;
+    else
+        return false;
     return true;
 }
 
@@ -225,8 +235,8 @@ DataCardCount StatProc::option4_findsize() {
         }
         if (line == SHOT_LINE) use_sseq = false;
         const long total = (line == SHOT_LINE || line == SSEQ_LINE) ? num_shot + p
-                           : line == RECE_LINE                     ? num_rece + p
-                                                                   : num_cdp + p;
+                           : line == RECE_LINE                      ? num_rece + p
+                                                                    : num_cdp + p;
         if (total > MAX_INT) fatal(CARD_ERROR, "Too many user-defined statics");
         if (line == SHOT_LINE || line == SSEQ_LINE)
             num_shot = static_cast<int16_t>(total);
@@ -314,8 +324,9 @@ void StatProc::option4_info() const {
         }
     };
     if (num_shot > 0) {
-        print(OUTLIST, use_sseq ? "  Source Sequence Number (word# 92) : %s"
-                                : "  Shot Station Number (word# 87) : %s",
+        print(OUTLIST,
+              use_sseq ? "  Source Sequence Number (word# 92) : %s"
+                       : "  Shot Station Number (word# 87) : %s",
               unit);
         entries(shot_station, shot_static);
     }
@@ -364,12 +375,14 @@ void StatProc::proc() {
     int c = 0;
     switch (stat_type) {
         case 1:
-            c = elevation_static(tr.word(seis::kSourceDatumStatic), tr.word(seis::kReceiverDatumStatic),
-                                 spms);
+            c = elevation_static(tr.word(seis::kSourceDatumStatic),
+                                 tr.word(seis::kReceiverDatumStatic), spms);
             break;
         case 2:
-            if (!table.covers(tr.word(seis::kSourceSequence), tr.word(seis::kReceiverStation))) ++outside_table;
-            tr.word(seis::kShotStaticAuts) = static_cast<int16_t>(table.shot(tr.word(seis::kSourceSequence)));
+            if (!table.covers(tr.word(seis::kSourceSequence), tr.word(seis::kReceiverStation)))
+                ++outside_table;
+            tr.word(seis::kShotStaticAuts) =
+                static_cast<int16_t>(table.shot(tr.word(seis::kSourceSequence)));
             tr.word(seis::kReceiverStaticAuts) =
                 static_cast<int16_t>(table.rece(tr.word(seis::kReceiverStation)));
             c = tr.word(seis::kShotStaticAuts) + tr.word(seis::kReceiverStaticAuts);
@@ -382,7 +395,8 @@ void StatProc::proc() {
             const bool ms = stat_type == 4;
             if (num_shot > 0)
                 c += user_static(shot_station, shot_static,
-                                 tr.word(use_sseq ? seis::kSourceSequence : seis::kShotStation), ms, spms);
+                                 tr.word(use_sseq ? seis::kSourceSequence : seis::kShotStation), ms,
+                                 spms);
             c += user_static(rece_station, rece_static, tr.word(seis::kReceiverStation), ms, spms);
             c += user_static(cdp_number, cdp_static, tr.word(seis::kCdp), ms, spms);
             break;
@@ -402,7 +416,8 @@ void StatProc::postproc() {
     print(DEBUG, "\n*Stat ");
     if (stat_type == 2) {
         if (outside_table > 0)
-            print(WARNING, "%ld trace(s) outside the AUTS-table range: static 0 for the missing term",
+            print(WARNING,
+                  "%ld trace(s) outside the AUTS-table range: static 0 for the missing term",
                   outside_table);
         table = AutsTable{};
     }

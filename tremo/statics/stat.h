@@ -49,14 +49,14 @@ AutsRead read_auts_file(const std::string& path, AutsTable& table,
 enum user_defined_type { SHOT_LINE = 0, SSEQ_LINE = 1, RECE_LINE = 2, CDP_LINE = 3 };
 
 class StatProc : public Process {
-public:
+  public:
     StatProc();
     ~StatProc() override;
     void preproc() override;
     void proc() override;
     void postproc() override;
 
-private:
+  private:
     DataCardCount option4_findsize();
     void check_ascending(const Card& card, user_defined_type kind);
     void option4_read(const DataCardCount& counted);
@@ -66,7 +66,7 @@ private:
 
     int16_t stat_type = 0;
     std::string auts_table_file;
-    AutsTable table;  // option 2, read in every preproc
+    AutsTable table;         // option 2, read in every preproc
     long outside_table = 0;  // option 2: live traces the table does not cover
     int16_t nbulk = 0;
     bool use_sseq = true;

@@ -26,7 +26,8 @@ Alvf::Alvf() : Process(SURF, false) {
         num_datum = static_cast<int16_t>((n - 1) / 2);
         for (int k = 0; k < num_datum; ++k) {
             const int16_t s = int_cardword(2 * k + 1);
-            if (k > 0 && s <= datum_ref_sta.back()) fatal(CARD_ERROR, "*SURF| Datum Station MUST increase !\n");
+            if (k > 0 && s <= datum_ref_sta.back())
+                fatal(CARD_ERROR, "*SURF| Datum Station MUST increase !\n");
             datum_ref_sta.push_back(s);
             datum_ref_datum.push_back(float_cardword(2 * k + 2));
         }
@@ -41,7 +42,9 @@ Alvf::Alvf() : Process(SURF, false) {
     }
 }
 
-Alvf::~Alvf() { print(DEBUG, "~Alvf "); }
+Alvf::~Alvf() {
+    print(DEBUG, "~Alvf ");
+}
 
 // Silent pass over the ALVF cards: counts them and checks the order of the
 // model stations.
@@ -123,7 +126,8 @@ Se::Se() {
     print(DEBUG, "Se ");
     const DataCardCount counted = find_total_station();
     if (!single_datum)
-        for (int i = 0; i < nsta; ++i) sta_datum.push_back(station_datum(datum_ref_sta, datum_ref_datum, firststa + i));
+        for (int i = 0; i < nsta; ++i)
+            sta_datum.push_back(station_datum(datum_ref_sta, datum_ref_datum, firststa + i));
     shot_dstat.assign(static_cast<size_t>(nsta), 0);
     rece_dstat.assign(static_cast<size_t>(nsta), 0);
     shot_ele.assign(static_cast<size_t>(nsta), 0.0f);
@@ -131,7 +135,9 @@ Se::Se() {
     assign_elevation(counted);
 }
 
-Se::~Se() { print(DEBUG, "~Se "); }
+Se::~Se() {
+    print(DEBUG, "~Se ");
+}
 
 // Silent pass over the SE cards.
 DataCardCount Se::find_total_station() {
@@ -173,7 +179,8 @@ void Se::fill_station(int index, float source, float receiver) {
     shot_ele[i] = source;
     rece_ele[i] = receiver;
     shot_dstat[i] = seis::clamp16(station_static(s, d, source));
-    rece_dstat[i] = receiver == source ? shot_dstat[i] : seis::clamp16(station_static(s, d, receiver));
+    rece_dstat[i] =
+        receiver == source ? shot_dstat[i] : seis::clamp16(station_static(s, d, receiver));
 }
 
 void Se::assign_elevation(const DataCardCount& counted) {
@@ -209,7 +216,9 @@ Surf::Surf() {
     read_next_defcard();
 }
 
-Surf::~Surf() { print(DEBUG, "~Surf "); }
+Surf::~Surf() {
+    print(DEBUG, "~Surf ");
+}
 
 void Surf::surf_info() const {
     print(OUTLIST, "  Datum Static-Correction Calculation:\n");
@@ -225,19 +234,20 @@ void Surf::surf_info() const {
     if (total_alvf == 1) {
         print(OUTLIST, "       Interval velocity    Elevation    Average velocity\n");
         print(OUTLIST, "                                         (from surface)\n");
-        print(OUTLIST, "      -------------------    %7.2lf\n\n", static_cast<double>(single.surf_ele));
+        print(OUTLIST, "      -------------------    %7.2lf\n\n",
+              static_cast<double>(single.surf_ele));
         for (size_t i = 0; i < single.ele.size(); ++i) {
             print(OUTLIST, "        %7d\n\n", single.ivel[i]);
-            print(OUTLIST, "      -------------------    %7.2lf          %7d\n\n", static_cast<double>(single.ele[i]),
-                  single.avel[i]);
+            print(OUTLIST, "      -------------------    %7.2lf          %7d\n\n",
+                  static_cast<double>(single.ele[i]), single.avel[i]);
         }
     } else {
         print(OUTLIST, " Station #| Interval Vel./Elev.(Average Vel.)\n");
         for (size_t k = 0; k < models.size(); ++k) {
             print(OUTLIST, " %5d      |", sta[k]);
             for (size_t i = 0; i < models[k].ele.size(); ++i)
-                print(OUTLIST, "  %d / %.2lf (%d)", models[k].ivel[i], static_cast<double>(models[k].ele[i]),
-                      models[k].avel[i]);
+                print(OUTLIST, "  %d / %.2lf (%d)", models[k].ivel[i],
+                      static_cast<double>(models[k].ele[i]), models[k].avel[i]);
             print(OUTLIST, "\n");
         }
     }
@@ -247,14 +257,19 @@ void Surf::surf_info() const {
     for (int i = 0; i < nsta; ++i) {
         const size_t k = static_cast<size_t>(i);
         print(OUTLIST, "    %7d |%7.2lf| %7.2lf  %7d    | %7.2lf  %7d\n", firststa + i,
-              static_cast<double>(single_datum ? datum : sta_datum[k]), static_cast<double>(shot_ele[k]),
-              shot_dstat[k], static_cast<double>(rece_ele[k]), rece_dstat[k]);
+              static_cast<double>(single_datum ? datum : sta_datum[k]),
+              static_cast<double>(shot_ele[k]), shot_dstat[k], static_cast<double>(rece_ele[k]),
+              rece_dstat[k]);
     }
 }
 
-void Surf::preproc() { print(ALL, "\n*Surf "); }
+void Surf::preproc() {
+    print(ALL, "\n*Surf ");
+}
 
-void Surf::postproc() { print(DEBUG, "\n*Surf "); }
+void Surf::postproc() {
+    print(DEBUG, "\n*Surf ");
+}
 
 void Surf::proc() {
     ProcTrace& tr = *trace;

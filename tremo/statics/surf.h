@@ -14,11 +14,11 @@
 #include "tremo/statics/datum.h"
 
 class Alvf : public Process {
-public:
+  public:
     Alvf();
     ~Alvf() override;
 
-protected:
+  protected:
     // Static from elevation x to datum d at station s, in ms.
     int station_static(int s, float d, float x) const;
 
@@ -30,40 +30,40 @@ protected:
     int16_t num_datum = 0;
     bool single_datum = true;
     std::vector<sector_vel> sector;
-    std::vector<int16_t> sta;         // model stations (several ALVF cards)
-    std::vector<LayerModel> models;   // one per model station
+    std::vector<int16_t> sta;        // model stations (several ALVF cards)
+    std::vector<LayerModel> models;  // one per model station
     int16_t total_alvf = 0;
 
-private:
+  private:
     DataCardCount find_total_alvf();
     void read_single_alvf(const Card& card);
     void assign_alvf_sta(const Card& card, int k);
 };
 
 class Se : public Alvf {
-public:
+  public:
     Se();
     ~Se() override;
 
-protected:
+  protected:
     int16_t nsta = 0, nSE = 0, firststa = 0;
     std::vector<int16_t> shot_dstat, rece_dstat;
     std::vector<float> shot_ele, rece_ele;
 
-private:
+  private:
     DataCardCount find_total_station();
     void assign_elevation(const DataCardCount& counted);
     void fill_station(int index, float source, float receiver);
 };
 
 class Surf : public Se {
-public:
+  public:
     Surf();
     ~Surf() override;
     void preproc() override;
     void proc() override;
     void postproc() override;
 
-private:
+  private:
     void surf_info() const;
 };

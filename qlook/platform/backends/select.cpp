@@ -51,14 +51,17 @@ std::unique_ptr<Backend> make_headless() {
 
 void platform_start(const Variant& variant, const char* title) {
     std::string display = env("QLOOK_DISPLAY");
-    if (display.empty()) display = (!env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty()) ? "window" : "terminal";
+    if (display.empty())
+        display =
+            (!env("DISPLAY").empty() || !env("WAYLAND_DISPLAY").empty()) ? "window" : "terminal";
 
     std::unique_ptr<Backend> backend;
     if (display == "headless") {
         backend = make_headless();
     } else if (display == "window") {
         backend = make_window_backend(title, env("QLOOK_SNAPSHOT"));
-        if (!backend && env("QLOOK_DISPLAY").empty() && isatty(0) && isatty(1)) backend = make_terminal_backend();
+        if (!backend && env("QLOOK_DISPLAY").empty() && isatty(0) && isatty(1))
+            backend = make_terminal_backend();
     } else if (display == "terminal") {
         backend = make_terminal_backend();
     } else {

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,11 +28,11 @@ namespace {
 constexpr int kEscapeDelayMs = 25;
 
 // PC colour numbers (blue = 1, red = 4) to curses ones (red = 1, blue = 4).
-constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 class TerminalBackend : public Backend {
-public:
+  public:
     TerminalBackend(SCREEN* screen) : screen_(screen) {
         raw();
         noecho();
@@ -42,8 +42,10 @@ public:
         set_escdelay(kEscapeDelayMs);
         if (has_colors()) {
             start_color();
-            if (COLORS >= 16 && COLOR_PAIRS > 128) colours_ = 16;
-            else if (COLORS >= 8 && COLOR_PAIRS > 64) colours_ = 8;
+            if (COLORS >= 16 && COLOR_PAIRS > 128)
+                colours_ = 16;
+            else if (COLORS >= 8 && COLOR_PAIRS > 64)
+                colours_ = 8;
         }
         add_terminfo_keys();
     }
@@ -63,8 +65,10 @@ public:
             refresh();
             return;
         }
-        if (pc.is_text_mode()) draw_text(pc);
-        else draw_graphics(pc);
+        if (pc.is_text_mode())
+            draw_text(pc);
+        else
+            draw_graphics(pc);
         if (pc.is_text_mode() && pc.cursor_visible()) {
             move(pc.cursor_row(), pc.cursor_col() * (pc.columns() == 40 ? 2 : 1));
             curs_set(1);
@@ -79,8 +83,10 @@ public:
             if (!pending_.empty()) {
                 DecodedKey d = decoder_.decode(pending_, false);
                 if (d.status == DecodedKey::NEED_MORE) {
-                    if (!read_bytes(kEscapeDelayMs)) d = decoder_.decode(pending_, true);
-                    else continue;
+                    if (!read_bytes(kEscapeDelayMs))
+                        d = decoder_.decode(pending_, true);
+                    else
+                        continue;
                 }
                 pending_.erase(0, d.consumed);
                 if (d.status == DecodedKey::KEY) return {KeyRead::KEY, d.word};
@@ -123,7 +129,7 @@ public:
 
     ~TerminalBackend() override { shutdown(); }
 
-private:
+  private:
     // Reads what the terminal has sent, waiting up to `timeout_ms` (-1: for
     // ever) for the first byte; false when nothing came.
     bool read_bytes(int timeout_ms) {
@@ -138,8 +144,10 @@ private:
             return false;
         }
         for (;;) {
-            if (ch == KEY_RESIZE) resized_ = true;
-            else if (ch >= 0 && ch < 256) pending_ += static_cast<char>(ch);
+            if (ch == KEY_RESIZE)
+                resized_ = true;
+            else if (ch >= 0 && ch < 256)
+                pending_ += static_cast<char>(ch);
             timeout(0);
             ch = getch();
             if (ch == ERR) break;
@@ -153,17 +161,30 @@ private:
             uint16_t word;
         };
         const Cap caps[] = {
-            {"kcuu1", extended_key(scan::kUp)},   {"kcud1", extended_key(scan::kDown)},
-            {"kcub1", extended_key(scan::kLeft)}, {"kcuf1", extended_key(scan::kRight)},
-            {"khome", extended_key(scan::kHome)}, {"kend", extended_key(scan::kEnd)},
-            {"kich1", extended_key(scan::kIns)},  {"kdch1", extended_key(scan::kDel)},
-            {"kpp", extended_key(scan::kPgUp)},   {"knp", extended_key(scan::kPgDn)},
-            {"kf1", extended_key(0x3B)},  {"kf2", extended_key(0x3C)},  {"kf3", extended_key(0x3D)},
-            {"kf4", extended_key(0x3E)},  {"kf5", extended_key(0x3F)},  {"kf6", extended_key(0x40)},
-            {"kf7", extended_key(0x41)},  {"kf8", extended_key(0x42)},  {"kf9", extended_key(0x43)},
+            {"kcuu1", extended_key(scan::kUp)},
+            {"kcud1", extended_key(scan::kDown)},
+            {"kcub1", extended_key(scan::kLeft)},
+            {"kcuf1", extended_key(scan::kRight)},
+            {"khome", extended_key(scan::kHome)},
+            {"kend", extended_key(scan::kEnd)},
+            {"kich1", extended_key(scan::kIns)},
+            {"kdch1", extended_key(scan::kDel)},
+            {"kpp", extended_key(scan::kPgUp)},
+            {"knp", extended_key(scan::kPgDn)},
+            {"kf1", extended_key(0x3B)},
+            {"kf2", extended_key(0x3C)},
+            {"kf3", extended_key(0x3D)},
+            {"kf4", extended_key(0x3E)},
+            {"kf5", extended_key(0x3F)},
+            {"kf6", extended_key(0x40)},
+            {"kf7", extended_key(0x41)},
+            {"kf8", extended_key(0x42)},
+            {"kf9", extended_key(0x43)},
             {"kf10", extended_key(0x44)},
-            {"kLFT5", extended_key(scan::kCtrlLeft)}, {"kRIT5", extended_key(scan::kCtrlRight)},
-            {"kHOM5", extended_key(scan::kCtrlHome)}, {"kEND5", extended_key(scan::kCtrlEnd)},
+            {"kLFT5", extended_key(scan::kCtrlLeft)},
+            {"kRIT5", extended_key(scan::kCtrlRight)},
+            {"kHOM5", extended_key(scan::kCtrlHome)},
+            {"kEND5", extended_key(scan::kCtrlEnd)},
         };
         for (const auto& c : caps) {
             const char* s = tigetstr(c.name);
@@ -228,7 +249,8 @@ private:
         for (int r = 0; r < VirtualPc::kRows; ++r)
             for (int c = 0; c < pc.columns(); ++c) {
                 const Cell cell = pc.cell(r, c);
-                put(r, c * step, cp437_to_unicode(cell.ch), colour_attr(cell.attr & 15, cell.attr >> 4));
+                put(r, c * step, cp437_to_unicode(cell.ch),
+                    colour_attr(cell.attr & 15, cell.attr >> 4));
             }
     }
 
@@ -356,7 +378,8 @@ std::unique_ptr<Backend> make_terminal_backend() {
     }
     SCREEN* s = newterm(nullptr, stdout, stdin);
     if (!s) {
-        std::fprintf(stderr, "qlook: cannot use this terminal (TERM=%s)\n", std::getenv("TERM") ? std::getenv("TERM") : "");
+        std::fprintf(stderr, "qlook: cannot use this terminal (TERM=%s)\n",
+                     std::getenv("TERM") ? std::getenv("TERM") : "");
         return nullptr;
     }
     set_term(s);

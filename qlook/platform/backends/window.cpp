@@ -33,41 +33,75 @@ bool key_word(const SDL_Keysym& k, uint16_t& word) {
         return true;
     };
     switch (k.sym) {
-    case SDLK_UP: return ext(scan::kUp);
-    case SDLK_DOWN: return ext(scan::kDown);
-    case SDLK_LEFT: return ext(ctrl ? scan::kCtrlLeft : scan::kLeft);
-    case SDLK_RIGHT: return ext(ctrl ? scan::kCtrlRight : scan::kRight);
-    case SDLK_HOME: return ext(ctrl ? scan::kCtrlHome : scan::kHome);
-    case SDLK_END: return ext(ctrl ? scan::kCtrlEnd : scan::kEnd);
-    case SDLK_PAGEUP: return ext(ctrl ? scan::kCtrlPgUp : scan::kPgUp);
-    case SDLK_PAGEDOWN: return ext(ctrl ? scan::kCtrlPgDn : scan::kPgDn);
-    case SDLK_INSERT: return ext(scan::kIns);
-    case SDLK_DELETE: return ext(scan::kDel);
-    case SDLK_F11: return ext(scan::kF11);
-    case SDLK_F12: return ext(scan::kF12);
-    case SDLK_ESCAPE: word = char_key(0x1B, scan::kEsc); return true;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: word = char_key(0x0D, scan::kEnter); return true;
-    case SDLK_BACKSPACE: word = char_key(0x08, scan::kBackspace); return true;
-    case SDLK_TAB: word = char_key(0x09, scan::kTab); return true;
-    default: break;
+        case SDLK_UP:
+            return ext(scan::kUp);
+        case SDLK_DOWN:
+            return ext(scan::kDown);
+        case SDLK_LEFT:
+            return ext(ctrl ? scan::kCtrlLeft : scan::kLeft);
+        case SDLK_RIGHT:
+            return ext(ctrl ? scan::kCtrlRight : scan::kRight);
+        case SDLK_HOME:
+            return ext(ctrl ? scan::kCtrlHome : scan::kHome);
+        case SDLK_END:
+            return ext(ctrl ? scan::kCtrlEnd : scan::kEnd);
+        case SDLK_PAGEUP:
+            return ext(ctrl ? scan::kCtrlPgUp : scan::kPgUp);
+        case SDLK_PAGEDOWN:
+            return ext(ctrl ? scan::kCtrlPgDn : scan::kPgDn);
+        case SDLK_INSERT:
+            return ext(scan::kIns);
+        case SDLK_DELETE:
+            return ext(scan::kDel);
+        case SDLK_F11:
+            return ext(scan::kF11);
+        case SDLK_F12:
+            return ext(scan::kF12);
+        case SDLK_ESCAPE:
+            word = char_key(0x1B, scan::kEsc);
+            return true;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            word = char_key(0x0D, scan::kEnter);
+            return true;
+        case SDLK_BACKSPACE:
+            word = char_key(0x08, scan::kBackspace);
+            return true;
+        case SDLK_TAB:
+            word = char_key(0x09, scan::kTab);
+            return true;
+        default:
+            break;
     }
-    if (k.sym >= SDLK_F1 && k.sym <= SDLK_F10) return ext(static_cast<uint8_t>(scan::kF1 + (k.sym - SDLK_F1)));
+    if (k.sym >= SDLK_F1 && k.sym <= SDLK_F10)
+        return ext(static_cast<uint8_t>(scan::kF1 + (k.sym - SDLK_F1)));
     // The keypad moves the cursor while NumLock is off.
     if (!numlock) {
         switch (k.sym) {
-        case SDLK_KP_8: return ext(scan::kUp);
-        case SDLK_KP_2: return ext(scan::kDown);
-        case SDLK_KP_4: return ext(ctrl ? scan::kCtrlLeft : scan::kLeft);
-        case SDLK_KP_6: return ext(ctrl ? scan::kCtrlRight : scan::kRight);
-        case SDLK_KP_7: return ext(ctrl ? scan::kCtrlHome : scan::kHome);
-        case SDLK_KP_1: return ext(ctrl ? scan::kCtrlEnd : scan::kEnd);
-        case SDLK_KP_9: return ext(scan::kPgUp);
-        case SDLK_KP_3: return ext(scan::kPgDn);
-        case SDLK_KP_0: return ext(scan::kIns);
-        case SDLK_KP_PERIOD: return ext(scan::kDel);
-        case SDLK_KP_5: return ext(scan::kCentre);
-        default: break;
+            case SDLK_KP_8:
+                return ext(scan::kUp);
+            case SDLK_KP_2:
+                return ext(scan::kDown);
+            case SDLK_KP_4:
+                return ext(ctrl ? scan::kCtrlLeft : scan::kLeft);
+            case SDLK_KP_6:
+                return ext(ctrl ? scan::kCtrlRight : scan::kRight);
+            case SDLK_KP_7:
+                return ext(ctrl ? scan::kCtrlHome : scan::kHome);
+            case SDLK_KP_1:
+                return ext(ctrl ? scan::kCtrlEnd : scan::kEnd);
+            case SDLK_KP_9:
+                return ext(scan::kPgUp);
+            case SDLK_KP_3:
+                return ext(scan::kPgDn);
+            case SDLK_KP_0:
+                return ext(scan::kIns);
+            case SDLK_KP_PERIOD:
+                return ext(scan::kDel);
+            case SDLK_KP_5:
+                return ext(scan::kCentre);
+            default:
+                break;
         }
     }
     const bool letter = k.sym >= SDLK_a && k.sym <= SDLK_z;
@@ -77,7 +111,8 @@ bool key_word(const SDL_Keysym& k, uint16_t& word) {
         return true;
     }
     if (ctrl && letter) {
-        word = char_key(static_cast<uint8_t>(k.sym - SDLK_a + 1), scan_of_char(static_cast<char>(k.sym)));
+        word = char_key(static_cast<uint8_t>(k.sym - SDLK_a + 1),
+                        scan_of_char(static_cast<char>(k.sym)));
         return true;
     }
     if (ctrl || alt) {
@@ -92,7 +127,7 @@ bool key_word(const SDL_Keysym& k, uint16_t& word) {
 }
 
 class WindowBackend : public Backend {
-public:
+  public:
     explicit WindowBackend(std::string snapshot_prefix) : prefix_(std::move(snapshot_prefix)) {}
 
     bool open(const char* title) {
@@ -143,7 +178,8 @@ public:
             }
             if (closed_) return {KeyRead::END, 0};
             SDL_Event e;
-            const int got = wait ? SDL_WaitEventTimeout(&e, 500) : SDL_WaitEventTimeout(&e, idle ? 10 : 0);
+            const int got =
+                wait ? SDL_WaitEventTimeout(&e, 500) : SDL_WaitEventTimeout(&e, idle ? 10 : 0);
             if (!got) {
                 if (!wait) return {KeyRead::NONE, 0};
                 continue;
@@ -183,43 +219,48 @@ public:
         window_ = nullptr;
     }
 
-private:
+  private:
     void handle(const SDL_Event& e) {
         switch (e.type) {
-        case SDL_QUIT: closed_ = true; break;
-        case SDL_WINDOWEVENT: draw(); break;
-        case SDL_KEYDOWN: {
-            if (e.key.keysym.sym == SDLK_F12 && !prefix_.empty()) {
-                queue_.push_back(kSnapshotMark);
+            case SDL_QUIT:
+                closed_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                draw();
+                break;
+            case SDL_KEYDOWN: {
+                if (e.key.keysym.sym == SDLK_F12 && !prefix_.empty()) {
+                    queue_.push_back(kSnapshotMark);
+                    break;
+                }
+                uint16_t w;
+                const bool handled = key_word(e.key.keysym, w);
+                if (handled) queue_.push_back(w);
+                // The text event of this key press (it follows its key event)
+                // must not deliver the key a second time.
+                suppress_text_ = handled && (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT));
                 break;
             }
-            uint16_t w;
-            const bool handled = key_word(e.key.keysym, w);
-            if (handled) queue_.push_back(w);
-            // The text event of this key press (it follows its key event)
-            // must not deliver the key a second time.
-            suppress_text_ = handled && (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT));
-            break;
-        }
-        case SDL_TEXTINPUT: {
-            // Keys pressed with Ctrl or Alt came as key events already.
-            const SDL_Keymod mod = SDL_GetModState();
-            if (suppress_text_ || ((mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE))) {
-                suppress_text_ = false;
+            case SDL_TEXTINPUT: {
+                // Keys pressed with Ctrl or Alt came as key events already.
+                const SDL_Keymod mod = SDL_GetModState();
+                if (suppress_text_ || ((mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE))) {
+                    suppress_text_ = false;
+                    break;
+                }
+                const std::string_view text(e.text.text);
+                for (size_t i = 0; i < text.size();) {
+                    const int n = std::max(1, utf8_length(static_cast<uint8_t>(text[i])));
+                    const auto cp = decode_utf8(text.substr(i, n));
+                    i += n;
+                    if (!cp) continue;
+                    if (const auto ch = unicode_to_cp437(*cp); ch && *ch >= 0x20)
+                        queue_.push_back(char_key(*ch, scan_of_char(static_cast<char>(*ch))));
+                }
                 break;
             }
-            const std::string_view text(e.text.text);
-            for (size_t i = 0; i < text.size();) {
-                const int n = std::max(1, utf8_length(static_cast<uint8_t>(text[i])));
-                const auto cp = decode_utf8(text.substr(i, n));
-                i += n;
-                if (!cp) continue;
-                if (const auto ch = unicode_to_cp437(*cp); ch && *ch >= 0x20)
-                    queue_.push_back(char_key(*ch, scan_of_char(static_cast<char>(*ch))));
-            }
-            break;
-        }
-        default: break;
+            default:
+                break;
         }
     }
 
@@ -233,8 +274,8 @@ private:
     void upload(const Image& img) {
         if (!screen_ || img.width != tex_w_ || img.height != tex_h_) {
             if (screen_) SDL_DestroyTexture(screen_);
-            screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, img.width,
-                                        img.height);
+            screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                        SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
             SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
             tex_w_ = img.width;
             tex_h_ = img.height;
@@ -270,7 +311,8 @@ private:
                 if (scaled_) SDL_DestroyTexture(scaled_);
                 sw_ = tex_w_ * kx;
                 sh_ = tex_h_ * ky;
-                scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, sw_, sh_);
+                scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_TARGET, sw_, sh_);
                 SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
             }
             if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
