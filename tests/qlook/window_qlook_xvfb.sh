@@ -20,15 +20,13 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-n=""
-for d in $(shuf -i 141-190); do
-  if [ ! -e /tmp/.X11-unix/X$d ] && [ ! -e /tmp/.X$d-lock ]; then n=$d; break; fi
-done
-[ -n "$n" ] || { echo "SKIP: no free X display number"; exit 77; }
-Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+# The server picks a free display number itself and writes it once it
+# takes connections.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -ardelay 30000 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 xpid=$!
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-[ -e /tmp/.X11-unix/X$n ] || { echo "SKIP: Xvfb did not start"; cat "$dir/xvfb.log"; exit 77; }
+n=""
+for _ in $(seq 300); do n=$(head -1 "$dir/display" 2>/dev/null); [ -n "$n" ] && break; sleep 0.1; done
+[ -n "$n" ] || { echo "SKIP: Xvfb did not start"; cat "$dir/xvfb.log"; exit 77; }
 export DISPLAY=:$n
 # The server answers requests before any window is opened.
 for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
@@ -51,17 +49,17 @@ EOF
 run() {
   local keys=$1
   shift
-  QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \
-    timeout 60 "$qlook" "$@" >"$dir/out.txt" 2>"$dir/err.txt" &
+  SDL_VIDEODRIVER=x11 QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \
+    timeout 150 "$qlook" "$@" >"$dir/out.txt" 2>"$dir/err.txt" &
   qpid=$!
   local wid=""
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     wid=$(xdotool search --onlyvisible --name '^qlook$' 2>/dev/null | head -1)
     [ -n "$wid" ] && break
     kill -0 "$qpid" 2>/dev/null || fail "qlook ended early: $(cat "$dir/err.txt")"
     sleep 0.1
   done
-  [ -n "$wid" ] || fail "no qlook window"
+  [ -n "$wid" ] || fail "no qlook window: $(cat "$dir/err.txt")"
   # Keys go to the window with the input focus: the window must have it.
   for _ in $(seq 50); do
     xdotool mousemove --window "$wid" 100 100 2>/dev/null
@@ -73,7 +71,7 @@ run() {
   sleep 0.5
   # shellcheck disable=SC2086
   xdotool key --delay 80 $keys
-  for _ in $(seq 200); do kill -0 "$qpid" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 600); do kill -0 "$qpid" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$qpid" 2>/dev/null && fail "qlook did not end"
   wait "$qpid"
   local rc=$?

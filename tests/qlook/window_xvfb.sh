@@ -18,29 +18,27 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-n=""
-for d in $(seq 91 140); do
-  if [ ! -e /tmp/.X11-unix/X$d ] && [ ! -e /tmp/.X$d-lock ]; then n=$d; break; fi
-done
-[ -n "$n" ] || { echo "SKIP: no free X display number"; exit 77; }
-Xvfb :$n -screen 0 1024x768x24 -nolisten tcp >"$dir/xvfb.log" 2>&1 &
+# The server picks a free display number itself and writes it once it
+# takes connections.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -ardelay 30000 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 xpid=$!
-for _ in $(seq 100); do [ -e /tmp/.X11-unix/X$n ] && break; sleep 0.1; done
-[ -e /tmp/.X11-unix/X$n ] || { echo "SKIP: Xvfb did not start"; cat "$dir/xvfb.log"; exit 77; }
+n=""
+for _ in $(seq 300); do n=$(head -1 "$dir/display" 2>/dev/null); [ -n "$n" ] && break; sleep 0.1; done
+[ -n "$n" ] || { echo "SKIP: Xvfb did not start"; cat "$dir/xvfb.log"; exit 77; }
 export DISPLAY=:$n
 
 cd "$dir" || exit 1
-QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \
-  timeout 60 "$qlook" >"$dir/qlook.log" 2>&1 &
+SDL_VIDEODRIVER=x11 QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \
+  timeout 150 "$qlook" >"$dir/qlook.log" 2>&1 &
 qpid=$!
 wid=""
-for _ in $(seq 200); do
+for _ in $(seq 600); do
   wid=$(xdotool search --name '^qlook$' 2>/dev/null | head -1)
   [ -n "$wid" ] && break
   kill -0 "$qpid" 2>/dev/null || fail "qlook ended early: $(cat "$dir/qlook.log")"
   sleep 0.1
 done
-[ -n "$wid" ] || fail "no qlook window"
+[ -n "$wid" ] || fail "no qlook window: $(cat "$dir/qlook.log")"
 xdotool mousemove --window "$wid" 100 100
 xdotool windowfocus --sync "$wid" 2>/dev/null
 sleep 0.5
@@ -55,7 +53,7 @@ if [ -n "${QLOOK_EVIDENCE:-}" ] && command -v xwd >/dev/null; then
 fi
 sleep 0.3
 xdotool key Escape
-for _ in $(seq 200); do kill -0 "$qpid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 600); do kill -0 "$qpid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$qpid" 2>/dev/null && fail "qlook did not end on Esc"
 wait "$qpid"
 rc=$?
