@@ -6,31 +6,8 @@
 # (skipped) when no X server can be started here.
 set -uo pipefail
 qlook=$(realpath "$1")
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "SKIP: Xvfb or xdotool missing"; exit 77; }
 command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 77; }
-dir=$(mktemp -d)
-xpid=""
-qpid=""
-cleanup() {
-  [ -n "$qpid" ] && kill "$qpid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-# The server picks a free display number itself and writes it once it
-# takes connections.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -ardelay 30000 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-xpid=$!
-n=""
-for _ in $(seq 300); do n=$(head -1 "$dir/display" 2>/dev/null); [ -n "$n" ] && break; sleep 0.1; done
-[ -n "$n" ] || { echo "SKIP: Xvfb did not start"; cat "$dir/xvfb.log"; exit 77; }
-export DISPLAY=:$n
-# The server answers requests before any window is opened.
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.1; done
-xdotool getdisplaygeometry >/dev/null 2>&1 || { echo "SKIP: Xvfb does not answer"; exit 77; }
+. "$(dirname "$0")/xvfb_session.sh"
 cd "$dir" || exit 1
 
 # Three CDPs of four traces, 400 samples at 1 ms.
@@ -49,7 +26,7 @@ EOF
 run() {
   local keys=$1
   shift
-  SDL_VIDEODRIVER=x11 QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \
+  QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \
     timeout 150 "$qlook" "$@" >"$dir/out.txt" 2>"$dir/err.txt" &
   qpid=$!
   local wid=""

@@ -4,31 +4,11 @@
 # (skipped) when no X server can be started here.
 # With QLOOK_EVIDENCE set to a folder, a screenshot of the window is saved there.
 set -uo pipefail
-qlook=$1
-command -v Xvfb >/dev/null && command -v xdotool >/dev/null || { echo "SKIP: Xvfb or xdotool missing"; exit 77; }
-dir=$(mktemp -d)
-xpid=""
-qpid=""
-cleanup() {
-  [ -n "$qpid" ] && kill "$qpid" 2>/dev/null
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-  wait 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-
-# The server picks a free display number itself and writes it once it
-# takes connections.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -ardelay 30000 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-xpid=$!
-n=""
-for _ in $(seq 300); do n=$(head -1 "$dir/display" 2>/dev/null); [ -n "$n" ] && break; sleep 0.1; done
-[ -n "$n" ] || { echo "SKIP: Xvfb did not start"; cat "$dir/xvfb.log"; exit 77; }
-export DISPLAY=:$n
+qlook=$(realpath "$1")
+. "$(dirname "$0")/xvfb_session.sh"
 
 cd "$dir" || exit 1
-SDL_VIDEODRIVER=x11 QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \
+QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \
   timeout 150 "$qlook" >"$dir/qlook.log" 2>&1 &
 qpid=$!
 wid=""
