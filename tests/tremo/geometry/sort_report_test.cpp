@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tremo_geometry/geometry_model.h"
+#include "tests/support/geometry_model.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tests/tremo_filter/filter_run.h"
-#include "tests/tremo_filter/reference_transform.h"
+#include "tests/support/filter_run.h"
+#include "tests/support/reference_transform.h"
 
 namespace filter_test {
 namespace {

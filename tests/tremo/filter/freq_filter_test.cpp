@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "tests/tremo_filter/reference_transform.h"
+#include "tests/support/reference_transform.h"
 
 namespace {
 

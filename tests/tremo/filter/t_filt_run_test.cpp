@@ -3,7 +3,7 @@
 // traces.
 #include <cmath>
 
-#include "tests/tremo_filter/filter_run.h"
+#include "tests/support/filter_run.h"
 
 namespace filter_test {
 namespace {

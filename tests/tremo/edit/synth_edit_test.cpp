@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/tremo_edit/edit_run.h"
+#include "tests/support/edit_run.h"
 
 namespace edit_test {
 namespace {

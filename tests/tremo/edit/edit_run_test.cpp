@@ -1,6 +1,6 @@
 // *EDKL, *EDMT, *EDFM and *EDRV through the real program: listings, the
 // samples and header words they change, and their card errors.
-#include "tests/tremo_edit/edit_run.h"
+#include "tests/support/edit_run.h"
 
 #include <string>
 #include <vector>

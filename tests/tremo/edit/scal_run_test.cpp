@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tremo_edit/edit_run.h"
+#include "tests/support/edit_run.h"
 
 namespace edit_test {
 namespace {

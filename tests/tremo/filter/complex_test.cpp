@@ -8,7 +8,7 @@
 #include <complex>
 #include <vector>
 
-#include "tests/tremo_filter/reference_transform.h"
+#include "tests/support/reference_transform.h"
 #include "tremo/filter/cfork.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/tremo_moveout/gathers.h"
+#include "tests/support/gathers.h"
 
 namespace moveout_test {
 namespace {

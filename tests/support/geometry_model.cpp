@@ -1,4 +1,4 @@
-#include "tests/tremo_geometry/geometry_model.h"
+#include "tests/support/geometry_model.h"
 
 #include <algorithm>
 #include <cmath>

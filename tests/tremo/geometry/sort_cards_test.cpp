@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/tremo_geometry/geometry_model.h"
+#include "tests/support/geometry_model.h"
 
 namespace {
 
