@@ -17,9 +17,10 @@
 namespace reference {
 
 // Bit reversal with every element scaled once by 1/sqrt(n), then the
-// butterflies of half-size l = 1, 2, 4, ... with the factor
-// e^(i sign pi (m - 1) / l) computed for each m.
-inline void transform(std::span<complex> cx, float sign) {
+// butterflies of half-size l = 1, 2, 4, ... with the rotation factor
+// factor(l, m) for each m = 1..l.
+template <class Factor>
+void transform_with(std::span<complex> cx, Factor factor) {
     const int lx = static_cast<int>(cx.size());
     if (lx < 2) return;
     auto at = [&cx](int k) -> complex& { return cx[static_cast<size_t>(k - 1)]; };
@@ -43,8 +44,7 @@ inline void transform(std::span<complex> cx, float sign) {
     do {
         const int istep = 2 * l;
         for (int m = 1; m <= l; ++m) {
-            const complex cw =
-                cexp(complex(0.0f, static_cast<float>(sign * 3.14159265 * (m - 1) / l)));
+            const complex cw = factor(l, m);
             for (int i = m; i <= lx; i += istep) {
                 const complex ct = cw * at(i + l);
                 at(i + l) = at(i) - ct;
@@ -53,6 +53,13 @@ inline void transform(std::span<complex> cx, float sign) {
         }
         l = istep;
     } while (l < lx);
+}
+
+// The transform with the factor e^(i sign pi (m - 1) / l) computed for each m.
+inline void transform(std::span<complex> cx, float sign) {
+    transform_with(cx, [sign](int l, int m) {
+        return cexp(complex(0.0f, static_cast<float>(sign * 3.14159265 * (m - 1) / l)));
+    });
 }
 
 // The trace into a complex array of n1 elements, forward, gain curve,
