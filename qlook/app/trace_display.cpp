@@ -1,4 +1,4 @@
-#include "qlook/display/trace_display.h"
+#include "qlook/app/trace_display.h"
 
 #include <algorithm>
 #include <array>
@@ -10,8 +10,8 @@
 #include "qlook/app/fields.h"
 #include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
+#include "qlook/app/trace_screen.h"
 #include "qlook/display/trace_plot.h"
-#include "qlook/display/trace_screen.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/keys.h"
 #include "qlook/platform/pc.h"
