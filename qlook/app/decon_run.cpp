@@ -1,11 +1,13 @@
 #include "qlook/app/decon_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "common/convert.h"
+#include "common/trace_io.h"
 #include "dsp/decon.h"
 #include "qlook/app/operations.h"
 #include "qlook/app/output_run.h"
@@ -127,11 +129,15 @@ const char* decon_traces(int length, double white, int alpha, int steps) {
     design.mode = alpha;
     design.scale = steps == 1;
 
-    File in(dos_fopen(input_name, "rb"));
-    File out(dos_fopen(output_file(), "r+b"));
+    const int samples = std::max<int>(params.sample_count, 0);
+    seis::TraceFile in, out;
+    const bool in_open =
+        in.open_as(resolve_dos_name(input_name), seis::TraceFile::Mode::kRead, samples);
+    const bool out_open =
+        out.open_as(resolve_dos_name(output_file()), seis::TraceFile::Mode::kReadWrite, samples);
     const long first = first_selected_trace(params, ranges, record_map, 1);
-    if (!in) return "Error: The input file cannot be read.";
-    if (!out) return "Error: The output file cannot be written.";
+    if (!in_open) return "Error: The input file cannot be read.";
+    if (!out_open) return "Error: The output file cannot be written.";
     if (first < 0) return "Error: The first record chosen is not in the file.";
 
     print_at(22, 0, std::string(70, ' '));
@@ -140,19 +146,18 @@ const char* decon_traces(int length, double white, int alpha, int steps) {
     print_at(1, 60, "End time  =");
 
     const SelectionBounds selection = selection_bounds(params, ranges);
-    const int64_t trace_length = seis::trace_bytes(params.sample_count);
-    std::vector<int16_t> x(static_cast<size_t>(params.sample_count));
+    std::vector<int16_t> x(static_cast<size_t>(samples));
     seis::Header& h = header_buffer;
     int kept = 0;
     long processed = 0;
     bool shown = false;
     const char* failure = nullptr;
-    for (int64_t at = first * trace_length;; at += trace_length) {
+    bool read_error = false;
+    for (int64_t k = first;; ++k) {
         print_clock(1, "End time  =");
-        if (seis::seek64(in.get(), at, SEEK_SET) != 0 ||
-            seis::read_words(in.get(), h.data(), h.size()) != h.size() ||
-            seis::read_words(in.get(), x.data(), x.size()) != x.size())
-            break;
+        const seis::TraceIo got = in.read_trace(k, h, x);
+        read_error = got == seis::TraceIo::kError;
+        if (got != seis::TraceIo::kOk) break;
         if (!selection.holds(h)) break;
         print_trace_line(h);
         if (steps == 1) {
@@ -162,8 +167,7 @@ const char* decon_traces(int length, double white, int alpha, int steps) {
         const DeconTrace t = decon_trace(x, design);
         if (t.status != DeconStatus::kDone) ++kept;
         if (steps == 1) show_steps_after(t, x, design.w, length);
-        if (seis::seek64(out.get(), at, SEEK_SET) != 0 || !seis::write_trace(out.get(), h, x) ||
-            std::fflush(out.get()) != 0) {
+        if (!out.write_trace(k, h, x)) {
             failure = "Error: The output file cannot be written.";
             break;
         }
@@ -174,7 +178,7 @@ const char* decon_traces(int length, double white, int alpha, int steps) {
     print_at(22, 0, std::string(70, ' '));
     if (failure) return failure;
     // A read error is no end of the selection: the run would look done.
-    if (std::ferror(in.get())) return "Error: The input file cannot be read.";
+    if (read_error) return "Error: The input file cannot be read.";
     // The first trace read is not of the selection: the file's records do
     // not follow one another as its first header says.
     if (processed == 0) return "Error: No trace of the selection is in the file.";

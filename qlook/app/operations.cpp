@@ -1,11 +1,13 @@
 #include "qlook/app/operations.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "common/safe_output.h"
+#include "common/trace_io.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
@@ -40,22 +42,23 @@ const char* filter_trace_file() {
     print_clock(0, "Start time=");
     print_clock(1, "End time  =");
 
-    File out(dos_fopen(output_file(), "r+b"));
+    const int samples = std::max<int>(params.sample_count, 0);
+    seis::TraceFile out;
+    const bool open =
+        out.open_as(resolve_dos_name(output_file()), seis::TraceFile::Mode::kReadWrite, samples);
     const long first = first_selected_trace(params, ranges, record_map, 1);
-    if (!out) return "Error: The output file cannot be written.";
+    if (!open) return "Error: The output file cannot be written.";
     if (first < 0) return "Error: The first record chosen is not in the file.";
-    const int samples = params.sample_count;
-    const int64_t length = seis::trace_bytes(samples);
     const SelectionBounds selection = selection_bounds(params, ranges);
 
     std::vector<int16_t> data(static_cast<size_t>(samples));
     long filtered = 0;
-    for (int64_t at = first * length;; at += length) {
+    bool read_error = false;
+    for (int64_t k = first;; ++k) {
         seis::Header& h = header_buffer;
-        if (seis::seek64(out.get(), at, SEEK_SET) != 0 ||
-            seis::read_words(out.get(), h.data(), h.size()) != h.size() ||
-            seis::read_words(out.get(), data.data(), data.size()) != data.size())
-            break;
+        const seis::TraceIo got = out.read_trace(k, h, data);
+        read_error = got == seis::TraceIo::kError;
+        if (got != seis::TraceIo::kOk) break;
         if (!selection.holds(h)) break;
         seis::word(h, seis::kQlookFiltered) = 1;
         seis::word(h, seis::kNotchFrequency) = static_cast<int16_t>(notch == 1 ? 60 : 0);
@@ -64,7 +67,7 @@ const char* filter_trace_file() {
         print_at(22, 15, progress_text(h, params.data_type, ranges.record_word));
         apply_operator(data, coef, filter_length);
         print_clock(1, "End time  =");
-        if (seis::seek64(out.get(), at, SEEK_SET) != 0 || !seis::write_trace(out.get(), h, data)) {
+        if (!out.write_trace(k, h, data)) {
             clear_progress();
             return "Error: The output file cannot be written.";
         }
@@ -72,11 +75,10 @@ const char* filter_trace_file() {
     }
     clear_progress();
     // A read error is no end of the selection: the run would look done.
-    if (std::ferror(out.get())) return "Error: The output file cannot be read.";
+    if (read_error) return "Error: The output file cannot be read.";
     // The first trace read is not of the selection: the file's records do
     // not follow one another as its first header says.
     if (filtered == 0) return "Error: No trace of the selection is in the file.";
-    if (std::fflush(out.get()) != 0) return "Error: The output file cannot be written.";
     return nullptr;
 }
 
