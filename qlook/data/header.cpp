@@ -145,17 +145,17 @@ const char* data_type_name(int data_type, int record_word) {
             return "  :CDP Stack  Data";
         case 3:
             switch (record_word) {
-                case 91:
+                case seis::idx(seis::kSourceSequence):
                     return "  :Common SSN Data";
-                case 7:
+                case seis::idx(seis::kChannel):
                     return "  :Common Channel Data";
-                case 11:
+                case seis::idx(seis::kCdp):
                     return "  :CDP Sorted Data";
-                case 18:
+                case seis::idx(seis::kOffset):
                     return "  :Common Offset Data";
-                case 85:
+                case seis::idx(seis::kReceiverStation):
                     return "  :Common Receiver Data";
-                case 86:
+                case seis::idx(seis::kShotStation):
                     return "  :Common Source Data";
                 default:
                     return "  :Some Data Type";
