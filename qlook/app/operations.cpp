@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "common/parallel.h"
 #include "common/safe_output.h"
 #include "common/trace_io.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
+#include "qlook/data/trace_walk.h"
 #include "qlook/dsp/bandpass.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
@@ -51,34 +53,37 @@ const char* filter_trace_file() {
     if (first < 0) return "Error: The first record chosen is not in the file.";
     const SelectionBounds selection = selection_bounds(params, ranges);
 
-    std::vector<int16_t> data(static_cast<size_t>(samples));
-    long filtered = 0;
-    bool read_error = false;
-    for (int64_t k = first;; ++k) {
-        seis::Header& h = header_buffer;
-        const seis::TraceIo got = out.read_trace(k, h, data);
-        read_error = got == seis::TraceIo::kError;
-        if (got != seis::TraceIo::kOk) break;
-        if (!selection.holds(h)) break;
+    // The selection is filtered in place in the run's file, batches of
+    // traces on every thread the run may use.
+    TraceWalk walk;
+    walk.in = &out;
+    walk.out = &out;
+    walk.first = first;
+    walk.selection = selection;
+    walk.threads = seis::thread_count();
+    walk.batch_traces = batch_for(out.trace_size());
+    const int taps = filter_length;
+    walk.work = [&](seis::Header& h, std::span<int16_t> x) {
         seis::word(h, seis::kQlookFiltered) = 1;
         seis::word(h, seis::kNotchFrequency) = static_cast<int16_t>(notch == 1 ? 60 : 0);
         seis::word(h, seis::kLowCut) = static_cast<int16_t>(low);
         seis::word(h, seis::kHighCut) = static_cast<int16_t>(high);
+        apply_operator(x, coef, taps);
+        return false;
+    };
+    walk.progress = [&](const seis::Header& h) {
         print_at(22, 15, progress_text(h, params.data_type, ranges.record_word));
-        apply_operator(data, coef, filter_length);
         print_clock(1, "End time  =");
-        if (!out.write_trace(k, h, data)) {
-            clear_progress();
-            return "Error: The output file cannot be written.";
-        }
-        ++filtered;
-    }
+    };
+    const WalkResult r = walk_selection(walk);
+    header_buffer = r.last;
     clear_progress();
+    if (r.write_error) return "Error: The output file cannot be written.";
     // A read error is no end of the selection: the run would look done.
-    if (read_error) return "Error: The output file cannot be read.";
+    if (r.read_error) return "Error: The output file cannot be read.";
     // The first trace read is not of the selection: the file's records do
     // not follow one another as its first header says.
-    if (filtered == 0) return "Error: No trace of the selection is in the file.";
+    if (r.done == 0) return "Error: No trace of the selection is in the file.";
     return nullptr;
 }
 
