@@ -175,7 +175,7 @@ const char* decon_traces(int length, double white, int alpha, int steps) {
     };
     print_clock(1, "End time  =");
     const WalkResult r = walk_selection(walk);
-    header_buffer = r.last;
+    if (r.read_any) header_buffer = r.last;
     // The last trace's steps stay until a key is pressed.
     if (shown) get_key();
     print_at(22, 0, std::string(70, ' '));

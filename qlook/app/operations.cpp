@@ -76,7 +76,7 @@ const char* filter_trace_file() {
         print_clock(1, "End time  =");
     };
     const WalkResult r = walk_selection(walk);
-    header_buffer = r.last;
+    if (r.read_any) header_buffer = r.last;
     clear_progress();
     if (r.write_error) return "Error: The output file cannot be written.";
     // A read error is no end of the selection: the run would look done.

@@ -53,6 +53,7 @@ WalkResult walk_selection(const TraceWalk& walk) {
             ended = true;
             return false;
         }
+        r.read_any = true;
         size_t count = 0;
         while (static_cast<int64_t>(count) < n &&
                walk.selection.holds(header_at(slot.data.data() + count * words)))

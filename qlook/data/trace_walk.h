@@ -37,7 +37,8 @@ struct WalkResult {
     int64_t counted = 0;  // traces for which work() said true
     bool read_error = false;
     bool write_error = false;
-    seis::Header last{};  // header of the last trace read (as written, when it was)
+    bool read_any = false;  // a trace was read
+    seis::Header last{};    // header of the last trace read (as written, when it was)
 };
 
 WalkResult walk_selection(const TraceWalk& walk);
