@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "decon_reference.h"
+#include "dsp/decon.h"
 #include "frame_support.h"
 
 using frametest::QlookRun;
@@ -311,5 +312,51 @@ TEST(DeconRun, DeadTracesAreKeptAndCounted) {
     for (size_t t : {0u, 2u}) {
         SCOPED_TRACE(t);
         expect_deconvolved(out[t], traces[t], 5, 75, 51, 0.1, 0);
+    }
+}
+
+// Several batches of traces (1,000 traces of 2,240 bytes), the selection
+// starting and ending inside them: every thread count gives the bytes of the
+// deconvolution kernel run trace by trace, with the dead traces kept.
+// The kernel itself is checked against an independent solution above.
+TEST(DeconRun, AnyThreadCountGivesTheSameBytes) {
+    TempDir dir;
+    constexpr int kTraces = 1000, kSamples = 1000;
+    std::vector<int> cdps;
+    for (int t = 0; t < kTraces; ++t) cdps.push_back(1 + t / 10);
+    auto traces = write_waves(dir.file("cdp.dat"), cdps, kSamples);
+    for (size_t t = 0; t < traces.size(); t += 97)
+        std::fill(traces[t].samples.begin(), traces[t].samples.end(), 0);
+    testsupport::write_traces(dir.file("cdp.dat"), traces);
+
+    // White noise 2 %, prediction code 1, length 12, window 10 to 130 ms at
+    // 1000 samples/s; CDPs 4 to 95.
+    seis::DeconDesign design;
+    design.ws = 10;
+    design.w = 120;
+    design.length = 12;
+    design.white = 0.02;
+    design.mode = 1;
+    std::vector<TraceData> want = traces;
+    int dead = 0;
+    for (size_t t = 0; t < want.size(); ++t) {
+        if (cdps[t] < 4 || cdps[t] > 95) continue;
+        if (seis::decon_trace(want[t].samples, design).status != seis::DeconStatus::kDone) ++dead;
+    }
+    ASSERT_EQ(dead, 9);  // the zeroed traces 97, 194, ..., 873 among the 920 chosen
+    for (const char* threads : {"1", "2", "3"}) {
+        SCOPED_TRACE(threads);
+        const auto r = testsupport::run_program(
+            QLOOK_BIN, {"d", "cdp.dat", "out.dat", "2", "1", "12", "10", "130", "4", "95"},
+            dir.path(), "",
+            {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc",
+             "QLOOK_SNAPSHOT=", "QLOOK_PRINT_PNG=", std::string("SEIS_THREADS=") + threads});
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto out = testsupport::read_traces(dir.file("out.dat"));
+        ASSERT_EQ(out.size(), want.size());
+        size_t wrong = 0;
+        for (size_t t = 0; t < out.size(); ++t)
+            if (!(out[t].header == want[t].header) || out[t].samples != want[t].samples) ++wrong;
+        EXPECT_EQ(wrong, 0u);
     }
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 
 #include "frame_support.h"
 #include "qlook/dsp/bandpass.h"
@@ -145,5 +147,82 @@ TEST(FilterRun, TraceFileFromTheMenu) {
         EXPECT_EQ(seis::word(out[t].header, seis::kQlookFiltered), chosen ? 1 : 0) << t;
         EXPECT_EQ(seis::word(out[t].header, seis::kLowCut), chosen ? 20 : 0) << t;
         EXPECT_EQ(out[t].samples, chosen ? filtered(traces[t].samples, coef, 31) : traces[t].samples) << t;
+    }
+}
+
+namespace {
+
+// qlook on the headless display with SEIS_THREADS set to `threads`.
+testsupport::RunResult qlook_threads(const std::string& dir, const std::vector<std::string>& args,
+                                     const std::string& threads) {
+    return testsupport::run_program(QLOOK_BIN, args, dir, "",
+                                    {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc", "QLOOK_SNAPSHOT=",
+                                     "QLOOK_PRINT_PNG=", "SEIS_THREADS=" + threads});
+}
+
+}  // namespace
+
+// Several batches of traces (1,200 traces of 2,240 bytes, about 2.7 MB), the
+// selection starting and ending inside them: every thread count gives the
+// bytes of the operator applied trace by trace.
+TEST(FilterRun, AnyThreadCountGivesTheSameBytes) {
+    testsupport::TempDir dir;
+    constexpr int kTraces = 1200, kSamples = 1000;
+    std::vector<int> cdps;
+    for (int t = 0; t < kTraces; ++t) cdps.push_back(1 + t / 12);
+    frametest::write_cdp_file(dir.file("cdp.dat"), cdps, kSamples);
+    auto traces = testsupport::read_traces(dir.file("cdp.dat"));
+    for (size_t t = 0; t < traces.size(); ++t)
+        for (int i = 0; i < kSamples; ++i)
+            traces[t].samples[static_cast<size_t>(i)] = wave(static_cast<int>(t), i);
+    testsupport::write_traces(dir.file("cdp.dat"), traces);
+
+    const auto coef = design_band_pass(8, 70, 1000, 128, 1, 31);
+    std::vector<TraceData> want = traces;
+    for (size_t t = 0; t < want.size(); ++t) {
+        if (cdps[t] < 3 || cdps[t] > 97) continue;
+        seis::word(want[t].header, seis::kQlookFiltered) = 1;
+        seis::word(want[t].header, seis::kNotchFrequency) = 60;
+        seis::word(want[t].header, seis::kLowCut) = 8;
+        seis::word(want[t].header, seis::kHighCut) = 70;
+        want[t].samples = filtered(want[t].samples, coef, 31);
+    }
+    for (const char* threads : {"1", "2", "3"}) {
+        SCOPED_TRACE(threads);
+        const auto r = qlook_threads(
+            dir.path(), {"f", "cdp.dat", "out.dat", "8", "70", "1", "3", "97"}, threads);
+        ASSERT_EQ(r.status, 0) << r.out;
+        const auto out = testsupport::read_traces(dir.file("out.dat"));
+        ASSERT_EQ(out.size(), want.size());
+        size_t wrong = 0;
+        for (size_t t = 0; t < out.size(); ++t)
+            if (!(out[t].header == want[t].header) || out[t].samples != want[t].samples) ++wrong;
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
+// A thread count that is not a whole number from 1 to 64 is refused before
+// any file is touched, by the filter and the decon forms alike.
+TEST(FilterRun, BadThreadSettingIsRefusedFirst) {
+    testsupport::TempDir dir;
+    frametest::write_cdp_file(dir.file("cdp.dat"), {10, 10, 11}, 50);
+    const std::vector<std::string> forms[] = {
+        {"f", "cdp.dat", "out.dat", "10", "60", "0", "10", "11"},
+        {"d", "cdp.dat", "out.dat", "5", "1", "20", "5", "40", "10", "11"},
+    };
+    for (const auto& args : forms) {
+        for (const char* bad : {"0", "65", "2x"}) {
+            SCOPED_TRACE(args[0] + std::string(" SEIS_THREADS=") + bad);
+            const auto r = qlook_threads(dir.path(), args, bad);
+            EXPECT_EQ(r.status, 1) << r.out;
+            EXPECT_NE(r.out.find("SEIS_THREADS must be a whole number from 1 to 64, not \"" +
+                                 std::string(bad) + "\""),
+                      std::string::npos)
+                << r.out;
+            EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat")));
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                    std::filesystem::directory_iterator()),
+                      1);
+        }
     }
 }

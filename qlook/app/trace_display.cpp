@@ -1,4 +1,4 @@
-#include "qlook/display/trace_display.h"
+#include "qlook/app/trace_display.h"
 
 #include <algorithm>
 #include <array>
@@ -7,11 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "common/trace_io.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
+#include "qlook/app/trace_screen.h"
 #include "qlook/display/trace_plot.h"
-#include "qlook/display/trace_screen.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/keys.h"
 #include "qlook/platform/pc.h"
@@ -37,18 +38,18 @@ uint8_t pending_key = 0;
 // Reads traces by index from one file.
 class TraceReader {
   public:
-    explicit TraceReader(const char* name) : f_(dos_fopen(name, "rb")) {}
+    // Both files of the display are read as traces of the input's length.
+    explicit TraceReader(const char* name) {
+        file_.open_as(resolve_dos_name(name), seis::TraceFile::Mode::kRead,
+                      std::max<int>(params.sample_count, 0));
+    }
     bool read(long index, seis::Header& h, std::vector<int16_t>& x) {
-        const int n = std::max<int>(params.sample_count, 0);
-        x.resize(static_cast<size_t>(n));
-        return f_ && index >= 0 &&
-               seis::seek64(f_.get(), index * seis::trace_bytes(n), SEEK_SET) == 0 &&
-               seis::read_words(f_.get(), h.data(), h.size()) == h.size() &&
-               seis::read_words(f_.get(), x.data(), x.size()) == x.size();
+        x.resize(static_cast<size_t>(std::max<int>(params.sample_count, 0)));
+        return file_.is_open() && file_.read_trace(index, h, x) == seis::TraceIo::kOk;
     }
 
   private:
-    File f_;
+    seis::TraceFile file_;
 };
 
 // One drawing of the screen: the common scale and whether a key cut it short.

@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "common/trace_io.h"
 #include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
-#include "qlook/display/trace_display.h"
-#include "qlook/display/trace_screen.h"
+#include "qlook/app/trace_display.h"
+#include "qlook/app/trace_screen.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/keys.h"
 #include "qlook/platform/pc.h"
@@ -185,10 +186,10 @@ void move_marked(const Mark& a, const Mark& b) {
     const MapTrace last = std::max(a.trace, b.trace);
     const int s = b.offset - a.offset;
     if (!ready_to_write()) return;
-    File f(dos_fopen(output_file(), "r+b"));
-    if (!f) return give_up();
     const int n = std::max<int>(params.sample_count, 0);
-    const int64_t length = seis::trace_bytes(n);
+    seis::TraceFile f;
+    if (!f.open_as(resolve_dos_name(output_file()), seis::TraceFile::Mode::kReadWrite, n))
+        return give_up();
     std::vector<int16_t> x(static_cast<size_t>(n));
     for (int entry = first.entry;
          entry >= 0 && static_cast<size_t>(entry) < record_map.entries.size();) {
@@ -196,23 +197,18 @@ void move_marked(const Mark& a, const Mark& b) {
         for (int i = 0; i < e.count; ++i) {
             const MapTrace t{entry, i};
             if (t < first || last < t) continue;
-            const int64_t at = (e.first_trace + i) * length + seis::kHeaderBytes;
+            const int64_t k = e.first_trace + i;
             if (!log_line("record " + std::to_string(e.record) + " trace " + std::to_string(i + 1) +
                           " file-trace " + std::to_string(e.first_trace + i + 1) + " shift " +
                           std::to_string(s)))
                 return give_up();
-            if (seis::seek64(f.get(), at, SEEK_SET) != 0 ||
-                seis::read_words(f.get(), x.data(), x.size()) != x.size())
-                return give_up();
+            if (f.read_samples(k, x) != seis::TraceIo::kOk) return give_up();
             shift_samples(x, s);
-            if (seis::seek64(f.get(), at, SEEK_SET) != 0 ||
-                seis::write_words(f.get(), x.data(), x.size()) != x.size())
-                return give_up();
+            if (!f.write_samples(k, x)) return give_up();
         }
         if (entry == last.entry || !e.has_next) break;
         entry = e.next;
     }
-    if (std::fflush(f.get()) != 0) give_up();
 }
 
 }  // namespace
