@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdint>
 
-#include "tests/qlook/decon_reference.h"
-#include "tests/qlook/frame_support.h"
+#include "tests/support/decon_reference.h"
+#include "tests/support/frame_support.h"
 #include "tests/support/tremo_run.h"
 
 namespace {

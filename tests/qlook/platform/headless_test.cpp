@@ -9,7 +9,7 @@
 #include "qlook/platform/image.h"
 #include "qlook/platform/pc.h"
 #include "qlook/platform/snapshot.h"
-#include "test_dir.h"
+#include "tests/support/test_dir.h"
 
 using namespace qlook;
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "frame_support.h"
+#include "tests/support/frame_support.h"
 
 using namespace frametest;
 using testsupport::read_file;

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "frame_support.h"
+#include "tests/support/frame_support.h"
 
 using namespace frametest;
 using testsupport::TempDir;

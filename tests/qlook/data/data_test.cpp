@@ -4,7 +4,7 @@
 
 #include "qlook/data/header.h"
 #include "qlook/data/record_map.h"
-#include "test_dir.h"
+#include "tests/support/test_dir.h"
 #include "tests/support/traces.h"
 
 using namespace qlook;

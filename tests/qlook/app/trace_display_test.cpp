@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "qlook/platform/font.h"
-#include "trace_display_support.h"
+#include "tests/support/trace_display_support.h"
 
 using namespace frametest;
 using namespace tracetest;

@@ -5,7 +5,7 @@
 # With QLOOK_EVIDENCE set to a folder, a screenshot of the window is saved there.
 set -uo pipefail
 qlook=$(realpath "$1")
-. "$(dirname "$0")/xvfb_session.sh"
+. "$(dirname "$0")/../../support/xvfb_session.sh"
 
 cd "$dir" || exit 1
 QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \

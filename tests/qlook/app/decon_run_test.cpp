@@ -6,9 +6,9 @@
 #include <cmath>
 #include <filesystem>
 
-#include "decon_reference.h"
+#include "tests/support/decon_reference.h"
 #include "dsp/decon.h"
-#include "frame_support.h"
+#include "tests/support/frame_support.h"
 
 using frametest::QlookRun;
 using frametest::Screen;

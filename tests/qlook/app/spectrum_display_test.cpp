@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "frame_support.h"
+#include "tests/support/frame_support.h"
 
 using namespace frametest;
 using testsupport::TempDir;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_support.h"
+#include "tests/support/frame_support.h"
 #include "tests/support/fault/fault.h"
 
 using frametest::QlookRun;

@@ -8,7 +8,7 @@
 
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/screen.h"
-#include "test_dir.h"
+#include "tests/support/test_dir.h"
 
 using namespace qlook;
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/support/fault/fault.h"
-#include "trace_display_support.h"
+#include "tests/support/trace_display_support.h"
 
 using frametest::QlookRun;
 using testsupport::TempDir;

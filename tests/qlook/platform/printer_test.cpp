@@ -6,7 +6,7 @@
 #include "qlook/platform/image.h"
 #include "qlook/platform/printer.h"
 #include "qlook/platform/screen.h"
-#include "test_dir.h"
+#include "tests/support/test_dir.h"
 
 using namespace qlook;
 

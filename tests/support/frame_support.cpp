@@ -1,4 +1,4 @@
-#include "frame_support.h"
+#include "tests/support/frame_support.h"
 
 #include <filesystem>
 #include <fstream>

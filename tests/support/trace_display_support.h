@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_support.h"
+#include "tests/support/frame_support.h"
 
 namespace tracetest {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "trace_display_support.h"
+#include "tests/support/trace_display_support.h"
 
 using namespace frametest;
 using namespace tracetest;

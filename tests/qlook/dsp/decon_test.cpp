@@ -7,7 +7,7 @@
 #include <cmath>
 #include <random>
 
-#include "decon_reference.h"
+#include "tests/support/decon_reference.h"
 
 using namespace seis;
 using decontest::toeplitz_solve;

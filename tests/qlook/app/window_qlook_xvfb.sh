@@ -7,7 +7,7 @@
 set -uo pipefail
 qlook=$(realpath "$1")
 command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 77; }
-. "$(dirname "$0")/xvfb_session.sh"
+. "$(dirname "$0")/../../support/xvfb_session.sh"
 cd "$dir" || exit 1
 
 # Three CDPs of four traces, 400 samples at 1 ms.

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "frame_support.h"
+#include "tests/support/frame_support.h"
 
 using namespace qlook;
 using frametest::QlookRun;

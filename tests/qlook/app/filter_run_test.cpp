@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <iterator>
 
-#include "frame_support.h"
+#include "tests/support/frame_support.h"
 #include "qlook/dsp/bandpass.h"
 
 using namespace qlook;

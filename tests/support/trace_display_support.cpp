@@ -1,4 +1,4 @@
-#include "trace_display_support.h"
+#include "tests/support/trace_display_support.h"
 
 namespace tracetest {
 
