@@ -14,6 +14,7 @@
 
 #include "common/convert.h"
 #include "common/foreign_format.h"
+#include "common/parallel.h"
 #include "common/safe_output.h"
 #include "common/trace_format.h"
 #include "help/help.h"
@@ -251,6 +252,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelda: %s (see --help)\n", bad.c_str());
         return 2;
     }
+    // A bad thread setting is refused before any file is touched.
+    if (const std::string why = seis::thread_setting_error(); !why.empty()) {
+        std::fprintf(stderr, "kelda: %s\n", why.c_str());
+        return 2;
+    }
     // A stopped scan leaves no part of its files and the old ones as they were.
     seis::install_cleanup_signals("kelda");
     banner();
@@ -261,6 +267,7 @@ int main(int argc, char** argv) {
     ScanParams p = ask_params();
     if (p.velocities.empty()) quit();
     p.delay = options.delay;
+    p.threads = seis::thread_count();
 
     open_output();
     std::FILE* out = out_file.stream();

@@ -45,6 +45,8 @@ mkdir -p "$inputs"
   echo '>>END' >> g.dck
   "$old/tremo" g.dck g.lst >/dev/null || exit 1
   rm -f g.dck g.lst late_gathers.H* late.dat late.cards
+  # Gathers of 120 traces, more than kelda moves out in one batch.
+  "$old/kelda_gathers" big_gathers.dat 6 120 600 2000 || exit 1
 ) || { echo "cannot make the inputs"; exit 2; }
 
 # Runs every case with the programs in $1 into folder $2.
@@ -109,6 +111,8 @@ run_cases() {
     "delay_stacked|late_gathers.dat|--delay|late_gathers.dat\nscan.dat\n\n\n\n\n\n1\n2000\n\n"
     "spectrum|gathers.dat|--spectrum spec.dat --picks picks.txt|gathers.dat\nscan.dat\n203\n207\n3\n9\n\n\n1\n2000\n\n"
     "spectrum_delay|late_gathers.dat|--delay --spectrum spec.dat --picks picks.txt --vmin 1400 --vmax 2800 --vstep 100 --pick-window 60 --semblance-window 12|late_gathers.dat\nscan.dat\n\n\n\n\n0.7\n\n2100\n\n"
+    "batches|big_gathers.dat||big_gathers.dat\nscan.dat\n\n\n\n\n0.4\n\n2000\n2500\n3100\n\n"
+    "batches_stacked|big_gathers.dat|--spectrum spec.dat --vmin 2000 --vmax 3000|big_gathers.dat\nscan.dat\n2\n6\n\n\n\n1\n2300\n2600\n\n"
   )
   local input opts
   for a in "${optioned[@]}"; do
