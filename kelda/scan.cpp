@@ -18,8 +18,8 @@ namespace {
 
 // Input and work arrays of one batch stay near this size: enough traces to
 // give every thread a share, little memory.
-constexpr size_t kBatchBytes = size_t{2} << 20;
-constexpr size_t kMaxBatchTraces = 256;
+constexpr size_t kBatchBytes = size_t{4} << 20;
+constexpr size_t kMaxBatchTraces = 1024;
 
 // Live traces of a panel read in one go, moved out together and written in
 // the order they were read.
