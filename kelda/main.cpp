@@ -73,26 +73,26 @@ std::string ask(const char* prompt) {
     return read_answer(stdin);
 }
 
-// An integer question; an empty answer keeps the current value.
-int ask_int(const char* fmt, int current) {
+// A question whose prompt shows the current value: an empty answer keeps
+// it, an answer `parse` does not take ends the run with the message `bad`.
+template <typename T, typename Parse>
+T ask_value(const char* fmt, T current, Parse parse, const char* bad) {
     char prompt[256];
     std::snprintf(prompt, sizeof prompt, fmt, current);
-    std::string answer = ask(prompt);
+    const std::string answer = ask(prompt);
     if (answer.empty()) return current;
-    auto v = parse_int16(answer);
-    if (!v) fail("\nERROR: \"%s\" is not an integer from -32768 to 32767!", answer.c_str());
+    const auto v = parse(answer);
+    if (!v) fail(bad, answer.c_str());
     return *v;
 }
 
-// A real question; an empty answer keeps the current value.
+int ask_int(const char* fmt, int current) {
+    return ask_value(fmt, current, parse_int16,
+                     "\nERROR: \"%s\" is not an integer from -32768 to 32767!");
+}
+
 float ask_real(const char* fmt, float current) {
-    char prompt[256];
-    std::snprintf(prompt, sizeof prompt, fmt, current);
-    std::string answer = ask(prompt);
-    if (answer.empty()) return current;
-    auto v = parse_real(answer);
-    if (!v) fail("\nERROR: \"%s\" is not a number!", answer.c_str());
-    return *v;
+    return ask_value(fmt, current, parse_real, "\nERROR: \"%s\" is not a number!");
 }
 
 void banner() {
