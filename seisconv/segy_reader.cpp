@@ -5,6 +5,7 @@
 // binary header's sample count: segyio addresses traces by a fixed size.
 #include <segyio/segy.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -128,22 +129,59 @@ class SegyReader : public TraceReader {
         return convert(samples);
     }
 
+    size_t raw_bytes() const override { return static_cast<size_t>(trsize_); }
+
+    bool read_raw(int64_t i, char* raw, std::string& err) override {
+        if (segy_readtrace(fp_, static_cast<int>(i), raw, trace0_, trsize_) != SEGY_OK) {
+            err = "cannot read trace " + std::to_string(i + 1);
+            return false;
+        }
+        return true;
+    }
+
+    // The samples as segyio reads them into reals: IBM floats by bit
+    // arithmetic (seisconv/ibm_float.h), the other formats put in the host's
+    // order by segy_to_native in a copy.  Touches nothing of the reader's
+    // own.
+    void decode(const char* raw, double* out) const override {
+        const size_t n = static_cast<size_t>(samples_);
+        if (format_ == SEGY_IBM_FLOAT_4_BYTE) {
+            // segyio hands the samples over big-endian, as in the file.
+            float chunk[512];
+            for (size_t k0 = 0; k0 < n; k0 += 512) {
+                const size_t m = std::min<size_t>(512, n - k0);
+                ibm_to_floats(reinterpret_cast<const unsigned char*>(raw) + 4 * k0, m, true,
+                              chunk);
+                for (size_t k = 0; k < m; ++k) out[k0 + k] = chunk[k];
+            }
+            return;
+        }
+        std::vector<char> b(raw, raw + trsize_);
+        segy_to_native(format_, samples_, b.data());
+        to_reals(b.data(), out);
+    }
+
   private:
     // The samples of buf_ as reals: segy_to_native leaves floats and
     // integers in the host's order.
     bool convert(std::vector<double>& out) {
         out.resize(static_cast<size_t>(samples_));
-        const size_t n = out.size();
         if (format_ == SEGY_IBM_FLOAT_4_BYTE) {
             // segyio hands the samples over big-endian, as in the file.
-            floats_.resize(n);
-            ibm_to_floats(reinterpret_cast<const unsigned char*>(buf_.data()), n, true,
+            floats_.resize(out.size());
+            ibm_to_floats(reinterpret_cast<const unsigned char*>(buf_.data()), out.size(), true,
                           floats_.data());
-            for (size_t k = 0; k < n; ++k) out[k] = floats_[k];
+            for (size_t k = 0; k < out.size(); ++k) out[k] = floats_[k];
             return true;
         }
         segy_to_native(format_, samples_, buf_.data());
-        const char* b = buf_.data();
+        to_reals(buf_.data(), out.data());
+        return true;
+    }
+
+    // Samples in the host's order as reals.
+    void to_reals(const char* b, double* out) const {
+        const size_t n = static_cast<size_t>(samples_);
         switch (format_) {
             case SEGY_SIGNED_INTEGER_4_BYTE:
                 for (size_t k = 0; k < n; ++k) {
@@ -169,7 +207,6 @@ class SegyReader : public TraceReader {
                     out[k] = v;
                 }
         }
-        return true;
     }
 
     bool fail(std::string& err, const std::string& what) {

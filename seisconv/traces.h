@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,29 @@ class TraceReader {
         if (!read(i, t, true, err)) return false;
         samples.swap(t.samples);
         return true;
+    }
+
+    // read_samples in two halves, for an import that converts many traces
+    // at once: read_raw reads trace i's samples as stored into raw_bytes()
+    // bytes (one thread at a time), decode turns such bytes into
+    // summary().samples reals without touching the file (any thread, at
+    // once).  By default the reading also converts.
+    virtual size_t raw_bytes() const {
+        return sizeof(double) * static_cast<size_t>(summary().samples);
+    }
+    virtual bool read_raw(int64_t i, char* raw, std::string& err) {
+        std::vector<double> x;
+        if (!read_samples(i, x, err)) return false;
+        if (x.size() != static_cast<size_t>(summary().samples)) {
+            err = "trace " + std::to_string(i + 1) + " has " + std::to_string(x.size()) +
+                  " samples, not " + std::to_string(summary().samples);
+            return false;
+        }
+        std::memcpy(raw, x.data(), raw_bytes());
+        return true;
+    }
+    virtual void decode(const char* raw, double* out) const {
+        std::memcpy(out, raw, raw_bytes());
     }
 };
 
