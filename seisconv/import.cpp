@@ -327,6 +327,20 @@ int run_import(const std::vector<std::string>& args) {
     if (!o.cards.empty()) {
         CardOptions co;
         co.station_spacing = o.station_spacing;
+        // The unit stated by the inputs; inputs stating different units
+        // cannot share a line of stations.
+        for (size_t k = 0; k < readers.size(); ++k) {
+            std::optional<int> u = readers[k]->summary().length_unit;
+            if (!u) continue;
+            if (co.length_unit && *co.length_unit != *u) {
+                report(o.inputs[k] + ": positions in " + (*u == 1 ? "meters" : "feet") +
+                       ", those before in " + (*u == 1 ? "feet" : "meters") +
+                       ": no geometry cards for the files together");
+                return 1;
+            }
+            co.length_unit = u;
+        }
+        settle_elevations(geometry);
         if (!geometry_cards(geometry, co, cards, err)) {
             report("no geometry cards: " + err);
             return 1;

@@ -79,6 +79,10 @@ class SegyReader : public TraceReader {
         int32_t rev = 0, interval = 0;
         segy_get_bfield(bin, SEGY_BIN_SEGY_REVISION, &rev);
         segy_get_bfield(bin, SEGY_BIN_INTERVAL, &interval);
+        int32_t measurement = 0;
+        segy_get_bfield(bin, SEGY_BIN_MEASUREMENT_SYSTEM, &measurement);
+        if (measurement == 1) summary_.length_unit = 1;
+        if (measurement == 2) summary_.length_unit = 0;
         summary_.traces = traces;
         summary_.samples = samples_;
         summary_.interval_us = static_cast<uint16_t>(interval);

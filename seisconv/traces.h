@@ -35,6 +35,9 @@ struct FormatSummary {
     int64_t traces = 0;
     int samples = 0;  // samples per trace
     int interval_us = 0;
+    // The length unit the file states for its positions: 0 feet, 1 meters
+    // (as PTRN's third field); none when it states none.
+    std::optional<int> length_unit;
 };
 
 class TraceReader {
