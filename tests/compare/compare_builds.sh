@@ -157,6 +157,7 @@ normalise() {
   if grep -qI . "$1" 2>/dev/null || [ ! -s "$1" ]; then
     sed -E -e 's/^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$/<date>/' \
         -e 's/(Elapsed Time = )[0-9:]+/\1<time>/' \
+        -e 's/(Execution time = )[0-9]+ sec/\1<seconds>/' \
         -e 's/[0-9]{1,2}:[0-9 ][0-9]:[0-9 ][0-9]/<clock>/g' \
         -e 's/^(seisconv (import|export): .*; )[0-9]+\.[0-9] s$/\1<seconds>/' "$1"
   else
