@@ -4,6 +4,10 @@
 // (segyio's first-trace offset counts them).  Every trace must have the
 // binary header's sample count: segyio addresses traces by a fixed size.
 #include <segyio/segy.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -93,7 +97,7 @@ class SegyReader : public TraceReader {
         buf_.resize(static_cast<size_t>(trsize_));
         // Reads from a memory mapping cost no system call per trace; where
         // mapping fails segyio reads through its stream.
-        segy_mmap(fp_);
+        if (segy_mmap(fp_) == SEGY_OK) prefault(path);
         return true;
     }
 
@@ -166,6 +170,40 @@ class SegyReader : public TraceReader {
     }
 
   private:
+    // Maps every page of segyio's mapping of the file at once (one system
+    // call instead of a page fault every few traces), for a file that fits
+    // well in memory: the mapping is found among the process's own by the
+    // file's device and inode.  A hint only; nothing is changed when the
+    // mapping is not found or the system cannot do it.
+    static void prefault(const std::string& path) {
+#ifdef MADV_POPULATE_READ
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return;
+        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || page <= 0 || st.st_size / page > pages / 4) return;
+        std::FILE* m = std::fopen("/proc/self/maps", "r");
+        if (!m) return;
+        char line[4096];
+        while (std::fgets(line, sizeof line, m)) {
+            unsigned long lo = 0, hi = 0, off = 0, inode = 0;
+            unsigned dev_major = 0, dev_minor = 0;
+            char perms[8];
+            if (std::sscanf(line, "%lx-%lx %7s %lx %x:%x %lu", &lo, &hi, perms, &off, &dev_major,
+                            &dev_minor, &inode) != 7)
+                continue;
+            if (inode != st.st_ino || dev_major != major(st.st_dev) ||
+                dev_minor != minor(st.st_dev) || off != 0 ||
+                hi - lo < static_cast<unsigned long>(st.st_size))
+                continue;
+            (void)::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_READ);
+            break;
+        }
+        std::fclose(m);
+#else
+        (void)path;
+#endif
+    }
+
     // The samples of buf_ as reals: segy_to_native leaves floats and
     // integers in the host's order.
     bool convert(std::vector<double>& out) {
