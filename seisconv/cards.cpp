@@ -530,8 +530,9 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
                  " traces: one *SORT pass sorts at most " + num(kMaxSortTraces) +
                  "; sort the survey in parts\n";
     if (!opts.length_unit)
-        cards += "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 "
-                 "meters)\n";
+        cards +=
+            "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 "
+            "meters)\n";
     cards += "PTRN " + spacing_text + " " + num(channels) + " " +
              num(static_cast<long>(opts.length_unit.value_or(1))) + "\n";
     for (size_t p = 0; p < patterns.size(); ++p) {

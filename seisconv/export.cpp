@@ -188,7 +188,6 @@ class TraceFileReader {
     std::vector<int16_t> data_;
 };
 
-
 // One trace of ours, its bytes as in the file, as a SEG-Y trace at dst:
 // header fields and samples in the file's byte order, the samples times the
 // trace's kept factor (16-bit integers keep the counts).  amplitudes has
@@ -212,7 +211,8 @@ void to_segy_trace(const unsigned char* src, int samples, int64_t number, int fo
         return;
     }
     const float f = kept_factor(h);
-    for (size_t k = 0; k < n; ++k) amplitudes[k] = static_cast<float>(seis::get_le16(c + 2 * k)) * f;
+    for (size_t k = 0; k < n; ++k)
+        amplitudes[k] = static_cast<float>(seis::get_le16(c + 2 * k)) * f;
     if (format == SEGY_IBM_FLOAT_4_BYTE) {
         floats_to_ibm(amplitudes, n, big, data);
         return;
@@ -231,8 +231,8 @@ void to_segy_trace(const unsigned char* src, int samples, int64_t number, int fo
 // reading and writing overlap the conversion.  The output's bytes do not
 // depend on the thread count.  Empty when done, else what went wrong.
 std::string write_segy_traces(int in_fd, const std::string& in_name, int out_fd,
-                              const std::string& out_name, int64_t traces, int samples,
-                              int format, bool big, int64_t trace0, Progress& progress) {
+                              const std::string& out_name, int64_t traces, int samples, int format,
+                              bool big, int64_t trace0, Progress& progress) {
     const int64_t in_bytes = seis::trace_bytes(samples);
     const auto out_bytes =
         static_cast<int64_t>(SEGY_TRACE_HEADER_SIZE) + segy_trsize(format, samples);
@@ -263,8 +263,8 @@ std::string write_segy_traces(int in_fd, const std::string& in_name, int out_fd,
         for (int64_t i = 0; i < s.count; ++i) {
             const auto* p = reinterpret_cast<const unsigned char*>(s.in.data() + i * in_bytes);
             if (seis::get_le16(p + 2 * (seis::kSampleCount - 1)) != samples) {
-                error = in_name + ": trace " + std::to_string(s.first + i + 1) +
-                        " has another length";
+                error =
+                    in_name + ": trace " + std::to_string(s.first + i + 1) + " has another length";
                 failed = true;
                 return false;
             }
@@ -280,8 +280,8 @@ std::string write_segy_traces(int in_fd, const std::string& in_name, int out_fd,
                 std::vector<float> amplitudes(static_cast<size_t>(samples));
                 for (size_t i = begin; i < end; ++i)
                     to_segy_trace(
-                        reinterpret_cast<const unsigned char*>(s.in.data()) + i * in_bytes,
-                        samples, s.first + static_cast<int64_t>(i) + 1, format, big,
+                        reinterpret_cast<const unsigned char*>(s.in.data()) + i * in_bytes, samples,
+                        s.first + static_cast<int64_t>(i) + 1, format, big,
                         s.out.data() + i * out_bytes, amplitudes.data());
             },
             threads);
@@ -450,9 +450,8 @@ int run_export(const std::vector<std::string>& args) {
             if (!suw.write(reader.header, i + 1, amplitudes)) return fail("cannot write " + o.out);
         }
     } else {
-        std::string what =
-            write_segy_traces(fileno(in), o.in, out.fd(), o.out, traces, samples, o.format,
-                              order == Endian::kBig, trace0, progress);
+        std::string what = write_segy_traces(fileno(in), o.in, out.fd(), o.out, traces, samples,
+                                             o.format, order == Endian::kBig, trace0, progress);
         if (!what.empty()) return fail(what);
     }
     progress.finish();

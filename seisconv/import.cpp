@@ -422,9 +422,10 @@ int run_import(const std::vector<std::string>& args) {
                             readers[e.file]->decode(s.raw.data() + j * raw_stride, x.data());
                             if (!o.reverse.all() && o.reverse.contains(e.record))
                                 for (double& v : x) v = -v;
-                            const double scale = o.mode == ScaleMode::kSurvey  ? survey_scale
-                                                 : o.mode == ScaleMode::kFixed ? o.fixed
-                                                                               : scale_for_peak(peak_of(x));
+                            const double scale = o.mode == ScaleMode::kSurvey ? survey_scale
+                                                 : o.mode == ScaleMode::kFixed
+                                                     ? o.fixed
+                                                     : scale_for_peak(peak_of(x));
                             quantise(x, scale, c, counts[p]);
                             seis::Header h = output_header(e, words, scale);
                             unsigned char* dst = s.out.data() + j * out_bytes;

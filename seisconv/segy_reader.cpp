@@ -158,8 +158,7 @@ class SegyReader : public TraceReader {
             float chunk[512];
             for (size_t k0 = 0; k0 < n; k0 += 512) {
                 const size_t m = std::min<size_t>(512, n - k0);
-                ibm_to_floats(reinterpret_cast<const unsigned char*>(raw) + 4 * k0, m, true,
-                              chunk);
+                ibm_to_floats(reinterpret_cast<const unsigned char*>(raw) + 4 * k0, m, true, chunk);
                 for (size_t k = 0; k < m; ++k) out[k0 + k] = chunk[k];
             }
             return;

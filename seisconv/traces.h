@@ -74,9 +74,7 @@ class TraceReader {
         std::memcpy(raw, x.data(), raw_bytes());
         return true;
     }
-    virtual void decode(const char* raw, double* out) const {
-        std::memcpy(out, raw, raw_bytes());
-    }
+    virtual void decode(const char* raw, double* out) const { std::memcpy(out, raw, raw_bytes()); }
 };
 
 // Opens a SEG-Y, SU or SEG-2 file, checking its layout; null with a message

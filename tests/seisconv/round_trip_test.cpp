@@ -121,7 +121,8 @@ TEST(RoundTrip, ManyBatchesTheSameForAnyThreadCount) {
         const std::vector<std::string> env{std::string("SEIS_THREADS=") + threads};
         std::filesystem::remove(dir.file("x.sgy"));
         std::filesystem::remove(dir.file("back.dat"));
-        r = testsupport::run_program(SEISCONV_BIN, {"export", "raw.dat", "-o", "x.sgy"}, d, "", env);
+        r = testsupport::run_program(SEISCONV_BIN, {"export", "raw.dat", "-o", "x.sgy"}, d, "",
+                                     env);
         ASSERT_EQ(r.status, 0) << threads << r.out;
         const std::string sgy = testsupport::read_file(dir.file("x.sgy"));
         ASSERT_EQ(sgy.size(), 3600u + 20000u * (240u + 4u * 100u)) << threads;
