@@ -288,6 +288,24 @@ std::string se_section(const std::vector<TraceGeometry>& traces,
 
 }  // namespace
 
+void settle_elevations(std::vector<TraceGeometry>& traces) {
+    auto nonzero = [](const std::optional<double>& v) { return v && *v != 0; };
+    bool any = false, any_source = false, any_receiver = false;
+    for (const TraceGeometry& t : traces) {
+        any_source = any_source || nonzero(t.source_elevation);
+        any_receiver = any_receiver || nonzero(t.receiver_elevation);
+        any = any || nonzero(t.source_depth);
+    }
+    any = any || any_source || any_receiver;
+    for (TraceGeometry& t : traces) {
+        if (!any) {
+            t.receiver_elevation.reset();
+            t.source_depth.reset();
+        }
+        if (!any || (!any_source && any_receiver)) t.source_elevation.reset();
+    }
+}
+
 bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions& opts,
                     std::string& out, std::string& err) {
     out.clear();
@@ -511,7 +529,12 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         cards += "! " + num(static_cast<long>(traces.size())) +
                  " traces: one *SORT pass sorts at most " + num(kMaxSortTraces) +
                  "; sort the survey in parts\n";
-    cards += "PTRN " + spacing_text + " " + num(channels) + "\n";
+    if (!opts.length_unit)
+        cards +=
+            "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 "
+            "meters)\n";
+    cards += "PTRN " + spacing_text + " " + num(channels) + " " +
+             num(static_cast<long>(opts.length_unit.value_or(1))) + "\n";
     for (size_t p = 0; p < patterns.size(); ++p) {
         std::vector<long> st = filled(patterns[p].relative);
         for (long& v : st) v += patterns[p].shot;

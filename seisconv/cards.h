@@ -7,7 +7,8 @@
 // station, within a tenth of the spacing.  Station n stands at n times the
 // spacing, or, when the receivers are off that grid or the numbers would not
 // fit 16-bit words, the grid is moved; a first comment line says where.  The
-// record is the SSN; the channel count of PTRN is the highest channel.
+// record is the SSN; the channel count of PTRN is the highest channel and
+// its unit the one the input states (meters, with a comment, when none).
 // Shots whose spreads agree relative to the shot share a pattern (a spread
 // rolling along with its shot); a fixed spread with moving shots gets one
 // pattern per shot position.  Runs of shots that step evenly in SSN and
@@ -38,7 +39,20 @@ struct CardOptions {
     // Distance between adjacent stations; found from the receiver positions
     // when not given.
     std::optional<double> station_spacing;
+    // The positions' length unit, PTRN's third field: 0 feet, 1 meters.
+    // When the input does not state it, meters are written and a comment
+    // line says so.
+    std::optional<int> length_unit;
 };
+
+// Decides, over the whole survey, what elevation and depth words of 0 mean.
+// Headers without elevations hold 0 in every such word: when every
+// elevation and depth is 0 (or absent), none is known and all are removed.
+// Otherwise a 0 is a real value (a survey at sea level, a shot at the
+// surface), except that source elevations all 0 beside receiver elevations
+// that are not are taken as not recorded (the surface at a source is then
+// the receiver's elevation at its station).
+void settle_elevations(std::vector<TraceGeometry>& traces);
 
 // The geometry cards (PTRN, PN, SHOT, SN/SNSN, and SE where elevations are
 // known) as deck lines ready to paste under *SORT (SE cards for *SURF listed

@@ -18,8 +18,10 @@
 #include <vector>
 
 #include "common/foreign_format.h"
+#include "common/parallel.h"
 #include "common/safe_output.h"
 #include "common/trace_format.h"
+#include "seisconv/batch_io.h"
 #include "seisconv/commands.h"
 #include "seisconv/ibm_float.h"
 #include "seisconv/progress.h"
@@ -172,22 +174,6 @@ std::string textual_header(const ExportOptions& o, const seis::Header& first, in
     return text;
 }
 
-// Writes all n bytes at offset; false with errno set on failure.
-bool write_at(int fd, const char* p, size_t n, int64_t offset) {
-    while (n > 0) {
-        ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(offset));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) {
-            if (w == 0) errno = EIO;
-            return false;
-        }
-        p += w;
-        n -= static_cast<size_t>(w);
-        offset += w;
-    }
-    return true;
-}
-
 class TraceFileReader {
   public:
     explicit TraceFileReader(std::FILE* f) : f_(f), data_(32767) {}
@@ -201,6 +187,120 @@ class TraceFileReader {
     std::FILE* f_;
     std::vector<int16_t> data_;
 };
+
+// One trace of ours, its bytes as in the file, as a SEG-Y trace at dst:
+// header fields and samples in the file's byte order, the samples times the
+// trace's kept factor (16-bit integers keep the counts).  amplitudes has
+// room for the samples.  A pure function of its trace: batches are
+// converted in pieces at once.
+void to_segy_trace(const unsigned char* src, int samples, int64_t number, int format, bool big,
+                   char* dst, float* amplitudes) {
+    seis::Header h;
+    seis::decode_words(src, h.data(), h.size());
+    const unsigned char* c = src + seis::kHeaderBytes;
+    const auto n = static_cast<size_t>(samples);
+    encode_trace_header(h, number, dst);
+    if (!big) swap_trace_header(dst);
+    auto* data = reinterpret_cast<unsigned char*>(dst + SEGY_TRACE_HEADER_SIZE);
+    if (format == SEGY_SIGNED_SHORT_2_BYTE) {
+        for (size_t k = 0; k < n; ++k) {
+            auto u = static_cast<uint16_t>(seis::get_le16(c + 2 * k));
+            u = big ? static_cast<uint16_t>((u << 8) | (u >> 8)) : u;
+            std::memcpy(data + 2 * k, &u, 2);
+        }
+        return;
+    }
+    const float f = kept_factor(h);
+    for (size_t k = 0; k < n; ++k)
+        amplitudes[k] = static_cast<float>(seis::get_le16(c + 2 * k)) * f;
+    if (format == SEGY_IBM_FLOAT_4_BYTE) {
+        floats_to_ibm(amplitudes, n, big, data);
+        return;
+    }
+    for (size_t k = 0; k < n; ++k) {
+        uint32_t u;
+        std::memcpy(&u, &amplitudes[k], 4);
+        u = big ? byteswap32(u) : u;
+        std::memcpy(data + 4 * k, &u, 4);
+    }
+}
+
+// The SEG-Y traces of the whole input, written from trace0 on: batches of
+// about 4 MB read with one positioned read, converted in pieces at once and
+// written with one positioned write each, handed to the disk at once;
+// reading and writing overlap the conversion.  The output's bytes do not
+// depend on the thread count.  Empty when done, else what went wrong.
+std::string write_segy_traces(int in_fd, const std::string& in_name, int out_fd,
+                              const std::string& out_name, int64_t traces, int samples, int format,
+                              bool big, int64_t trace0, Progress& progress) {
+    const int64_t in_bytes = seis::trace_bytes(samples);
+    const auto out_bytes =
+        static_cast<int64_t>(SEGY_TRACE_HEADER_SIZE) + segy_trsize(format, samples);
+    const int64_t batch_traces = std::max<int64_t>(1, (int64_t{4} << 20) / out_bytes);
+    const unsigned threads = seis::thread_count();
+    struct Slot {
+        int64_t first = 0, count = 0;
+        std::vector<char> in, out;
+    };
+    Slot slots[3];
+    int64_t next = 0;
+    Writeback writeback(out_fd, trace0);
+    std::string error;
+    bool failed = false;  // set by the reading and writing stage only
+    seis::PipelineStages stages;
+    stages.read = [&](int k) {
+        if (failed || next >= traces) return false;
+        Slot& s = slots[k];
+        s.first = next;
+        s.count = std::min(batch_traces, traces - next);
+        s.in.resize(static_cast<size_t>(s.count * in_bytes));
+        s.out.resize(static_cast<size_t>(s.count * out_bytes));
+        if (!read_at(in_fd, s.in.data(), s.in.size(), s.first * in_bytes)) {
+            error = in_name + ": cannot read: " + std::strerror(errno);
+            failed = true;
+            return false;
+        }
+        for (int64_t i = 0; i < s.count; ++i) {
+            const auto* p = reinterpret_cast<const unsigned char*>(s.in.data() + i * in_bytes);
+            if (seis::get_le16(p + 2 * (seis::kSampleCount - 1)) != samples) {
+                error =
+                    in_name + ": trace " + std::to_string(s.first + i + 1) + " has another length";
+                failed = true;
+                return false;
+            }
+        }
+        next += s.count;
+        return true;
+    };
+    stages.work = [&](int k) {
+        Slot& s = slots[k];
+        seis::parallel_for(
+            static_cast<size_t>(s.count),
+            [&](size_t begin, size_t end) {
+                std::vector<float> amplitudes(static_cast<size_t>(samples));
+                for (size_t i = begin; i < end; ++i)
+                    to_segy_trace(
+                        reinterpret_cast<const unsigned char*>(s.in.data()) + i * in_bytes, samples,
+                        s.first + static_cast<int64_t>(i) + 1, format, big,
+                        s.out.data() + i * out_bytes, amplitudes.data());
+            },
+            threads);
+    };
+    stages.write = [&](int k) {
+        Slot& s = slots[k];
+        if (failed) return;
+        const int64_t at = trace0 + s.first * out_bytes;
+        if (!write_at(out_fd, s.out.data(), s.out.size(), at)) {
+            error = "cannot write " + out_name + ": " + std::strerror(errno);
+            failed = true;
+            return;
+        }
+        writeback.written(at + static_cast<int64_t>(s.out.size()));
+        progress.update(s.first + s.count);
+    };
+    seis::run_pipeline(stages, threads);
+    return error;
+}
 
 }  // namespace
 
@@ -331,66 +431,28 @@ int run_export(const std::vector<std::string>& args) {
         if (rc != SEGY_OK) return fail("cannot write " + o.out);
     }
 
-    std::FILE* stream = su ? out.stream() : nullptr;
-    if (su && (!stream || std::setvbuf(stream, buffer.data(), _IOFBF, buffer.size()) != 0))
-        return fail("cannot write " + o.out);
-    SuWriter suw(stream, order);
-    std::vector<float> amplitudes(static_cast<size_t>(samples));
-    // SEG-Y traces go out in batches of about 4 MB, each written at its
-    // place in the file with one system call.
-    const size_t trace_bytes =
-        SEGY_TRACE_HEADER_SIZE + static_cast<size_t>(trsize > 0 ? trsize : 0);
-    const int64_t batch_traces =
-        std::max<int64_t>(1, static_cast<int64_t>((size_t{4} << 20) / trace_bytes));
-    std::vector<char> batch(su ? 0 : static_cast<size_t>(batch_traces) * trace_bytes);
-    int64_t batch_first = 0;
     Progress progress("export", traces);
-    for (int64_t i = 0; i < traces; ++i) {
-        progress.update(i);
-        if (reader.next() != seis::TraceRead::kOk ||
-            seis::word(reader.header, seis::kSampleCount) != samples)
-            return fail(o.in + ": trace " + std::to_string(i + 1) +
-                        " cannot be read whole or has another length");
-        std::span<const int16_t> c = reader.samples();
-        float f = kept_factor(reader.header);
-        if (su) {
+    if (su) {
+        std::FILE* stream = out.stream();
+        if (!stream || std::setvbuf(stream, buffer.data(), _IOFBF, buffer.size()) != 0)
+            return fail("cannot write " + o.out);
+        SuWriter suw(stream, order);
+        std::vector<float> amplitudes(static_cast<size_t>(samples));
+        for (int64_t i = 0; i < traces; ++i) {
+            progress.update(i);
+            if (reader.next() != seis::TraceRead::kOk ||
+                seis::word(reader.header, seis::kSampleCount) != samples)
+                return fail(o.in + ": trace " + std::to_string(i + 1) +
+                            " cannot be read whole or has another length");
+            std::span<const int16_t> c = reader.samples();
+            float f = kept_factor(reader.header);
             for (size_t k = 0; k < c.size(); ++k) amplitudes[k] = static_cast<float>(c[k]) * f;
             if (!suw.write(reader.header, i + 1, amplitudes)) return fail("cannot write " + o.out);
-            continue;
         }
-        // The trace header and samples go into the batch as segyio lays
-        // them out: fields and samples in the file's byte order.
-        char* dst = batch.data() + static_cast<size_t>(i - batch_first) * trace_bytes;
-        encode_trace_header(reader.header, i + 1, dst);
-        if (order == Endian::kLittle) swap_trace_header(dst);
-        auto* data = reinterpret_cast<unsigned char*>(dst + SEGY_TRACE_HEADER_SIZE);
-        const bool big = order == Endian::kBig;
-        if (o.format == SEGY_SIGNED_SHORT_2_BYTE) {
-            for (size_t k = 0; k < c.size(); ++k) {
-                auto u = static_cast<uint16_t>(c[k]);
-                u = big ? static_cast<uint16_t>((u << 8) | (u >> 8)) : u;
-                std::memcpy(data + 2 * k, &u, 2);
-            }
-        } else {
-            for (size_t k = 0; k < c.size(); ++k) amplitudes[k] = static_cast<float>(c[k]) * f;
-            if (o.format == SEGY_IBM_FLOAT_4_BYTE) {
-                floats_to_ibm(amplitudes.data(), c.size(), big, data);
-            } else {
-                for (size_t k = 0; k < c.size(); ++k) {
-                    uint32_t u;
-                    std::memcpy(&u, &amplitudes[k], 4);
-                    u = big ? byteswap32(u) : u;
-                    std::memcpy(data + 4 * k, &u, 4);
-                }
-            }
-        }
-        if (i + 1 - batch_first == batch_traces || i + 1 == traces) {
-            const size_t bytes = static_cast<size_t>(i + 1 - batch_first) * trace_bytes;
-            if (!write_at(out.fd(), batch.data(), bytes,
-                          trace0 + static_cast<int64_t>(batch_first) * trace_bytes))
-                return fail("cannot write " + o.out + ": " + std::strerror(errno));
-            batch_first = i + 1;
-        }
+    } else {
+        std::string what = write_segy_traces(fileno(in), o.in, out.fd(), o.out, traces, samples,
+                                             o.format, order == Endian::kBig, trace0, progress);
+        if (!what.empty()) return fail(what);
     }
     progress.finish();
     std::fclose(in);

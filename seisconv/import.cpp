@@ -11,16 +11,21 @@
 // Two passes over the inputs: the first reads the headers (and, for the
 // survey-wide scale, the samples) and makes every check, so a refusal comes
 // before the output is created; the second converts and writes.
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "common/convert.h"
+#include "common/parallel.h"
 #include "common/safe_output.h"
 #include "common/trace_format.h"
+#include "seisconv/batch_io.h"
 #include "seisconv/cards.h"
 #include "seisconv/commands.h"
 #include "seisconv/progress.h"
@@ -56,6 +61,14 @@ struct Entry {
     double offset;
     int16_t delay;  // word# 55
     bool dead;
+    int32_t gather_position = 0;  // --gathers: place in its CDP gather, from 1
+    bool gather_last = false;     // --gathers: the gather's last trace
+};
+
+// What every output trace's header shares.
+struct OutputWords {
+    bool gathers = false;
+    int channels = 0, samples = 0, interval = 0, multiplier = 1;
 };
 
 int usage(const std::string& what) {
@@ -151,6 +164,31 @@ int choose_multiplier(const std::vector<Entry>& entries) {
 
 int16_t word_of(double v) {
     return seis::clamp16(seis::round32(v));
+}
+
+// The header of one output trace, its samples scaled by scale.
+seis::Header output_header(const Entry& e, const OutputWords& w, double scale) {
+    seis::Header h{};
+    using seis::word;
+    word(h, seis::kRecordIndexCode) =
+        static_cast<int16_t>(w.gathers ? seis::kCdpGatherData : seis::kRawFieldData);
+    word(h, seis::kChannels) = static_cast<int16_t>(w.channels);
+    word(h, seis::kFieldFile) = static_cast<int16_t>(e.record);
+    word(h, seis::kSourceSequence) = static_cast<int16_t>(e.record);
+    word(h, seis::kChannel) = static_cast<int16_t>(e.channel);
+    word(h, seis::kTraceId) = static_cast<int16_t>(e.dead ? seis::kDeadTrace : seis::kLiveTrace);
+    word(h, seis::kDelay) = e.delay;
+    word(h, seis::kSampleCount) = static_cast<int16_t>(w.samples);
+    word(h, seis::kSampleInterval) = static_cast<int16_t>(w.interval);
+    if (w.gathers) {
+        word(h, seis::kCdp) = static_cast<int16_t>(e.cdp);
+        word(h, seis::kTraceNumber) = word_of(e.cdp_trace != 0 ? e.cdp_trace : e.gather_position);
+        word(h, seis::kOffset) = word_of(e.offset * w.multiplier);
+        word(h, seis::kHorizontalMultiplier) = static_cast<int16_t>(w.multiplier);
+        word(h, seis::kEndOfRecord) = static_cast<int16_t>(e.gather_last ? 1 : 0);
+    }
+    set_kept_factor(h, static_cast<float>(1.0 / scale));
+    return h;
 }
 
 }  // namespace
@@ -255,7 +293,7 @@ int run_import(const std::vector<std::string>& args) {
                 survey_peak = std::max(survey_peak, peak_of(t.samples));
             }
             entries.push_back(Entry{k, i, t.record, channel, t.cdp, t.cdp_trace, t.offset,
-                                    word_of(t.delay_ms), t.trace_id == 2});
+                                    word_of(t.delay_ms), t.trace_id == 2, 0, false});
             if (!o.cards.empty())
                 geometry.push_back(TraceGeometry{t.record, channel, t.source_x, t.receiver_x,
                                                  t.source_elevation, t.receiver_elevation,
@@ -289,71 +327,138 @@ int run_import(const std::vector<std::string>& args) {
     if (!o.cards.empty()) {
         CardOptions co;
         co.station_spacing = o.station_spacing;
+        // The unit stated by the inputs; inputs stating different units
+        // cannot share a line of stations.
+        for (size_t k = 0; k < readers.size(); ++k) {
+            std::optional<int> u = readers[k]->summary().length_unit;
+            if (!u) continue;
+            if (co.length_unit && *co.length_unit != *u) {
+                report(o.inputs[k] + ": positions in " + (*u == 1 ? "meters" : "feet") +
+                       ", those before in " + (*u == 1 ? "feet" : "meters") +
+                       ": no geometry cards for the files together");
+                return 1;
+            }
+            co.length_unit = u;
+        }
+        settle_elevations(geometry);
         if (!geometry_cards(geometry, co, cards, err)) {
             report("no geometry cards: " + err);
             return 1;
         }
     }
 
-    // The stream's buffer outlives the output, whose destructor closes it.
-    std::vector<char> buffer(1 << 20);
     seis::SafeOutput out;
     if (!out.open(o.out, err)) {
         report(err);
         return 1;
     }
-    std::FILE* stream = out.stream();
-    if (!stream || std::setvbuf(stream, buffer.data(), _IOFBF, buffer.size()) != 0) {
-        report("cannot write " + o.out);
-        return 1;
-    }
 
     // Second pass: convert and write.
+    if (o.gathers) {
+        int32_t position = 0;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            Entry& e = entries[i];
+            position = i == 0 || entries[i - 1].cdp != e.cdp ? 1 : position + 1;
+            e.gather_position = position;
+            e.gather_last = i + 1 == entries.size() || entries[i + 1].cdp != e.cdp;
+        }
+    }
+    OutputWords words;
+    words.gathers = o.gathers;
+    words.channels = channels;
+    words.samples = samples;
+    words.interval = interval;
+    words.multiplier = multiplier;
     QuantiseCount count;
-    std::vector<int16_t> counts(static_cast<size_t>(samples));
     const double survey_scale = scale_for_peak(survey_peak);
     Progress progress("import", static_cast<int64_t>(entries.size()));
-    int32_t gather_position = 0;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        progress.update(static_cast<int64_t>(i));
-        const Entry& e = entries[i];
-        if (!readers[e.file]->read_samples(e.index, t.samples, err)) {
-            report(o.inputs[e.file] + ": " + err);
-            return 1;
-        }
-        if (!o.reverse.all() && o.reverse.contains(e.record))
-            for (double& x : t.samples) x = -x;
-        double scale = o.mode == ScaleMode::kSurvey  ? survey_scale
-                       : o.mode == ScaleMode::kFixed ? o.fixed
-                                                     : scale_for_peak(peak_of(t.samples));
-        quantise(t.samples, scale, counts, count);
-
-        seis::Header h{};
-        using seis::word;
-        word(h, seis::kRecordIndexCode) =
-            static_cast<int16_t>(o.gathers ? seis::kCdpGatherData : seis::kRawFieldData);
-        word(h, seis::kChannels) = static_cast<int16_t>(channels);
-        word(h, seis::kFieldFile) = static_cast<int16_t>(e.record);
-        word(h, seis::kSourceSequence) = static_cast<int16_t>(e.record);
-        word(h, seis::kChannel) = static_cast<int16_t>(e.channel);
-        word(h, seis::kTraceId) =
-            static_cast<int16_t>(e.dead ? seis::kDeadTrace : seis::kLiveTrace);
-        word(h, seis::kDelay) = e.delay;
-        word(h, seis::kSampleCount) = static_cast<int16_t>(samples);
-        word(h, seis::kSampleInterval) = static_cast<int16_t>(interval);
-        if (o.gathers) {
-            bool first = i == 0 || entries[i - 1].cdp != e.cdp;
-            bool last = i + 1 == entries.size() || entries[i + 1].cdp != e.cdp;
-            gather_position = first ? 1 : gather_position + 1;
-            word(h, seis::kCdp) = static_cast<int16_t>(e.cdp);
-            word(h, seis::kTraceNumber) = word_of(e.cdp_trace != 0 ? e.cdp_trace : gather_position);
-            word(h, seis::kOffset) = word_of(e.offset * multiplier);
-            word(h, seis::kHorizontalMultiplier) = static_cast<int16_t>(multiplier);
-            word(h, seis::kEndOfRecord) = static_cast<int16_t>(last ? 1 : 0);
-        }
-        set_kept_factor(h, static_cast<float>(1.0 / scale));
-        if (!seis::write_trace(stream, h, counts)) {
-            report("cannot write " + o.out);
+    {
+        size_t raw_stride = 0;
+        for (const auto& r : readers) raw_stride = std::max(raw_stride, r->raw_bytes());
+        const auto out_bytes = static_cast<size_t>(seis::trace_bytes(samples));
+        const size_t batch = std::max<size_t>(1, (size_t{4} << 20) / out_bytes);
+        const unsigned threads = seis::thread_count();
+        struct Slot {
+            size_t first = 0, count = 0;
+            std::vector<char> raw;
+            std::vector<unsigned char> out;
+            QuantiseCount quantised;
+        };
+        Slot slots[3];
+        size_t next = 0;
+        bool failed = false;  // set by the reading and writing stage only
+        Writeback writeback(out.fd(), 0);
+        seis::PipelineStages stages;
+        stages.read = [&](int k) {
+            if (failed || next >= entries.size()) return false;
+            Slot& s = slots[k];
+            s.first = next;
+            s.count = std::min(batch, entries.size() - next);
+            s.raw.resize(s.count * raw_stride);
+            s.out.resize(s.count * out_bytes);
+            for (size_t j = 0; j < s.count; ++j) {
+                const Entry& e = entries[s.first + j];
+                if (!readers[e.file]->read_raw(e.index, s.raw.data() + j * raw_stride, err)) {
+                    err = o.inputs[e.file] + ": " + err;
+                    failed = true;
+                    return false;
+                }
+            }
+            next += s.count;
+            return true;
+        };
+        stages.work = [&](int k) {
+            Slot& s = slots[k];
+            const size_t pieces = std::min<size_t>(std::max(1u, threads), s.count);
+            std::vector<QuantiseCount> counts(pieces);
+            seis::parallel_for(
+                pieces,
+                [&](size_t p0, size_t p1) {
+                    std::vector<double> x(static_cast<size_t>(samples));
+                    std::vector<int16_t> c(static_cast<size_t>(samples));
+                    for (size_t p = p0; p < p1; ++p) {
+                        for (size_t j = s.count * p / pieces; j < s.count * (p + 1) / pieces; ++j) {
+                            const Entry& e = entries[s.first + j];
+                            readers[e.file]->decode(s.raw.data() + j * raw_stride, x.data());
+                            if (!o.reverse.all() && o.reverse.contains(e.record))
+                                for (double& v : x) v = -v;
+                            const double scale = o.mode == ScaleMode::kSurvey ? survey_scale
+                                                 : o.mode == ScaleMode::kFixed
+                                                     ? o.fixed
+                                                     : scale_for_peak(peak_of(x));
+                            quantise(x, scale, c, counts[p]);
+                            seis::Header h = output_header(e, words, scale);
+                            unsigned char* dst = s.out.data() + j * out_bytes;
+                            seis::encode_words(h.data(), dst, h.size());
+                            seis::encode_words(c.data(), dst + seis::kHeaderBytes, c.size());
+                        }
+                    }
+                },
+                threads);
+            s.quantised = QuantiseCount{};
+            for (const QuantiseCount& q : counts) {
+                s.quantised.clipped += q.clipped;
+                s.quantised.zeroed += q.zeroed;
+            }
+        };
+        stages.write = [&](int k) {
+            Slot& s = slots[k];
+            if (failed) return;
+            const auto at = static_cast<int64_t>(s.first * out_bytes);
+            if (!write_at(out.fd(), reinterpret_cast<const char*>(s.out.data()), s.out.size(),
+                          at)) {
+                err = "cannot write " + o.out + ": " + std::strerror(errno);
+                failed = true;
+                return;
+            }
+            writeback.written(at + static_cast<int64_t>(s.out.size()));
+            count.clipped += s.quantised.clipped;
+            count.zeroed += s.quantised.zeroed;
+            progress.update(static_cast<int64_t>(s.first + s.count));
+        };
+        seis::run_pipeline(stages, threads);
+        if (failed) {
+            report(err);
             return 1;
         }
     }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/parallel.h"
 #include "common/safe_output.h"
 #include "help/help.h"
 #include "seisconv/commands.h"
@@ -65,6 +66,10 @@ int main(int argc, char** argv) {
     sigemptyset(&sa.sa_mask);
     sigaction(SIGBUS, &sa, nullptr);
     if (cmd == "info") return run_info(args);
+    if ((cmd == "import" || cmd == "export") && !seis::thread_setting_error().empty()) {
+        report(seis::thread_setting_error());
+        return 1;
+    }
     if (cmd == "import") return run_import(args);
     if (cmd == "export") return run_export(args);
     report("unknown command \"" + cmd +

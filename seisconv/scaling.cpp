@@ -27,32 +27,6 @@ double scale_for_peak(double peak) {
     return peak > 0 ? kPeakLevel / peak : 1.0;
 }
 
-void quantise(std::span<const double> x, double scale, std::span<int16_t> counts,
-              QuantiseCount& n) {
-    int64_t zeroed = 0;
-    for (size_t i = 0; i < x.size(); ++i) {
-        const double v = x[i] * scale;
-        // The common case in one test: within the 16-bit range (a NaN fails it).
-        if (v > -32768.5 && v < 32767.5) {
-            // Rounding half away from zero, as seis::round32 (without a
-            // branch on the sign, which noise would mispredict).
-            const auto c = static_cast<int16_t>(static_cast<int32_t>(v + std::copysign(0.5, v)));
-            counts[i] = c;
-            zeroed += (c == 0) & (x[i] != 0);
-        } else if (v >= 32767.5) {
-            counts[i] = 32767;
-            ++n.clipped;
-        } else if (v <= -32768.5) {
-            counts[i] = -32768;
-            ++n.clipped;
-        } else {
-            counts[i] = 0;
-            ++zeroed;
-        }
-    }
-    n.zeroed += zeroed;
-}
-
 double peak_of(std::span<const double> x) {
     // Four running maxima (a NaN never wins a comparison), then the largest.
     double p[4] = {0, 0, 0, 0};

@@ -10,7 +10,9 @@
 // name, else the file's place in the import), SOURCE_LOCATION and
 // RECEIVER_LOCATION (x, or x y z with z an elevation above DATUM),
 // SOURCE_STATION_NUMBER, CDP_NUMBER, CDP_TRACE, TRACE_TYPE (DEAD) and
-// DESCALING_FACTOR (samples times it are the amplitudes).
+// DESCALING_FACTOR (samples times it are the amplitudes); in the file
+// descriptor, UNITS (METERS or FEET) for the geometry cards.
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +57,13 @@ class Seg2Reader : public TraceReader {
                               : std::string{char(data_[9])};
         for (uint32_t i = 0; i < n; ++i) pointers_.push_back(u32(32 + 4 * i));
         Strings file = strings(32 + m, pointers_[0]);
-        (void)file;
+        if (auto u = file.find("UNITS"); u != file.end()) {
+            std::string v;
+            for (char c : u->second)
+                if (c != ' ') v += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            if (v.rfind("METER", 0) == 0 || v.rfind("METRE", 0) == 0) summary_.length_unit = 1;
+            if (v.rfind("FEET", 0) == 0 || v.rfind("FOOT", 0) == 0) summary_.length_unit = 0;
+        }
 
         record_ = fallback_record;
         for (uint32_t i = 0; i < n; ++i) {

@@ -43,12 +43,11 @@ void decode_trace_header(const char* h, InputTrace& t) {
     t.receiver_x = apply_scalar(field(h, SEGY_TR_GROUP_X), scalco);
     int32_t ge = field(h, SEGY_TR_RECV_GROUP_ELEV), se = field(h, SEGY_TR_SOURCE_SURF_ELEV);
     int32_t sd = field(h, SEGY_TR_SOURCE_DEPTH);
-    t.receiver_elevation.reset();
-    t.source_elevation.reset();
-    t.source_depth.reset();
-    if (ge != 0) t.receiver_elevation = apply_scalar(ge, scalel);
-    if (se != 0) t.source_elevation = apply_scalar(se, scalel);
-    if (sd != 0) t.source_depth = apply_scalar(sd, scalel);
+    // Zeros are kept: whether they mean "not recorded" is decided over the
+    // whole survey (settle_elevations, seisconv/cards.h).
+    t.receiver_elevation = apply_scalar(ge, scalel);
+    t.source_elevation = apply_scalar(se, scalel);
+    t.source_depth = apply_scalar(sd, scalel);
     t.delay_ms = field(h, SEGY_TR_DELAY_REC_TIME);
     t.interval_us = header_interval(h);
 }

@@ -4,7 +4,12 @@
 // (segyio's first-trace offset counts them).  Every trace must have the
 // binary header's sample count: segyio addresses traces by a fixed size.
 #include <segyio/segy.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -78,6 +83,10 @@ class SegyReader : public TraceReader {
         int32_t rev = 0, interval = 0;
         segy_get_bfield(bin, SEGY_BIN_SEGY_REVISION, &rev);
         segy_get_bfield(bin, SEGY_BIN_INTERVAL, &interval);
+        int32_t measurement = 0;
+        segy_get_bfield(bin, SEGY_BIN_MEASUREMENT_SYSTEM, &measurement);
+        if (measurement == 1) summary_.length_unit = 1;
+        if (measurement == 2) summary_.length_unit = 0;
         summary_.traces = traces;
         summary_.samples = samples_;
         summary_.interval_us = static_cast<uint16_t>(interval);
@@ -88,7 +97,7 @@ class SegyReader : public TraceReader {
         buf_.resize(static_cast<size_t>(trsize_));
         // Reads from a memory mapping cost no system call per trace; where
         // mapping fails segyio reads through its stream.
-        segy_mmap(fp_);
+        if (segy_mmap(fp_) == SEGY_OK) prefault(path);
         return true;
     }
 
@@ -128,22 +137,92 @@ class SegyReader : public TraceReader {
         return convert(samples);
     }
 
+    size_t raw_bytes() const override { return static_cast<size_t>(trsize_); }
+
+    bool read_raw(int64_t i, char* raw, std::string& err) override {
+        if (segy_readtrace(fp_, static_cast<int>(i), raw, trace0_, trsize_) != SEGY_OK) {
+            err = "cannot read trace " + std::to_string(i + 1);
+            return false;
+        }
+        return true;
+    }
+
+    // The samples as segyio reads them into reals: IBM floats by bit
+    // arithmetic (seisconv/ibm_float.h), the other formats put in the host's
+    // order by segy_to_native in a copy.  Touches nothing of the reader's
+    // own.
+    void decode(const char* raw, double* out) const override {
+        const size_t n = static_cast<size_t>(samples_);
+        if (format_ == SEGY_IBM_FLOAT_4_BYTE) {
+            // segyio hands the samples over big-endian, as in the file.
+            float chunk[512];
+            for (size_t k0 = 0; k0 < n; k0 += 512) {
+                const size_t m = std::min<size_t>(512, n - k0);
+                ibm_to_floats(reinterpret_cast<const unsigned char*>(raw) + 4 * k0, m, true, chunk);
+                for (size_t k = 0; k < m; ++k) out[k0 + k] = chunk[k];
+            }
+            return;
+        }
+        std::vector<char> b(raw, raw + trsize_);
+        segy_to_native(format_, samples_, b.data());
+        to_reals(b.data(), out);
+    }
+
   private:
+    // Maps every page of segyio's mapping of the file at once (one system
+    // call instead of a page fault every few traces), for a file that fits
+    // well in memory: the mapping is found among the process's own by the
+    // file's device and inode.  A hint only; nothing is changed when the
+    // mapping is not found or the system cannot do it.
+    static void prefault(const std::string& path) {
+#ifdef MADV_POPULATE_READ
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return;
+        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || page <= 0 || st.st_size / page > pages / 4) return;
+        std::FILE* m = std::fopen("/proc/self/maps", "r");
+        if (!m) return;
+        char line[4096];
+        while (std::fgets(line, sizeof line, m)) {
+            unsigned long lo = 0, hi = 0, off = 0, inode = 0;
+            unsigned dev_major = 0, dev_minor = 0;
+            char perms[8];
+            if (std::sscanf(line, "%lx-%lx %7s %lx %x:%x %lu", &lo, &hi, perms, &off, &dev_major,
+                            &dev_minor, &inode) != 7)
+                continue;
+            if (inode != st.st_ino || dev_major != major(st.st_dev) ||
+                dev_minor != minor(st.st_dev) || off != 0 ||
+                hi - lo < static_cast<unsigned long>(st.st_size))
+                continue;
+            (void)::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_READ);
+            break;
+        }
+        std::fclose(m);
+#else
+        (void)path;
+#endif
+    }
+
     // The samples of buf_ as reals: segy_to_native leaves floats and
     // integers in the host's order.
     bool convert(std::vector<double>& out) {
         out.resize(static_cast<size_t>(samples_));
-        const size_t n = out.size();
         if (format_ == SEGY_IBM_FLOAT_4_BYTE) {
             // segyio hands the samples over big-endian, as in the file.
-            floats_.resize(n);
-            ibm_to_floats(reinterpret_cast<const unsigned char*>(buf_.data()), n, true,
+            floats_.resize(out.size());
+            ibm_to_floats(reinterpret_cast<const unsigned char*>(buf_.data()), out.size(), true,
                           floats_.data());
-            for (size_t k = 0; k < n; ++k) out[k] = floats_[k];
+            for (size_t k = 0; k < out.size(); ++k) out[k] = floats_[k];
             return true;
         }
         segy_to_native(format_, samples_, buf_.data());
-        const char* b = buf_.data();
+        to_reals(buf_.data(), out.data());
+        return true;
+    }
+
+    // Samples in the host's order as reals.
+    void to_reals(const char* b, double* out) const {
+        const size_t n = static_cast<size_t>(samples_);
         switch (format_) {
             case SEGY_SIGNED_INTEGER_4_BYTE:
                 for (size_t k = 0; k < n; ++k) {
@@ -169,7 +248,6 @@ class SegyReader : public TraceReader {
                     out[k] = v;
                 }
         }
-        return true;
     }
 
     bool fail(std::string& err, const std::string& what) {

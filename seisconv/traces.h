@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +35,9 @@ struct FormatSummary {
     int64_t traces = 0;
     int samples = 0;  // samples per trace
     int interval_us = 0;
+    // The length unit the file states for its positions: 0 feet, 1 meters
+    // (as PTRN's third field); none when it states none.
+    std::optional<int> length_unit;
 };
 
 class TraceReader {
@@ -50,6 +54,27 @@ class TraceReader {
         samples.swap(t.samples);
         return true;
     }
+
+    // read_samples in two halves, for an import that converts many traces
+    // at once: read_raw reads trace i's samples as stored into raw_bytes()
+    // bytes (one thread at a time), decode turns such bytes into
+    // summary().samples reals without touching the file (any thread, at
+    // once).  By default the reading also converts.
+    virtual size_t raw_bytes() const {
+        return sizeof(double) * static_cast<size_t>(summary().samples);
+    }
+    virtual bool read_raw(int64_t i, char* raw, std::string& err) {
+        std::vector<double> x;
+        if (!read_samples(i, x, err)) return false;
+        if (x.size() != static_cast<size_t>(summary().samples)) {
+            err = "trace " + std::to_string(i + 1) + " has " + std::to_string(x.size()) +
+                  " samples, not " + std::to_string(summary().samples);
+            return false;
+        }
+        std::memcpy(raw, x.data(), raw_bytes());
+        return true;
+    }
+    virtual void decode(const char* raw, double* out) const { std::memcpy(out, raw, raw_bytes()); }
 };
 
 // Opens a SEG-Y, SU or SEG-2 file, checking its layout; null with a message

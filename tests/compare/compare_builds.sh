@@ -47,6 +47,15 @@ mkdir -p "$inputs"
   rm -f g.dck g.lst late_gathers.H* late.dat late.cards
   # Gathers of 120 traces, more than kelda moves out in one batch.
   "$old/kelda_gathers" big_gathers.dat 6 120 600 2000 || exit 1
+  # Foreign files for seisconv's imports, written by the old build's seisconv.
+  "$old/seisconv" export survey.dat -o survey.sgy >/dev/null || exit 1
+  "$old/seisconv" export survey.dat -o survey_le.sgy --format ieee --endian little >/dev/null || exit 1
+  "$old/seisconv" export gathers.dat -o gathers.sgy --format ieee >/dev/null || exit 1
+  "$old/seisconv" export survey.dat -o survey.su >/dev/null || exit 1
+  # Enough traces for several batches of seisconv's reading and writing.
+  "$old/synth" --out big.dat --shots 200 --channels 100 --samples 100 --noise 300 --seed 3 \
+      >/dev/null || exit 1
+  "$old/seisconv" export big.dat -o big.sgy >/dev/null || exit 1
 ) || { echo "cannot make the inputs"; exit 2; }
 
 # Runs every case with the programs in $1 into folder $2.
@@ -128,9 +137,46 @@ run_cases() {
     (cd "$d" && printf "${a#*|}" | SEIS_THREADS=$env_threads timeout 120 "$bin/kelda" $opts \
         > screen.txt 2>&1; echo "exit $?" >> screen.txt)
   done
+  # seisconv: exports in every format and byte order, imports in every
+  # scale mode, with selections, CDP gathers and geometry cards.
+  local conversions=(
+    "export_ibm|export survey.dat -o out.sgy"
+    "export_ibm_le|export survey.dat -o out.sgy --format ibm --endian little"
+    "export_ieee|export survey.dat -o out.sgy --format ieee"
+    "export_ieee_le|export survey.dat -o out.sgy --format ieee --endian little"
+    "export_int16|export survey.dat -o out.sgy --format int16"
+    "export_int16_le|export survey.dat -o out.sgy --format int16 --endian little"
+    "export_gathers|export gathers.dat -o out.sgy"
+    "export_su|export survey.dat -o out.su"
+    "export_su_be|export survey.dat -o out.su --endian big"
+    "import_trace|import survey.sgy -o out.dat"
+    "import_survey|import survey.sgy -o out.dat --scale survey"
+    "import_fixed|import survey_le.sgy -o out.dat --scale 0.5"
+    "import_select|import survey.sgy -o out.dat --records 2-9 --channels 1-6 --reverse odd"
+    "import_cards|import survey.sgy -o out.dat --cards out.cards"
+    "import_gathers|import gathers.sgy -o out.dat --gathers"
+    "import_su|import survey.su -o out.dat"
+    "import_two|import survey.sgy survey_le.sgy -o out.dat --scale survey"
+    "export_big|export big.dat -o out.sgy"
+    "export_big_int16|export big.dat -o out.sgy --format int16 --endian little"
+    "import_big|import big.sgy -o out.dat"
+    "import_big_survey|import big.sgy -o out.dat --scale survey --reverse even"
+    "export_foreign|export survey.sgy -o out.sgy"
+  )
+  local c
+  for c in "${conversions[@]}"; do
+    name=${c%%|*}
+    d=$out/seisconv-$name
+    mkdir -p "$d"
+    ln -s "$inputs"/survey.dat "$inputs"/gathers.dat "$inputs"/big.dat "$inputs"/*.sgy \
+        "$inputs"/*.su "$d/"
+    # shellcheck disable=SC2086
+    (cd "$d" && SEIS_THREADS=$env_threads timeout 120 "$bin/seisconv" ${c#*|} \
+        > screen.txt 2>&1; echo "exit $?" >> screen.txt)
+  done
 }
 
-# Clock lines masked in text files, and in a qlook snapshot picture the
+# Clock lines (hours of one or two digits) masked in text files, and in a qlook snapshot picture the
 # character rows that show a clock in its text twin (whose first two lines
 # describe the screen); other files whole.
 normalise() {
@@ -146,7 +192,8 @@ normalise() {
   if grep -qI . "$1" 2>/dev/null || [ ! -s "$1" ]; then
     sed -E -e 's/^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$/<date>/' \
         -e 's/(Elapsed Time = )[0-9:]+/\1<time>/' -e 's/(Execution time = )[0-9]+ sec/\1<time> sec/' \
-        -e 's/[0-9 ][0-9]:[0-9 ][0-9]:[0-9 ][0-9]/<clock>/g' "$1"
+        -e 's/[0-9 ][0-9]:[0-9 ][0-9]:[0-9 ][0-9]/<clock>/g' \
+        -e 's/^(seisconv (import|export): .*; )[0-9]+\.[0-9] s$/\1<seconds>/' "$1"
   else
     cat "$1"
   fi

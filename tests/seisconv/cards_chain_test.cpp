@@ -97,3 +97,42 @@ TEST(CardsChain, LandLineWithElevationsSortsAndGetsItsDatumStatics) {
     }
     EXPECT_EQ(got.size(), 18u * 24u);
 }
+
+// A line at sea level, positions in feet: two shots 6 deep at stations 10 and
+// 15 (elevation 0), receivers at stations 11 to 14 (elevation 0), station n
+// at 5 n.  Elevations of 0 beside a shot depth are real: a source 6 below
+// the surface, receivers on it.
+const char* kSeaLevel = R"(
+import segyio, numpy as np
+spec = segyio.spec(); spec.format = 5; spec.samples = list(range(10)); spec.tracecount = 8
+F = segyio.TraceField
+with segyio.create('sea.sgy', spec) as f:
+    i = 0
+    for k, s in enumerate([10, 15]):
+        for c in range(1, 5):
+            f.header[i] = {F.FieldRecord: 1 + k, F.TraceNumber: c, F.TRACE_SAMPLE_INTERVAL: 2000,
+                           F.SourceGroupScalar: 1, F.SourceX: 5 * s, F.GroupX: 5 * (10 + c),
+                           F.ElevationScalar: 1, F.SourceDepth: 6}
+            f.trace[i] = np.full(10, c, dtype=np.float32)
+            i += 1
+    f.bin.update(hdt=2000, mfeet=2)
+print('OK')
+)";
+
+TEST(CardsChain, SeaLevelInFeetKeepsItsZeroElevationsAndUnit) {
+    if (!convtest::have_segyio()) GTEST_SKIP() << "python3-segyio is not installed";
+    TempDir dir;
+    const std::string d = dir.path().string();
+    auto py = convtest::python(d, kSeaLevel);
+    ASSERT_EQ(py.status, 0) << py.out;
+    auto r =
+        convtest::seisconv(d, {"import", "sea.sgy", "--cards", "geometry.dck", "-o", "sea.dat"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string cards = testsupport::read_file(dir.file("geometry.dck"));
+    EXPECT_NE(cards.find("\nPTRN 5 4 0\n"), std::string::npos) << cards;
+    EXPECT_EQ(cards.find("assumed"), std::string::npos) << cards;
+    const size_t se = cards.find("! SE cards");
+    ASSERT_NE(se, std::string::npos) << cards;
+    EXPECT_EQ(cards.substr(cards.find('\n', se) + 1),
+              "SE 10 -6 0\nSE 11 0\nSE 12 0\nSE 13 0\nSE 14 0\nSE 15 -6 0\n");
+}

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,8 @@ Case roll_along() {
         add_shot(c.traces, k + 1, 100 + 10 * k, positions(110 + 10 * k, 4, 10));
     c.expected =
         "! Geometry cards for *SORT: station 10 at position 100, stations 10 apart\n"
-        "PTRN 10 4\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 10 4 1\n"
         "PN 1 10 11 4 1\n"
         "SHOT\n"
         "SNSN < 1 3 1 > < 10 12 1 > 1\n";
@@ -58,7 +61,8 @@ Case fixed_spread() {
     for (int k = 0; k < 4; ++k) add_shot(c.traces, k + 1, sx[k], positions(0, 4, 5));
     c.expected =
         "! Geometry cards for *SORT: station -1 at position -5, stations 5 apart\n"
-        "PTRN 5 4\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 5 4 1\n"
         "PN 1 -1 0 4 1\n"
         "PN 2 4 0 4 1\n"
         "PN 3 8 0 4 1\n"
@@ -87,7 +91,8 @@ Case split_spread_missing_channel() {
     }
     c.expected =
         "! Geometry cards for *SORT: station 97 at position 242.5, stations 2.5 apart\n"
-        "PTRN 2.5 6\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 2.5 6 1\n"
         "PN 1 100 97 3 1 101 3 1\n"
         "SHOT\n"
         "SNSN < 10 14 2 > < 100 104 2 > 1 0 0 1 5 5\n"
@@ -101,7 +106,8 @@ Case spacing_found() {
     add_shot(c.traces, 7, 0, {0, 10, 25});
     c.expected =
         "! Geometry cards for *SORT: station 0 at position 0, stations 5 apart\n"
-        "PTRN 5 3\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 5 3 1\n"
         "PN 1 0 0 2 2 5 1 1\n"
         "SHOT\n"
         "SN 7 0 1\n";
@@ -117,7 +123,8 @@ Case spacing_given() {
     c.opts.station_spacing = 5;
     c.expected =
         "! Geometry cards for *SORT: station 1 at position 5, stations 5 apart\n"
-        "PTRN 5 3\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 5 3 1\n"
         "PN 1 1 2 3 2\n"
         "SHOT\n"
         "SNSN < 1 2 1 > < 1 3 2 > 1\n";
@@ -131,7 +138,8 @@ Case stations_from_first_receiver() {
     add_shot(c.traces, 3, 6.25, {1.25, 3.75, 8.75});
     c.expected =
         "! Geometry cards for *SORT: station 0 at position 1.25, stations 2.5 apart\n"
-        "PTRN 2.5 3\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 2.5 3 1\n"
         "PN 1 2 0 2 1 3 1 1\n"
         "SHOT\n"
         "SN 3 2 1\n";
@@ -146,7 +154,8 @@ Case surveyed_positions() {
     add_shot(c.traces, 1, 0.3, {0, 10.4, 19.7, 30.2, 39.9});
     c.expected =
         "! Geometry cards for *SORT: station 0 at position 0, stations 10 apart\n"
-        "PTRN 10 5\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 10 5 1\n"
         "PN 1 0 0 5 1\n"
         "SHOT\n"
         "SN 1 0 1\n";
@@ -161,7 +170,8 @@ Case stations_from_one() {
     add_shot(c.traces, 2, 500020, positions(500030, 3, 10));
     c.expected =
         "! Geometry cards for *SORT: station 1 at position 500000, stations 10 apart\n"
-        "PTRN 10 3\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 10 3 1\n"
         "PN 1 1 2 3 1\n"
         "SHOT\n"
         "SNSN < 1 2 1 > < 1 3 2 > 1\n";
@@ -176,7 +186,8 @@ Case beyond_one_sort_table() {
     c.expected =
         "! Geometry cards for *SORT: station 0 at position 0, stations 1 apart\n"
         "! 32766 traces: one *SORT pass sorts at most 32765; sort the survey in parts\n"
-        "PTRN 1 16383\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 1 16383 1\n"
         "PN 1 0 1 16383 1\n"
         "SHOT\n"
         "SNSN < 1 2 1 > < 0 1 1 > 1\n";
@@ -196,7 +207,8 @@ Case elevations() {
                 tr(2, 1, 10, 20, 101, 102.5, 1.5), tr(2, 2, 10, 30, 101, 104, 1.5)};
     c.expected =
         "! Geometry cards for *SORT: station 0 at position 0, stations 10 apart\n"
-        "PTRN 10 2\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 10 2 1\n"
         "PN 1 0 1 2 1\n"
         "SHOT\n"
         "SNSN < 1 2 1 > < 0 1 1 > 1\n"
@@ -205,6 +217,20 @@ Case elevations() {
         "SE 1 99.5 101\n"
         "SE 2 102.5\n"
         "SE 3 104\n";
+    return c;
+}
+
+// The roll-along line with its unit stated, feet: no comment, field 3 = 0.
+Case roll_along_feet() {
+    Case c = roll_along();
+    c.name = "unit_feet";
+    c.opts.length_unit = 0;
+    c.expected =
+        "! Geometry cards for *SORT: station 10 at position 100, stations 10 apart\n"
+        "PTRN 10 4 0\n"
+        "PN 1 10 11 4 1\n"
+        "SHOT\n"
+        "SNSN < 1 3 1 > < 10 12 1 > 1\n";
     return c;
 }
 
@@ -222,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(Surveys, Cards,
                                            split_spread_missing_channel(), spacing_found(),
                                            spacing_given(), stations_from_first_receiver(),
                                            surveyed_positions(), stations_from_one(),
-                                           beyond_one_sort_table(), elevations()),
+                                           beyond_one_sort_table(), elevations(),
+                                           roll_along_feet()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Positions that cannot be described: false, the message, nothing written.
@@ -296,5 +323,46 @@ INSTANTIATE_TEST_SUITE_P(Faults, CardErrors,
                                            one_receiver_position(), two_sources(), twice(),
                                            offsets_too_long()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// What elevation and depth words of 0 mean, decided over the survey.  Each
+// case: per trace (source elevation, receiver elevation, depth), with -1
+// standing for a value the input does not carry; the expected values after
+// settling, -1 for none.
+struct Elevations {
+    const char* name;
+    std::vector<std::array<double, 3>> in, expected;
+};
+
+class Settle : public ::testing::TestWithParam<Elevations> {};
+
+TEST_P(Settle, ZerosAreUnknownOnlyWhenTheSurveyHasNoElevation) {
+    const Elevations& c = GetParam();
+    auto opt = [](double v) { return v == -1 ? std::optional<double>() : std::optional(v); };
+    std::vector<TraceGeometry> t;
+    for (const auto& e : c.in) t.push_back({1, 1, 0, 10, opt(e[0]), opt(e[1]), opt(e[2])});
+    seisconv::settle_elevations(t);
+    ASSERT_EQ(t.size(), c.expected.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        EXPECT_EQ(t[i].source_elevation, opt(c.expected[i][0])) << c.name << " trace " << i;
+        EXPECT_EQ(t[i].receiver_elevation, opt(c.expected[i][1])) << c.name << " trace " << i;
+        EXPECT_EQ(t[i].source_depth, opt(c.expected[i][2])) << c.name << " trace " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Surveys, Settle,
+    ::testing::Values(
+        // No elevation anywhere: every 0 is "not recorded".
+        Elevations{"all_zero", {{0, 0, 0}, {0, 0, 0}}, {{-1, -1, -1}, {-1, -1, -1}}},
+        // At sea level with shots 6 deep: the zeros are real elevations.
+        Elevations{"sea_level", {{0, 0, 6}, {0, 0, 6}}, {{0, 0, 6}, {0, 0, 6}}},
+        // Land line crossing the datum: a receiver at 0 is real.
+        Elevations{"crossing_zero", {{3, 0, 0}, {-2, 5, 1}}, {{3, 0, 0}, {-2, 5, 1}}},
+        // Source elevations never filled in beside real receiver elevations:
+        // the sources take the surface from the receivers.
+        Elevations{"sources_not_recorded", {{0, 12, 2}, {0, 14, 0}}, {{-1, 12, 2}, {-1, 14, 0}}},
+        // Values the input does not carry stay absent.
+        Elevations{"absent", {{-1, 7, -1}, {-1, 0, -1}}, {{-1, 7, -1}, {-1, 0, -1}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -102,3 +102,36 @@ TEST(RoundTrip, CdpGathersBitForBit) {
     testsupport::write_traces(dir.file("cdp.dat"), gathers());
     round_trip(dir, "cdp.dat", {"--gathers"});
 }
+
+// A survey long enough for several batches of reading, converting and
+// writing (20,000 traces: about 6,500 per 4 MB batch of IBM SEG-Y, 9,500 per
+// batch of ours): for every thread count the SEG-Y is the same and the
+// traces come back bit for bit.
+TEST(RoundTrip, ManyBatchesTheSameForAnyThreadCount) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    auto r = testsupport::run_program(SYNTH_BIN,
+                                      {"--out", "raw.dat", "--shots", "200", "--channels", "100",
+                                       "--samples", "100", "--noise", "300"},
+                                      d);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string bytes = testsupport::read_file(dir.file("raw.dat"));
+    std::string first_sgy;
+    for (const char* threads : {"1", "2", "3"}) {
+        const std::vector<std::string> env{std::string("SEIS_THREADS=") + threads};
+        std::filesystem::remove(dir.file("x.sgy"));
+        std::filesystem::remove(dir.file("back.dat"));
+        r = testsupport::run_program(SEISCONV_BIN, {"export", "raw.dat", "-o", "x.sgy"}, d, "",
+                                     env);
+        ASSERT_EQ(r.status, 0) << threads << r.out;
+        const std::string sgy = testsupport::read_file(dir.file("x.sgy"));
+        ASSERT_EQ(sgy.size(), 3600u + 20000u * (240u + 4u * 100u)) << threads;
+        if (first_sgy.empty()) first_sgy = sgy;
+        EXPECT_TRUE(sgy == first_sgy) << threads << " threads: another SEG-Y";
+        r = testsupport::run_program(
+            SEISCONV_BIN, {"import", "x.sgy", "--scale", "1", "-o", "back.dat"}, d, "", env);
+        ASSERT_EQ(r.status, 0) << threads << r.out;
+        EXPECT_TRUE(testsupport::read_file(dir.file("back.dat")) == bytes)
+            << threads << " threads: not bit for bit";
+    }
+}

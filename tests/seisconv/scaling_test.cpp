@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "seisconv/selection.h"
@@ -24,6 +25,21 @@ TEST(Quantise, RoundsHalfAwayFromZeroAndCountsClippedAndZeroed) {
     EXPECT_EQ(c, (std::vector<int16_t>{1, -1, 0, 32767, -32768, 0, 3, -32768, -32768}));
     EXPECT_EQ(n.clipped, 3);
     EXPECT_EQ(n.zeroed, 1);
+}
+
+TEST(Quantise, NonFiniteSamplesClipOrBecomeZero) {
+    // A NaN becomes 0 and is counted as zeroed; infinities clip.  Eleven
+    // samples: whole vectors of the rounding loop and a remainder.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::vector<double> x{nan, inf, -inf, 1, -1, 0.1, nan, 3, -3, 100, -0.49};
+    std::vector<int16_t> c(x.size());
+    QuantiseCount n;
+    quantise(x, 1.0, c, n);
+    // 0.1 -> 0 and -0.49 -> 0 are zeroed as well as the two NaNs.
+    EXPECT_EQ(c, (std::vector<int16_t>{0, 32767, -32768, 1, -1, 0, 0, 3, -3, 100, 0}));
+    EXPECT_EQ(n.clipped, 2);
+    EXPECT_EQ(n.zeroed, 4);
 }
 
 TEST(Quantise, PerTracePeakLandsOnThePeakLevel) {
