@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "tests/support/kelda_support.h"
 #include "tests/support/fault/fault.h"
 #include "tests/support/run.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "kelda/dialog.h"
-#include "support.h"
+#include "tests/support/kelda_support.h"
 
 namespace {
 

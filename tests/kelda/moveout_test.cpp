@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "support.h"
+#include "tests/support/kelda_support.h"
 
 namespace {
 

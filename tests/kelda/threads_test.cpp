@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "support.h"
+#include "tests/support/kelda_support.h"
 #include "tests/support/run.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "common/trace_format.h"
 #include "tests/support/fault/fault.h"
 #include "tests/support/run.h"
-#include "tool_run.h"
+#include "tests/support/tool_run.h"
 #include "tools/plot/font.h"
 
 namespace seis::testing {

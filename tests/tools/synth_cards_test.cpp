@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "common/convert.h"
-#include "synth_files.h"
+#include "tests/support/synth_files.h"
 
 namespace seis::testing {
 namespace {

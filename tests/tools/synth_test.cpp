@@ -5,7 +5,7 @@
 #include <cmath>
 #include <set>
 
-#include "synth_files.h"
+#include "tests/support/synth_files.h"
 #include "tools/synth/options.h"
 
 namespace seis::testing {

@@ -1,4 +1,4 @@
-#include "support.h"
+#include "tests/support/kelda_support.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "common/trace_format.h"
-#include "tool_run.h"
+#include "tests/support/tool_run.h"
 
 namespace seis::testing {
 
