@@ -13,11 +13,11 @@
 
 class T_Filt : public Process {
   public:
-    T_Filt();
+    explicit T_Filt(RunContext& ctx);
     ~T_Filt() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void read_band(int band, int low_field);

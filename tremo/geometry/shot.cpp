@@ -25,10 +25,10 @@ int Shot::rn_field(sortcardtype card) {
     return offset_field(card) + 2;
 }
 
-Shot::Shot(def_cardtype card) : Ptrn(card) {
+Shot::Shot(def_cardtype card, RunContext& ctx) : Ptrn(card) {
     print(DEBUG, "Shot ");
     const DataCardCount counted = find_total_repeatshot();
-    assign_cur_repeatshot(total_repeatshot);
+    ctx.assign_cur_repeatshot(total_repeatshot);
     total_trace.assign(static_cast<size_t>(total_repeatshot), 0);
     find_total_trace();
     shot_allocate();

@@ -9,9 +9,9 @@
 
 class Stak : public Process {
 public:
-    Stak();
-    ~Stak() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+  explicit Stak(RunContext& ctx);
+  ~Stak() override;
+  void preproc(RunContext& ctx) override;
+  Next proc(RunContext& ctx) override;
+  void postproc(RunContext& ctx) override;
 };
