@@ -102,7 +102,7 @@ normalise() {
   case $1 in
     *.png)
       local txt=${1%.png}.txt rows=""
-      [ -f "$txt" ] && rows=$(grep -n '[0-9][0-9]:[0-9 ][0-9]:[0-9 ][0-9]' "$txt" | cut -d: -f1 |
+      [ -f "$txt" ] && rows=$(grep -n '[0-9]:[0-9 ][0-9]:[0-9 ][0-9]' "$txt" | cut -d: -f1 |
                               while read -r n; do echo $((n - 3)); done)
       # shellcheck disable=SC2086
       python3 "$here/png_rows.py" "$1" $rows 2>/dev/null
@@ -111,7 +111,7 @@ normalise() {
   if grep -qI . "$1" 2>/dev/null || [ ! -s "$1" ]; then
     sed -E -e 's/^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$/<date>/' \
         -e 's/(Elapsed Time = )[0-9:]+/\1<time>/' \
-        -e 's/[0-9]{2}:[0-9 ][0-9]:[0-9 ][0-9]/<clock>/g' "$1"
+        -e 's/[0-9]{1,2}:[0-9 ][0-9]:[0-9 ][0-9]/<clock>/g' "$1"
   else
     cat "$1"
   fi
