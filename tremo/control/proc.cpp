@@ -64,7 +64,7 @@ void add_outf_phase(RunContext& ctx) {
 // *OUTF followed later by a sort (before another output, residual statics or
 // automatic statics) ends its phase, so that the sort reads its file.
 void split_after_output(RunContext& ctx) {
-    if (cur_defcard == END) return;
+    if (cur_defcard() == END) return;
     const def_cardtype next = find_defcard([](def_cardtype c) {
         return c == END || c == OUTFCARD || c == RESE || c == AUTS || c == SORT || c == RSRT;
     });
@@ -97,7 +97,7 @@ void split_before_sort(RunContext& ctx) {
 
 void create(RunContext& ctx, def_cardtype card) {
     Process* p = ctx.factory ? ctx.factory(card, ctx) : create_operation(card, ctx);
-    if (!p) fatal(CARD_ERROR, "%s: this operation is not available", cword[0]);
+    if (!p) fatal(CARD_ERROR, "%s: this operation is not available", cword(0));
     append_process(ctx, p);
 }
 
@@ -190,10 +190,10 @@ void tremo_init(RunContext& ctx) {
     read_next_defcard();
     // Operations read the run parameters fixed by the input: the first
     // operation card of a deck must be *INPF.
-    if (cur_defcard != END && cur_defcard != INPF)
+    if (cur_defcard() != END && cur_defcard() != INPF)
         fatal(CARD_ERROR, "No *Inpf has been specified (at phase# %d)", 0);
-    while (cur_defcard != END) {
-        def_cardtype card = cur_defcard;
+    while (cur_defcard() != END) {
+        def_cardtype card = cur_defcard();
         switch (card) {
             case INPF:
                 append_process(ctx, new InpfCard(ctx));
@@ -205,7 +205,7 @@ void tremo_init(RunContext& ctx) {
             case AUTS:
                 split_before_statics(ctx);
                 create(ctx, card);
-                if (cur_defcard != END) add_phase(ctx);
+                if (cur_defcard() != END) add_phase(ctx);
                 break;
             case EDWA:
             case RESE:

@@ -93,8 +93,8 @@ Next Inpf::proc(RunContext& ctx) {
 InpfCard::InpfCard(RunContext& ctx) : Inpf(std::make_shared<NameList>()) {
     print(DEBUG, "InpfCard ");
     if (++ctx.total_inpf > 1) fatal(CARD_ERROR, "Allow only 1 *Inpf-card per pass");
-    if (num_cardword == 1) fatal(CARD_ERROR, "Field# 1 is missing");
-    if (num_cardword > 5) fatal(CARD_ERROR, "Too many parameters");
+    if (num_cardword() == 1) fatal(CARD_ERROR, "Field# 1 is missing");
+    if (num_cardword() > 5) fatal(CARD_ERROR, "Too many parameters");
     seismic_filename->push_back(string_cardword(1));
     ctx.input_filename = seismic_filename->front();
     claim_run_file(RunFileRole::kInput, ctx.input_filename, "Input file");
@@ -137,8 +137,8 @@ void InpfCard::init_inpf_card(RunContext& ctx) {
     const int16_t inp_last_rec = ctx.inp_last_rec;
     const int16_t samp = ctx.samp;
     const float spms = ctx.spms;
-    if (num_cardword > 2) proc_first_rec = int_cardword(2);
-    if (num_cardword > 3) proc_last_rec = int_cardword(3);
+    if (num_cardword() > 2) proc_first_rec = int_cardword(2);
+    if (num_cardword() > 3) proc_last_rec = int_cardword(3);
     if (proc_last_rec < proc_first_rec)
         fatal(CARD_ERROR, "%s(%d)%s(%d)", "First record# ", proc_first_rec, " > Last record# ",
               proc_last_rec);
@@ -163,7 +163,7 @@ void InpfCard::init_inpf_card(RunContext& ctx) {
     if (proc_last_rec < proc_first_rec)
         fatal(ERROR, "Processing First record# (%d) > Processing Last record# (%d)", proc_first_rec,
               proc_last_rec);
-    if (num_cardword == 5) {
+    if (num_cardword() == 5) {
         int length = int_cardword(4);
         int input_length = static_cast<int>(samp / spms);
         if (input_length < length) {

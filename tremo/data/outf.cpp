@@ -75,8 +75,8 @@ void Outf::postproc(RunContext&) {
 
 OutfCard::OutfCard(RunContext& ctx) : Outf(OUTFCARD, std::make_shared<NameList>()) {
     print(DEBUG, "OutfCard ");
-    if (num_cardword == 1) fatal(CARD_ERROR, "Missing output filename");
-    int n = num_cardword - 1;
+    if (num_cardword() == 1) fatal(CARD_ERROR, "Missing output filename");
+    int n = num_cardword() - 1;
     int r = ctx.cur_total_repeatshot();
     if (n < r) fatal(CARD_ERROR, "Need %d more outf-filenames to match # repeated shots", r - n);
     if (n > r) fatal(CARD_ERROR, "# outf-filenames exceeds # repeated shots");

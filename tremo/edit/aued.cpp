@@ -37,20 +37,20 @@ SignalNoise signal_noise_ratio(std::span<const int16_t> data, int noise_window) 
 
 Aued::Aued(RunContext& ctx) : Process(AUED, false) {
     print(DEBUG, "Aued ");
-    if (num_cardword < 2) missing_parameter_err("*AUED", 2);
-    if (num_cardword > 6) exceeding_parameter_err("*AUED", 6);
+    if (num_cardword() < 2) missing_parameter_err("*AUED", 2);
+    if (num_cardword() > 6) exceeding_parameter_err("*AUED", 6);
     noise_window = int_cardword(1);
     if (noise_window > ctx.proc_recordlength)
         fatal(CARD_ERROR, "AUED: Noise window (Field# 1) too big");
     // A negative window has no samples to measure the noise in.
     if (noise_window < 0) invalid_value_err("*AUED", 1);
-    if (num_cardword > 2) {
+    if (num_cardword() > 2) {
         sn_ratio = float_cardword(2);
         if (sn_ratio < 0.0f) invalid_value_err("*AUED", 2);
     }
-    if (num_cardword > 3) snlist_flag = boolean_cardword(3);
-    if (num_cardword > 4) badlist_flag = boolean_cardword(4);
-    if (num_cardword > 5) autoedit_flag = boolean_cardword(5);
+    if (num_cardword() > 3) snlist_flag = boolean_cardword(3);
+    if (num_cardword() > 4) badlist_flag = boolean_cardword(4);
+    if (num_cardword() > 5) autoedit_flag = boolean_cardword(5);
     aued_info();
     noise_window = seis::trunc16(static_cast<float>(noise_window) * ctx.spms);
     read_next_defcard();

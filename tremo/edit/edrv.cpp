@@ -14,7 +14,7 @@ void reverse_polarity(std::span<int16_t> s) {
 
 Edrv::Edrv(RunContext&) : Process(EDRV, false) {
     print(DEBUG, " Edrv ");
-    if (num_cardword > 1) exceeding_parameter_err("*Edrv", 1);
+    if (num_cardword() > 1) exceeding_parameter_err("*Edrv", 1);
     read_next_defcard();
 }
 

@@ -42,10 +42,10 @@ int resample_trace(std::span<int16_t> s, int r, bool average) {
 
 Resp::Resp(RunContext& ctx) : Process(RESP, false) {
     print(DEBUG, " Resp ");
-    if (num_cardword > 3) exceeding_parameter_err("*Resp", 3);
-    if (num_cardword < 2) fatal(CARD_ERROR, " *RESP needs more parameter..at least 2\n");
+    if (num_cardword() > 3) exceeding_parameter_err("*Resp", 3);
+    if (num_cardword() < 2) fatal(CARD_ERROR, " *RESP needs more parameter..at least 2\n");
     sampling_ratio = int_cardword(1);
-    if (num_cardword == 3) averaging_flag = boolean_cardword(2);
+    if (num_cardword() == 3) averaging_flag = boolean_cardword(2);
     // A ratio below 1 has no meaning, and one that leaves no sample of the
     // input's traces would make empty traces.
     if (sampling_ratio < 1 || resampled_count(ctx.samp, sampling_ratio) < 1)

@@ -91,21 +91,21 @@ Scal::~Scal() {
 }
 
 void Scal::scal_init(RunContext& ctx) {
-    if (num_cardword > 5) fatal(CARD_ERROR, "Too many parameters");
+    if (num_cardword() > 5) fatal(CARD_ERROR, "Too many parameters");
     nwindow = static_cast<int16_t>(ctx.samp / 4);
-    if (num_cardword > 1) nwindow = seis::clamp16(seis::trunc32(float_cardword(1) * ctx.spms));
-    if (num_cardword > 2) {
+    if (num_cardword() > 1) nwindow = seis::clamp16(seis::trunc32(float_cardword(1) * ctx.spms));
+    if (num_cardword() > 2) {
         scal_option = int_cardword(2);
         if (scal_option != AVM_OPTION && scal_option != RMS_OPTION)
             fatal(CARD_ERROR, "*SCAL: option = 1 or 2 only");
     }
-    if (num_cardword > 3) {
+    if (num_cardword() > 3) {
         RM = int_cardword(3);
         // The reference mean scales the whole trace before the final
         // rescaling: zero would clear the trace, a negative one reverse it.
         if (RM <= 0) invalid_value_err("*SCAL", 3);
     }
-    if (num_cardword > 4) {
+    if (num_cardword() > 4) {
         start_given = true;
         start_ms = int_cardword(4);
         proc_first_sample = seis::clamp16(seis::trunc32(static_cast<float>(start_ms) * ctx.spms));

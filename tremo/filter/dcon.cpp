@@ -23,7 +23,7 @@ int window_sample(int ms, int rate) {
 
 Dcon::Dcon(RunContext& ctx) : Process(DCON, true) {
     print(DEBUG, "Dcon ");
-    const int n = num_cardword;
+    const int n = num_cardword();
     if (n > 6) exceeding_parameter_err(name, 5);
     window_end = ctx.proc_recordlength;
     if (n > 1) {

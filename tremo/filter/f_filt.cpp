@@ -19,7 +19,7 @@ const char* const kind_name[] = {"*F_FILT (BAND PASS)", "*F_FILT (BAND REJECT)",
 F_Filt::F_Filt(RunContext& ctx) : Process(F_FILT, true) {
     print(DEBUG, "F_Filt ");
     // Without a keyword there is nothing to say but that fields are missing.
-    if (num_cardword < 2) missing_parameter_err("*F_FILT", 4);
+    if (num_cardword() < 2) missing_parameter_err("*F_FILT", 4);
     if (secondword("BP"))
         filter_type = BAND_PASS;
     else if (secondword("BR"))
@@ -32,7 +32,7 @@ F_Filt::F_Filt(RunContext& ctx) : Process(F_FILT, true) {
         fatal(CARD_ERROR,
               "Invalid Card Word for *F_FILT in field # 1 (must be BP or BR or LC or HC)");
 
-    const int n = num_cardword;
+    const int n = num_cardword();
     if (n < 4) missing_parameter_err("*F_FILT", 4);
     if (n > 6) exceeding_parameter_err("*F_FILT", 6);
     if (n % 2 != 0) missing_parameter_err("*F_FILT", n + 1);

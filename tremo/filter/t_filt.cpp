@@ -12,11 +12,6 @@
 
 namespace {
 
-// Run-wide sizes of the operation, set by each constructor.
-int opt_size = 128;
-int max_filter_length = 128;
-int smpl_rate = 0;
-
 constexpr const char* name = "*T_Filt";
 
 }  // namespace
@@ -26,7 +21,7 @@ T_Filt::T_Filt(RunContext& ctx) : Process(T_FILT, true) {
     opt_size = max_filter_length = opt_size_for(ctx.samp);
     smpl_rate = seis::trunc32(ctx.spms * 1000.0);
 
-    const int n = num_cardword;
+    const int n = num_cardword();
     if (n < 3) missing_parameter_err(name, 3);
     if (n > 6) {
         if (n > 24) exceeding_parameter_err(name, 24);

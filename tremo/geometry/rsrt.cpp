@@ -11,30 +11,30 @@
 
 Rsrt::Rsrt(RunContext&) : SortBase(RSRT) {
     print(DEBUG, "Rsrt ");
-    if (num_cardword >= 2) {
+    if (num_cardword() >= 2) {
         const int w = int_cardword(1);
         if (w < 1 || w > seis::kHeaderWords)
             fatal(CARD_ERROR, "*RSRT: Record word# (Field# 1) must lie from 1 to %d",
                   seis::kHeaderWords);
         record_code = static_cast<int16_t>(w - 1);
     }
-    if (num_cardword >= 3) {
+    if (num_cardword() >= 3) {
         const int w = int_cardword(2);
         if (w < 0 || w > seis::kHeaderWords)
             fatal(CARD_ERROR, "*RSRT: Trace word# (Field# 2) must lie from 0 to %d",
                   seis::kHeaderWords);
         trace_code = static_cast<int16_t>(w - 1);
     }
-    if (num_cardword >= 4) {
+    if (num_cardword() >= 4) {
         record_direction = int_cardword(3);
         if (record_direction != 1 && record_direction != -1)
             fatal(CARD_ERROR, "Field# 3 is invalid");
     }
-    if (num_cardword >= 5) {
+    if (num_cardword() >= 5) {
         trace_direction = int_cardword(4);
         if (trace_direction != 1 && trace_direction != -1) fatal(CARD_ERROR, "Field# 4 is invalid");
     }
-    if (num_cardword == 6) read_record_divider("*RSRT");
+    if (num_cardword() == 6) read_record_divider("*RSRT");
     read_next_defcard();
 }
 

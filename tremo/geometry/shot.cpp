@@ -126,10 +126,10 @@ void Shot::find_total_trace() {
 
 int Shot::num_goodtrace(const Card& card, int b) {
     if (card.has(b)) {
-        hormult = multiplier(card.words[static_cast<size_t>(b)].c_str());
+        hormult = field_multiplier.multiplier(card.words[static_cast<size_t>(b)].c_str());
         if (hormult == 0) fatal(CARD_ERROR, "Cannot find 16-bit multiplier for in-line offset");
         if (card.has(b + 1)) {
-            hormult = multiplier(card.words[static_cast<size_t>(b) + 1].c_str());
+            hormult = field_multiplier.multiplier(card.words[static_cast<size_t>(b) + 1].c_str());
             if (hormult == 0)
                 fatal(CARD_ERROR, "Cannot find 16-bit multiplier for perpendicular offset");
         }

@@ -11,9 +11,9 @@
 Nmot::Nmot(RunContext& ctx) : Process(NMOT, true) {
     print(DEBUG, "Nmot ");
     if (card_in_chain(ctx, NMOT)) fatal(CARD_ERROR, "Allow only one *NMOT per pass");
-    if (num_cardword > 3) fatal(CARD_ERROR, "*NMOT: Too many parameters");
-    if (num_cardword > 1) ratio = float_cardword(1);
-    if (num_cardword == 3) nmot_delay_time = int_cardword(2) == 1;
+    if (num_cardword() > 3) fatal(CARD_ERROR, "*NMOT: Too many parameters");
+    if (num_cardword() > 1) ratio = float_cardword(1);
+    if (num_cardword() == 3) nmot_delay_time = int_cardword(2) == 1;
     read_velf_cards(ctx);
     nmot_info();
     read_next_defcard();
@@ -121,7 +121,7 @@ void Nmot::dynamic_shift(RunContext& ctx) {
     }
     const int p = std::min(ctx.proc_samp, tr.sample_size);
     std::span<int16_t> out(tr.buffer.get(), static_cast<size_t>(p));
-    moveout_trace(in, out, x, model.at_cdp(tr.word(seis::kCdp)), aa, sq);
+    moveout_trace(in, out, x, model.at_cdp(tr.word(seis::kCdp)), aa, sq, scratch);
 }
 
 void Nmot::postproc(RunContext& ctx) {

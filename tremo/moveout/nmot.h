@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tremo/control/proc.h"
+#include "tremo/moveout/moveout.h"
 #include "tremo/moveout/velocity.h"
 
 class Nmot : public Process {
@@ -33,4 +34,5 @@ class Nmot : public Process {
     std::vector<VelocityFunction> functions;  // times in ms as read
     VelocityModel model;
     std::vector<float> sq;
+    MoveoutScratch scratch;  // per-trace work space of the moveout
 };

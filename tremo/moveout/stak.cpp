@@ -5,18 +5,11 @@
 #include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
-namespace {
-
-// 1: divide the stack by the fold; 2: by the square root of the fold.
-int16_t stak_option = 1;
-
-}  // namespace
-
 Stak::Stak(RunContext& ctx) : Process(STAK, false) {
     print(DEBUG, "Stak ");
     if (card_in_chain(ctx, STAK)) fatal(CARD_ERROR, "Allow only one *STAK per pass");
-    if (num_cardword > 2) fatal(CARD_ERROR, "Too many parameters");
-    stak_option = num_cardword == 2 ? int_cardword(1) : int16_t{1};
+    if (num_cardword() > 2) fatal(CARD_ERROR, "Too many parameters");
+    stak_option = num_cardword() == 2 ? int_cardword(1) : int16_t{1};
     if (stak_option != 1 && stak_option != 2)
         fatal(CARD_ERROR, "*STAK: Option must be either 1 or 2");
     print(OUTLIST, stak_option == 1 ? "  Use actual folds to average\n"

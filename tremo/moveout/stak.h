@@ -14,4 +14,8 @@ public:
   void preproc(RunContext& ctx) override;
   Next proc(RunContext& ctx) override;
   void postproc(RunContext& ctx) override;
+
+private:
+  // 1: divide the stack by the fold; 2: by the square root of the fold.
+  int16_t stak_option = 1;
 };

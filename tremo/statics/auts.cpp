@@ -74,8 +74,8 @@ Auts::~Auts() {
 }
 
 void Auts::assign_auts_parameter() {
-    if (num_cardword > 9) fatal(CARD_ERROR, "*AUTS: Too many parameter");
-    if (num_cardword < 4) fatal(CARD_ERROR, "*AUTS: Need more parameters");
+    if (num_cardword() > 9) fatal(CARD_ERROR, "*AUTS: Too many parameter");
+    if (num_cardword() < 4) fatal(CARD_ERROR, "*AUTS: Need more parameters");
     iteration = 1;
     auts_file = string_cardword(1);
     // The table is written: never over a file the run reads or writes otherwise.
@@ -90,14 +90,14 @@ void Auts::assign_auts_parameter() {
     // than met as empty gates or empty tables later.
     if (limit < 0) fatal(CARD_ERROR, "Field# 2: Static limit must not be negative");
     if (gatesize <= 0) fatal(CARD_ERROR, "Field# 3: Gate size must be positive");
-    if (num_cardword > 4) assign_cdppilot(4);
-    if (num_cardword > 5) {
+    if (num_cardword() > 4) assign_cdppilot(4);
+    if (num_cardword() > 5) {
         iteration = int_cardword(5);
         if (iteration < 1) fatal(CARD_ERROR, "Field# 5: #iterations must be at least 1");
     }
-    if (num_cardword > 6) assign_threshold(6);
-    if (num_cardword > 7) minoffset = float_cardword(7);
-    if (num_cardword > 8) maxoffset = float_cardword(8);
+    if (num_cardword() > 6) assign_threshold(6);
+    if (num_cardword() > 7) minoffset = float_cardword(7);
+    if (num_cardword() > 8) maxoffset = float_cardword(8);
 }
 
 // The optional PERC card, then the GCEN cards: checked and counted in the

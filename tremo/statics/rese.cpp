@@ -24,7 +24,7 @@ int16_t interp_gatesize(int16_t cdp, int16_t n, const int16_t* cdps, const int16
 
 // ---------------------------------------------------------------- card
 
-Rese::Rese(RunContext& ctx) : AutsRese(RESE, ctx), edit(cur_defcard == EDWA) {
+Rese::Rese(RunContext& ctx) : AutsRese(RESE, ctx), edit(cur_defcard() == EDWA) {
     print(DEBUG, edit ? "Edwa " : "Rese ");
     assign_rese_parameter();
     read_gate_cards(ctx);
@@ -42,22 +42,22 @@ Rese::~Rese() {
 }
 
 void Rese::assign_rese_parameter() {
-    if (num_cardword > 7) fatal(CARD_ERROR, "*%s: Too many parameter", name());
-    if (num_cardword < 2) fatal(CARD_ERROR, "*%s: Need more parameters", name());
+    if (num_cardword() > 7) fatal(CARD_ERROR, "*%s: Too many parameter", name());
+    if (num_cardword() < 2) fatal(CARD_ERROR, "*%s: Need more parameters", name());
     limit = int_cardword(1);
     // Values that cannot be used are refused here rather than met as empty
     // searches or empty pilots later.
     if (limit < 0) fatal(CARD_ERROR, "Field# 1: Static limit must not be negative");
-    if (num_cardword > 2) assign_cdppilot(2);
+    if (num_cardword() > 2) assign_cdppilot(2);
     // Without field 3 the first GATE card gives the number of gates.
-    if (num_cardword > 3) {
+    if (num_cardword() > 3) {
         numgate = int_cardword(3);
         if (numgate < 1) fatal(CARD_ERROR, "Field# 3: #gates must be at least 1");
     }
-    if (num_cardword > 4) assign_threshold(4);
-    if (num_cardword > 5) minoffset = float_cardword(5);
-    if (num_cardword > 6) maxoffset = float_cardword(6);
-    if (num_cardword > 5 && !(minoffset < maxoffset))
+    if (num_cardword() > 4) assign_threshold(4);
+    if (num_cardword() > 5) minoffset = float_cardword(5);
+    if (num_cardword() > 6) maxoffset = float_cardword(6);
+    if (num_cardword() > 5 && !(minoffset < maxoffset))
         fatal(CARD_ERROR, "Minimum offset >= Maximum offset");
 }
 

@@ -165,7 +165,7 @@ AutsRead read_auts_file(const std::string& path, AutsTable& table,
 
 StatProc::StatProc(RunContext&) : Process(STAT, false) {
     print(DEBUG, "Stat ");
-    const int n = num_cardword;
+    const int n = num_cardword();
     if (n > 4) fatal(CARD_ERROR, "*STAT: Too many parameters");
     if (n < 2) fatal(CARD_ERROR, "*STAT: Need more parameters");
     stat_type = int_cardword(1);

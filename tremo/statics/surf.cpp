@@ -12,7 +12,7 @@
 
 Alvf::Alvf() : Process(SURF, false) {
     print(DEBUG, "Alvf ");
-    const int n = num_cardword;
+    const int n = num_cardword();
     if (n < 2) fatal(CARD_ERROR, "*SURF: Need more parameters !\n");
     if (n == 2) {
         datum = float_cardword(1);
