@@ -17,7 +17,7 @@ void use_deck(const std::string& text) {
     std::rewind(f);
     close_deck();
     open_deck(f, "test.dck");
-    suppress_warning_flag = false;
+    set_suppress_warning(false);
 }
 
 std::vector<std::string> words() {
@@ -144,7 +144,7 @@ TEST(StartCard, FieldsKeepTemporariesAndSuppressWarnings) {
     for (const auto& c : cases) {
         use_deck(std::string("VELF 1\n*INPF x\n!c\n") + c.card + "\n*INPF a\n");
         EXPECT_EQ(read_startcard(), c.delete_temporaries) << c.card;
-        EXPECT_EQ(suppress_warning_flag, c.suppress) << c.card;
+        EXPECT_EQ(suppress_warning(), c.suppress) << c.card;
         EXPECT_EQ(cardline_number(), 4) << c.card;
     }
 }

@@ -288,7 +288,7 @@ bool read_startcard() {
         print(OUTLIST, "Any created temporary files will not be deleted.\n");
     }
     if (g_reader.num_cardword == 3 && int_cardword(2) == 1) {
-        suppress_warning_flag = true;
+        set_suppress_warning(true);
         print(OUTLIST, "Suppress all warning messages.\n");
     }
     return delete_temporaries;

@@ -2,7 +2,9 @@
 // output: one place that knows every operation class.
 #pragma once
 
-#include "tremo/control/proc.h"
+#include "tremo/control/run_context.h"
+
+class Process;
 
 // A new object for the operation card kind; nullptr when this build has no
 // such operation.

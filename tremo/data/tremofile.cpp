@@ -265,12 +265,16 @@ bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
 
 int InputFile::resetfile(int16_t record) {
     if (first_rec >= record) return 0;
-    seekfile(2 * record_word, SEEK_SET);
+    // The record word of each trace is read in turn: from the word just read
+    // to the same word of the next trace is one trace less that word, and
+    // back from after it to the trace's start is the words up to it.
+    const int64_t word_bytes = 2;
+    seekfile(word_bytes * record_word, SEEK_SET);
     int count = 0;
     // The file's own trace length: the run's sample count may have been
     // changed by resampling since the file was measured.
-    const int64_t step = 2 * (static_cast<int64_t>(file_samples) + 119);
-    const int64_t back = 2 * static_cast<int64_t>(record_word) + 2;
+    const int64_t step = seis::trace_bytes(file_samples) - word_bytes;
+    const int64_t back = word_bytes * (static_cast<int64_t>(record_word) + 1);
     for (;;) {
         int16_t r = 0;
         if (readfile(&r, 1) != 1)
@@ -350,7 +354,8 @@ void OutputFile::writetrace(ProcTrace& t, int16_t proc_samp, int16_t record_inde
 void OutputFile::mark_previous_end_of_record(int16_t proc_samp) {
     if (traces_written == 0) return;
     const int16_t one = 1;
-    const int64_t back = 2 * static_cast<int64_t>(proc_samp) + 66;
+    // From the end of the file back to word# 88 of its last trace.
+    const int64_t back = seis::trace_bytes(proc_samp) - 2 * seis::idx(seis::kEndOfRecord);
     if (seekfile(-back, SEEK_END) != 0 || writefile(&one, 1) != 1 || seekfile(0, SEEK_END) != 0)
         fatal(ERROR, "While output to file %s\nCannot mark the end of record", filename.c_str());
 }
