@@ -45,12 +45,13 @@ int main(int argc, char** argv) {
     copyright(MESSAGE);
     init_cardfile(argc, argv);
     gettime(BEGIN);
-    init_process();
+    RunContext ctx;
+    init_process(ctx);
     on_abort([] { gettime(FINISH); });  // the time report comes first in the abort sequence
-    tremo_init();
-    tremo_check();
-    tremo_proc();
-    tremo_delete();
+    tremo_init(ctx);
+    tremo_check(ctx);
+    tremo_proc(ctx);
+    tremo_delete(ctx);
     gettime(FINISH);
     close_cardfile();
     return 0;

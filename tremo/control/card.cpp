@@ -10,25 +10,34 @@
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
 
-char charbuffer[MAX_STRLEN + 1];
-char cword[MAX_VAR][MAX_CHAR];
-int16_t num_cardword = 0;
-def_cardtype cur_defcard = START;
-long cardline_number = 0;
-
 namespace {
 
-std::FILE* g_deck = nullptr;
-std::string g_deck_name;
-long g_cardfile_position = 0;
-cardtype g_card_kind = END_OF_DECK;
+// The deck reader: the deck stream and the current card.
+struct DeckReader {
+    char charbuffer[MAX_STRLEN + 1];  // a line of 254 characters and its line end
+    char cword[MAX_VAR][MAX_CHAR];
+    int16_t num_cardword = 0;
+    def_cardtype cur_defcard = START;
+    long cardline_number = 0;  // wide: a deck may have any number of lines
 
-// Remembered position of set_cardfile_position.
-long g_saved_position = 0;
-long g_saved_line = 0;
-// Data cards read since the last operation card.
-long g_data_cards = 0;
-int g_previous_access = SET;
+    std::FILE* deck = nullptr;
+    std::string deck_name;
+    long cardfile_position = 0;
+    cardtype card_kind = END_OF_DECK;
+
+    // Remembered position of set_cardfile_position.
+    long saved_position = 0;
+    long saved_line = 0;
+    // Data cards read since the last operation card.
+    long data_cards = 0;
+    int previous_access = SET;
+};
+
+// The one deck of the process.  Every operation reads its card through the
+// functions below while the planner builds it, and the messages echo the
+// current line from anywhere (a card error inside any operation): the reader
+// is the one state those calls share.
+DeckReader g_reader;
 
 // Card words in table order; OUTFTEMP has none.
 const char* const kCardWords[] = {
@@ -51,15 +60,15 @@ bool read_line(char* buf) {
     size_t nul_column = 0;
     int c = 0;
     int last = 0;
-    while ((c = std::getc(g_deck)) != EOF && c != '\n') {
+    while ((c = std::getc(g_reader.deck)) != EOF && c != '\n') {
         if (n < kMaxLine + 1) buf[n] = static_cast<char>(c);
         if (c == '\0' && nul_column == 0) nul_column = n + 1;
         last = c;
         ++n;
     }
-    if (c == EOF && std::ferror(g_deck))
-        fatal(ERROR, "Cannot read control deck %s after line# %ld", g_deck_name.c_str(),
-              cardline_number - 1);
+    if (c == EOF && std::ferror(g_reader.deck))
+        fatal(ERROR, "Cannot read control deck %s after line# %ld", g_reader.deck_name.c_str(),
+              g_reader.cardline_number - 1);
     if (c == EOF && n == 0) return false;
     const size_t length = last == '\r' ? n - 1 : n;
     const size_t kept = std::min(length, kMaxLine);
@@ -75,8 +84,8 @@ bool read_line(char* buf) {
 }
 
 void check_num(const char* who, int num) {
-    if (num >= num_cardword || num < 0)
-        fatal(CODE_ERROR, "%s: num (%d) >= num_cardword (%d)", who, num, num_cardword);
+    if (num >= g_reader.num_cardword || num < 0)
+        fatal(CODE_ERROR, "%s: num (%d) >= num_cardword (%d)", who, num, g_reader.num_cardword);
 }
 
 // Conversion of a word as a decimal long integer of 32 bits, the way the
@@ -91,21 +100,37 @@ long long to_long32(const char* s) {
 
 }  // namespace
 
+char* charbuffer() {
+    return g_reader.charbuffer;
+}
+const char* cword(int n) {
+    return g_reader.cword[n];
+}
+int16_t num_cardword() {
+    return g_reader.num_cardword;
+}
+def_cardtype cur_defcard() {
+    return g_reader.cur_defcard;
+}
+long cardline_number() {
+    return g_reader.cardline_number;
+}
+
 void open_deck(std::FILE* deck, const std::string& name) {
-    g_deck = deck;
-    g_deck_name = name;
-    cardline_number = 0;
+    g_reader.deck = deck;
+    g_reader.deck_name = name;
+    g_reader.cardline_number = 0;
     set_card_echo(write_error_card);
-    g_previous_access = SET;
+    g_reader.previous_access = SET;
 }
 
 void close_deck() {
-    if (g_deck) std::fclose(g_deck);
-    g_deck = nullptr;
+    if (g_reader.deck) std::fclose(g_reader.deck);
+    g_reader.deck = nullptr;
 }
 
 const std::string& deck_name() {
-    return g_deck_name;
+    return g_reader.deck_name;
 }
 
 const char* defcard_word(def_cardtype kind) {
@@ -137,46 +162,47 @@ int16_t word_count(const char* line, char words[MAX_VAR][MAX_CHAR]) {
 namespace {
 
 cardtype read_line_kind(bool echo) {
-    long pos = std::ftell(g_deck);
+    long pos = std::ftell(g_reader.deck);
     if (pos < 0) fatal(ERROR, "in saving input-cardfile position");
-    g_cardfile_position = pos;
-    ++cardline_number;
-    if (!read_line(charbuffer)) {
-        charbuffer[0] = '\0';
-        cur_defcard = END;
+    g_reader.cardfile_position = pos;
+    ++g_reader.cardline_number;
+    if (!read_line(g_reader.charbuffer)) {
+        g_reader.charbuffer[0] = '\0';
+        g_reader.cur_defcard = END;
         return END_OF_DECK;
     }
-    if (echo) print(OUTLIST, "%s", charbuffer);
-    if (charbuffer[0] == '!') return SKIP_CARD;
-    num_cardword = word_count(charbuffer, cword);
-    if (num_cardword == 0) return SKIP_CARD;
-    if (cword[0][0] == '*' || cword[0][0] == '>') {
-        g_data_cards = 0;
-        cur_defcard = define_defcard();
-        if (echo && cur_defcard != OUTFCARD) append_master_historyfile(charbuffer);
+    if (echo) print(OUTLIST, "%s", g_reader.charbuffer);
+    if (g_reader.charbuffer[0] == '!') return SKIP_CARD;
+    g_reader.num_cardword = word_count(g_reader.charbuffer, g_reader.cword);
+    if (g_reader.num_cardword == 0) return SKIP_CARD;
+    if (g_reader.cword[0][0] == '*' || g_reader.cword[0][0] == '>') {
+        g_reader.data_cards = 0;
+        g_reader.cur_defcard = define_defcard();
+        if (echo && g_reader.cur_defcard != OUTFCARD)
+            append_master_historyfile(g_reader.charbuffer);
         return DEF_CARD;
     }
-    if (++g_data_cards > MAX_DATACARDS)
+    if (++g_reader.data_cards > MAX_DATACARDS)
         fatal(CARD_ERROR, "Too many data cards for one operation ( > %d)", MAX_DATACARDS);
-    if (echo) append_master_historyfile(charbuffer);
+    if (echo) append_master_historyfile(g_reader.charbuffer);
     return DATA_CARD;
 }
 
 }  // namespace
 
 Card read_card(bool echo) {
-    g_card_kind = read_line_kind(echo);
+    g_reader.card_kind = read_line_kind(echo);
     return current_card();
 }
 
 Card current_card() {
     Card card;
-    card.kind = g_card_kind;
-    card.line = charbuffer;
-    if (g_card_kind == DEF_CARD || g_card_kind == DATA_CARD)
-        card.words.assign(cword, cword + num_cardword);
-    card.line_number = cardline_number;
-    card.position = g_cardfile_position;
+    card.kind = g_reader.card_kind;
+    card.line = g_reader.charbuffer;
+    if (g_reader.card_kind == DEF_CARD || g_reader.card_kind == DATA_CARD)
+        card.words.assign(g_reader.cword, g_reader.cword + g_reader.num_cardword);
+    card.line_number = g_reader.cardline_number;
+    card.position = g_reader.cardfile_position;
     return card;
 }
 
@@ -231,38 +257,38 @@ DataCardCount read_data_cards(const CardCheck& check, const CardStore& store,
 }
 
 def_cardtype define_defcard() {
-    if (strcasecmp(cword[0], kCardWords[START]) == 0) {
-        if (num_cardword > 3) fatal(CARD_ERROR, ">>START: Too many parameters");
+    if (strcasecmp(g_reader.cword[0], kCardWords[START]) == 0) {
+        if (g_reader.num_cardword > 3) fatal(CARD_ERROR, ">>START: Too many parameters");
         return START;
     }
-    if (strcasecmp(cword[0], kCardWords[END]) == 0) {
-        if (num_cardword > 1) fatal(CARD_ERROR, ">>END: Too many parameters");
+    if (strcasecmp(g_reader.cword[0], kCardWords[END]) == 0) {
+        if (g_reader.num_cardword > 1) fatal(CARD_ERROR, ">>END: Too many parameters");
         return END;
     }
     for (int k = INPF; k < END; ++k) {
         if (k == OUTFTEMP) continue;
-        if (strcasecmp(cword[0], kCardWords[k]) == 0) return static_cast<def_cardtype>(k);
+        if (strcasecmp(g_reader.cword[0], kCardWords[k]) == 0) return static_cast<def_cardtype>(k);
     }
     fatal(CARD_ERROR, "Invalid card found @card:define_defcard");
 }
 
 bool read_startcard() {
-    cardline_number = 0;
+    g_reader.cardline_number = 0;
     for (;;) {
         cardtype t = read_card(false).kind;
         if (t == END_OF_DECK) fatal(ERROR, "End Of Deck, Missing \">>Start\" card");
         if (t != DEF_CARD) continue;
-        if (cur_defcard == END) fatal(ERROR, "Missing \">>Start\" card");
-        if (cur_defcard == START) break;
+        if (g_reader.cur_defcard == END) fatal(ERROR, "Missing \">>Start\" card");
+        if (g_reader.cur_defcard == START) break;
     }
-    print(OUTLIST, "%s", charbuffer);
+    print(OUTLIST, "%s", g_reader.charbuffer);
     bool delete_temporaries = true;
-    if (num_cardword >= 2 && int_cardword(1) == 1) {
+    if (g_reader.num_cardword >= 2 && int_cardword(1) == 1) {
         delete_temporaries = false;
         print(OUTLIST, "Any created temporary files will not be deleted.\n");
     }
-    if (num_cardword == 3 && int_cardword(2) == 1) {
-        suppress_warning_flag = true;
+    if (g_reader.num_cardword == 3 && int_cardword(2) == 1) {
+        set_suppress_warning(true);
         print(OUTLIST, "Suppress all warning messages.\n");
     }
     return delete_temporaries;
@@ -279,7 +305,7 @@ void read_next_defcard() {
                 return;
             case END_OF_DECK:
                 print(WARNING, "Missing >>End-card\n");
-                cur_defcard = END;
+                g_reader.cur_defcard = END;
                 return;
         }
     }
@@ -293,73 +319,73 @@ void scanfor_next_defcard() {
 }
 
 long get_cardfile_position() {
-    return g_cardfile_position;
+    return g_reader.cardfile_position;
 }
 
 void recall_card(const char* line, long position) {
-    std::snprintf(charbuffer, sizeof charbuffer, "%s", line);
-    g_cardfile_position = position;
-    g_card_kind = DATA_CARD;
-    num_cardword = word_count(charbuffer, cword);
+    std::snprintf(g_reader.charbuffer, sizeof g_reader.charbuffer, "%s", line);
+    g_reader.cardfile_position = position;
+    g_reader.card_kind = DATA_CARD;
+    g_reader.num_cardword = word_count(g_reader.charbuffer, g_reader.cword);
 }
 
 void set_cardfile(long position) {
-    g_cardfile_position = position;
-    std::fseek(g_deck, position, SEEK_SET);
+    g_reader.cardfile_position = position;
+    std::fseek(g_reader.deck, position, SEEK_SET);
 }
 
 void set_cardfile_position(int access) {
     if (access != SET && access != GET)
         fatal(CODE_ERROR, "set_cardfile_position: Wrong accesstype argument");
-    if (access == g_previous_access)
+    if (access == g_reader.previous_access)
         fatal(CODE_ERROR, "set_cardfile_position: Repeat accesstype argument");
-    g_previous_access = access;
+    g_reader.previous_access = access;
     if (access == GET) {
-        g_saved_position = g_cardfile_position;
-        g_saved_line = cardline_number - 1;
+        g_reader.saved_position = g_reader.cardfile_position;
+        g_reader.saved_line = g_reader.cardline_number - 1;
     } else {
-        set_cardfile(g_saved_position);
-        cardline_number = g_saved_line;
+        set_cardfile(g_reader.saved_position);
+        g_reader.cardline_number = g_reader.saved_line;
         read_card(false);
     }
 }
 
 def_cardtype find_defcard(const std::function<bool(def_cardtype)>& stop) {
     set_cardfile_position(GET);
-    while (!stop(cur_defcard)) scanfor_next_defcard();
-    const def_cardtype found = cur_defcard;
+    while (!stop(g_reader.cur_defcard)) scanfor_next_defcard();
+    const def_cardtype found = g_reader.cur_defcard;
     set_cardfile_position(SET);
     return found;
 }
 
 bool firstword(const char* name) {
-    return num_cardword > 0 && strcasecmp(cword[0], name) == 0;
+    return g_reader.num_cardword > 0 && strcasecmp(g_reader.cword[0], name) == 0;
 }
 
 bool secondword(const char* name) {
-    return num_cardword > 1 && strcasecmp(cword[1], name) == 0;
+    return g_reader.num_cardword > 1 && strcasecmp(g_reader.cword[1], name) == 0;
 }
 
 std::string string_cardword(int num) {
     check_num("string_cardword", num);
-    return cword[num];
+    return g_reader.cword[num];
 }
 
 int16_t int_cardword(int num) {
     check_num("int_cardword", num);
-    return seis::low16(to_long32(cword[num]));
+    return seis::low16(to_long32(g_reader.cword[num]));
 }
 
 bool boolean_cardword(int num) {
     check_num("boolean_cardword", num);
-    long long v = to_long32(cword[num]);
+    long long v = to_long32(g_reader.cword[num]);
     if (v != 0 && v != 1) fatal(CARD_ERROR, "Field# %d must be either 0 or 1", num);
     return v == 1;
 }
 
 float float_cardword(int num) {
     check_num("float_cardword", num);
-    return static_cast<float>(std::strtod(cword[num], nullptr));
+    return static_cast<float>(std::strtod(g_reader.cword[num], nullptr));
 }
 
 void missing_parameter_err(const char* operation_name, int at_least) {
@@ -377,7 +403,7 @@ void invalid_value_err(const char* operation_name, int field) {
 void write_error_card() {
     char line[MAX_STRLEN + 128];
     std::snprintf(line, sizeof line, "In cardfile \"%s\", at line# %ld:\n        %s",
-                  g_deck_name.c_str(), cardline_number, charbuffer);
+                  g_reader.deck_name.c_str(), g_reader.cardline_number, g_reader.charbuffer);
     if (debug_stream()) {
         std::fputs(line, debug_stream());
         std::fflush(debug_stream());
@@ -390,24 +416,24 @@ void expand_snsn_card(int position, int& length) {
     if (length + 1 > MAX_STRLEN - 1)
         fatal(CARD_ERROR, "Station-range card too long after re-spacing ( > %d characters)",
               MAX_STRLEN - 1);
-    std::memmove(charbuffer + position + 1, charbuffer + position,
+    std::memmove(g_reader.charbuffer + position + 1, g_reader.charbuffer + position,
                  static_cast<size_t>(length - position + 1));
-    charbuffer[position] = ' ';
+    g_reader.charbuffer[position] = ' ';
     ++length;
 }
 
 void make_snsn_cardline() {
-    int length = static_cast<int>(std::strlen(charbuffer));
+    int length = static_cast<int>(std::strlen(g_reader.charbuffer));
     for (int i = 1; i < length; ++i) {
-        if (charbuffer[i] == '<') {
-            if (charbuffer[i + 1] != ' ') expand_snsn_card(i + 1, length);
-        } else if (charbuffer[i] == '>') {
-            if (charbuffer[i - 1] != ' ') {
+        if (g_reader.charbuffer[i] == '<') {
+            if (g_reader.charbuffer[i + 1] != ' ') expand_snsn_card(i + 1, length);
+        } else if (g_reader.charbuffer[i] == '>') {
+            if (g_reader.charbuffer[i - 1] != ' ') {
                 expand_snsn_card(i, length);
                 ++i;  // the ">" moved one place on
             }
-            if (charbuffer[i + 1] != ' ') expand_snsn_card(i + 1, length);
+            if (g_reader.charbuffer[i + 1] != ' ') expand_snsn_card(i + 1, length);
         }
     }
-    num_cardword = word_count(charbuffer, cword);
+    g_reader.num_cardword = word_count(g_reader.charbuffer, g_reader.cword);
 }

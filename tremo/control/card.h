@@ -75,12 +75,15 @@ struct Card {
     float float_word(int n) const;
 };
 
-// Reader state.
-extern char charbuffer[MAX_STRLEN + 1];  // a line of 254 characters and its line end
-extern char cword[MAX_VAR][MAX_CHAR];
-extern int16_t num_cardword;
-extern def_cardtype cur_defcard;
-extern long cardline_number;  // wide: a deck may have any number of lines
+// The current card of the deck reader: the line as read (a line of 254
+// characters and its line end), its words and their number, the operation
+// card read last and the deck line number (wide: a deck may have any number
+// of lines).
+char* charbuffer();
+const char* cword(int n);
+int16_t num_cardword();
+def_cardtype cur_defcard();
+long cardline_number();
 
 // The deck stream, opened by the run driver.
 void open_deck(std::FILE* deck, const std::string& name);

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tremo/control/card.h"
 #include "tremo/control/print.h"
 #include "tremo/control/results.h"
 #include "tremo/control/tempname.h"
@@ -23,9 +22,13 @@ std::string g_scratch_name;
           g_scratch_name.c_str(), std::strerror(code));
 }
 
+// A line of a history file: at most 254 characters and its line end, as a
+// deck line.
+constexpr int kHistoryLine = 255;
+
 // Copies lines of at most 254 characters from in (named name) to out.
 void copy_lines(std::FILE* in, const std::string& name, std::FILE* out) {
-    char line[MAX_STRLEN];
+    char line[kHistoryLine];
     while (std::fgets(line, sizeof line, in))
         if (std::fputs(line, out) < 0) scratch_error();
     if (std::ferror(in)) {
@@ -65,7 +68,7 @@ void init_master_historyfile(const std::string& history_file) {
     if (std::fflush(g_scratch) != 0 || ::ftruncate(fileno(g_scratch), 0) != 0) scratch_error();
     std::rewind(g_scratch);
     // Skip the title line ("Processing History of ..."), in parts if it is long.
-    char line[MAX_STRLEN];
+    char line[kHistoryLine];
     while (std::fgets(line, sizeof line, old) && !std::strchr(line, '\n')) {
     }
     copy_lines(old, history_file, g_scratch);

@@ -10,12 +10,13 @@
 
 namespace {
 
-int16_t pre_mult = 1;    // common multiplier of the values seen so far
-int16_t num_dv = 0;      // cached values held (0 to 3)
-float dvalue[3] = {};    // the last distinct values seen
-int16_t dv_index = 0;    // next cache slot to replace, modulo 3
+float to_float(const char* text) {
+    return static_cast<float>(std::strtod(text, nullptr));
+}
 
-void fill_dvalue(float value) {
+}  // namespace
+
+void FieldMultiplier::fill_dvalue(float value) {
     if (num_dv < 3) {
         dvalue[num_dv++] = value;
     } else {
@@ -24,11 +25,7 @@ void fill_dvalue(float value) {
     }
 }
 
-float to_float(const char* text) { return static_cast<float>(std::strtod(text, nullptr)); }
-
-}  // namespace
-
-void init_multiplier() {
+void FieldMultiplier::init_multiplier() {
     num_dv = 0;
     dv_index = 0;
     pre_mult = 1;
@@ -80,7 +77,7 @@ long find_ldf(long s, long l) {
 
 long ldf(long a, long b) { return a < b ? find_ldf(a, b) : find_ldf(b, a); }
 
-int16_t multiplier(const char* text) {
+int16_t FieldMultiplier::multiplier(const char* text) {
     const float x = to_float(text);
     for (int i = 0; i < num_dv; ++i)
         if (dvalue[i] == x) return pre_mult;

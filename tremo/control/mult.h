@@ -10,10 +10,22 @@
 
 #include <cstdint>
 
-void init_multiplier();
-// The common multiplier after taking the decimal field text into account.
-// The text decides, not the value: "25" needs 1, "25.0" needs 2.
-int16_t multiplier(const char* text);
+class FieldMultiplier {
+  public:
+    // Forgets the fields seen so far.
+    void init_multiplier();
+    // The common multiplier after taking the decimal field text into account.
+    // The text decides, not the value: "25" needs 1, "25.0" needs 2.
+    int16_t multiplier(const char* text);
+
+  private:
+    void fill_dvalue(float value);
+
+    int16_t pre_mult = 1;  // common multiplier of the values seen so far
+    int16_t num_dv = 0;    // cached values held (0 to 3)
+    float dvalue[3] = {};  // the last distinct values seen
+    int16_t dv_index = 0;  // next cache slot to replace, modulo 3
+};
 
 // Supporting steps, visible for tests.
 int count_decpt(const char* text);          // characters after the first "."

@@ -19,60 +19,46 @@
 #include "tremo/statics/stat.h"
 #include "tremo/statics/surf.h"
 
-namespace {
-
-Process* build_operation(def_cardtype card) {
+Process* create_operation(def_cardtype card, RunContext& ctx) {
     switch (card) {
         case SORT:
-            return new Sort();
+            return new Sort(ctx);
         case RSRT:
-            return new Rsrt();
+            return new Rsrt(ctx);
         case NMOT:
-            return new Nmot();
+            return new Nmot(ctx);
         case STAK:
-            return new Stak();
+            return new Stak(ctx);
         case EDKL:
-            return new Edkl();
+            return new Edkl(ctx);
         case EDMT:
-            return new Edmt();
+            return new Edmt(ctx);
         case EDFM:
-            return new Edfm();
+            return new Edfm(ctx);
         case EDRV:
-            return new Edrv();
+            return new Edrv(ctx);
         case SCAL:
-            return new Scal();
+            return new Scal(ctx);
         case RESP:
-            return new Resp();
+            return new Resp(ctx);
         case AUED:
-            return new Aued();
+            return new Aued(ctx);
         case F_FILT:
-            return new F_Filt();
+            return new F_Filt(ctx);
         case T_FILT:
-            return new T_Filt();
+            return new T_Filt(ctx);
         case DCON:
-            return new Dcon();
+            return new Dcon(ctx);
         case STAT:
-            return new StatProc();
+            return new StatProc(ctx);
         case SURF:
-            return new Surf();
+            return new Surf(ctx);
         case AUTS:
-            return new Auts();
+            return new Auts(ctx);
         case RESE:
         case EDWA:
-            return new Rese();
+            return new Rese(ctx);
         default:
             return nullptr;
     }
-}
-
-OperationFactory g_factory = build_operation;
-
-}  // namespace
-
-Process* create_operation(def_cardtype card) {
-    return g_factory(card);
-}
-
-void set_operation_factory(OperationFactory factory) {
-    g_factory = factory ? factory : build_operation;
 }

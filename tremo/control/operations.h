@@ -2,13 +2,11 @@
 // output: one place that knows every operation class.
 #pragma once
 
-#include "tremo/control/proc.h"
+#include "tremo/control/run_context.h"
+
+class Process;
 
 // A new object for the operation card kind; nullptr when this build has no
 // such operation.
-Process* create_operation(def_cardtype card);
-
-// The planner builds operations through this factory; tests of the planner
-// put one of their own in its place.
-using OperationFactory = Process* (*)(def_cardtype card);
-void set_operation_factory(OperationFactory factory);
+// Tests of the planner put a factory of their own in RunContext::factory.
+Process* create_operation(def_cardtype card, RunContext& ctx);

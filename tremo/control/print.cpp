@@ -5,20 +5,27 @@
 #include <cstdlib>
 #include <vector>
 
-bool suppress_warning_flag = false;
-
 namespace {
 
-std::FILE* g_list = nullptr;
-std::FILE* g_debug = nullptr;
-bool g_aborting = false;
-std::vector<void (*)()> g_cleanups;
-void (*g_card_echo)() = nullptr;
+// The message state: destinations, the warning switch, the card echo and
+// the clean-ups of the abort sequence.  Messages are written, and the run
+// aborted, from every level of the program (a card error inside any
+// operation, a failed write deep in a file class): this is the one state all
+// of them reach without being handed anything.
+struct Messages {
+    std::FILE* list = nullptr;
+    std::FILE* debug = nullptr;
+    bool suppress_warning = false;
+    bool aborting = false;
+    std::vector<void (*)()> cleanups;
+    void (*card_echo)() = nullptr;
+};
+Messages g_messages;
 
 void write_debug(const char* text) {
-    if (g_debug) {
-        std::fputs(text, g_debug);
-        std::fflush(g_debug);
+    if (g_messages.debug) {
+        std::fputs(text, g_messages.debug);
+        std::fflush(g_messages.debug);
     }
 }
 
@@ -27,7 +34,7 @@ void write_screen(const char* text) {
 }
 
 void write_list(const char* text) {
-    if (g_list) std::fputs(text, g_list);
+    if (g_messages.list) std::fputs(text, g_messages.list);
 }
 
 void vprint(pcodetype pcode, const char* control_string, va_list ap) {
@@ -41,24 +48,24 @@ void vprint(pcodetype pcode, const char* control_string, va_list ap) {
             break;
         case CARD_ERROR:
             prn(pcode, "\nError:   ");
-            if (g_card_echo) g_card_echo();
+            if (g_messages.card_echo) g_messages.card_echo();
             prn(pcode, "         ");
             break;
         case WARNING:
-            if (suppress_warning_flag) return;
+            if (g_messages.suppress_warning) return;
             prn(pcode, "\nWarning: ");
             break;
         case CARD_WARNING:
-            if (suppress_warning_flag) return;
+            if (g_messages.suppress_warning) return;
             prn(pcode, "\nWarning: ");
-            if (g_card_echo) g_card_echo();
+            if (g_messages.card_echo) g_messages.card_echo();
             prn(pcode, "         ");
             break;
         case OUTLIST:
-            if (!g_list) return;
+            if (!g_messages.list) return;
             break;
         case DEBUG:
-            if (!g_debug) return;
+            if (!g_messages.debug) return;
             break;
         case MESSAGE:
         case ALL:
@@ -131,33 +138,41 @@ void fatal(pcodetype pcode, const char* control_string, ...) {
     std::exit(1);  // not reached: vprint ends the run for these classes
 }
 
+void set_suppress_warning(bool on) {
+    g_messages.suppress_warning = on;
+}
+bool suppress_warning() {
+    return g_messages.suppress_warning;
+}
+
 void set_list_stream(std::FILE* f) {
-    g_list = f;
+    g_messages.list = f;
 }
 void set_debug_stream(std::FILE* f) {
-    g_debug = f;
+    g_messages.debug = f;
 }
 std::FILE* list_stream() {
-    return g_list;
+    return g_messages.list;
 }
 std::FILE* debug_stream() {
-    return g_debug;
+    return g_messages.debug;
 }
 
 void set_card_echo(void (*echo)()) {
-    g_card_echo = echo;
+    g_messages.card_echo = echo;
 }
 
 void on_abort(void (*cleanup)()) {
-    if (std::find(g_cleanups.begin(), g_cleanups.end(), cleanup) == g_cleanups.end())
-        g_cleanups.push_back(cleanup);
+    if (std::find(g_messages.cleanups.begin(), g_messages.cleanups.end(), cleanup) ==
+        g_messages.cleanups.end())
+        g_messages.cleanups.push_back(cleanup);
 }
 
 void abort_processing(pcodetype pcode) {
-    if (g_aborting) std::exit(1);  // a fault inside the sequence itself: stop here
-    g_aborting = true;
+    if (g_messages.aborting) std::exit(1);  // a fault inside the sequence itself: stop here
+    g_messages.aborting = true;
     prn(pcode, "\nABORT PROCESSING -- ABNORMAL TERMINATION!  ");
-    for (auto it = g_cleanups.rbegin(); it != g_cleanups.rend(); ++it) (*it)();
+    for (auto it = g_messages.cleanups.rbegin(); it != g_messages.cleanups.rend(); ++it) (*it)();
     std::fflush(stdout);
     std::exit(1);
 }

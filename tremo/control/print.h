@@ -39,7 +39,9 @@ void set_debug_stream(std::FILE* f);  // nullptr: no debug file
 std::FILE* list_stream();
 std::FILE* debug_stream();
 
-extern bool suppress_warning_flag;
+// Card and run warnings left out (set by the start card).
+void set_suppress_warning(bool on);
+bool suppress_warning();
 
 // The abort sequence: the message "ABORT PROCESSING", then the clean-ups
 // registered with on_abort (latest first: time report, history scratch file

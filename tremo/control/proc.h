@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "tremo/control/card.h"
+#include "tremo/control/run_context.h"
 
 class Process {
 public:
@@ -15,9 +16,10 @@ public:
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;
 
-    virtual void preproc() {}
-    virtual void proc() {}
-    virtual void postproc() {}
+    virtual void preproc(RunContext&) {}
+    // Works on ctx.trace; says what the run loop does next.
+    virtual Next proc(RunContext&) { return Next::kGoOn; }
+    virtual void postproc(RunContext&) {}
 
     def_cardtype card() const { return definition_card; }
     bool use_working_space() const { return need_working_space; }
@@ -27,38 +29,28 @@ private:
     bool need_working_space;
 };
 
-// Planner state shared with the operations.
-extern int16_t cur_phase;
-extern int16_t cur_repeatshot;
-extern bool dead_trace_delete_flag;
-extern bool input_trace;
-extern bool outf_auts_absent;
-
-void init_process();
-void tremo_init();
-void tremo_check();
-void tremo_proc();
-void tremo_delete();
+// The run: planned from the deck (init_process, tremo_init, tremo_check),
+// processed phase by phase (tremo_proc), its objects deleted (tremo_delete,
+// also the abort sequence's).
+void init_process(RunContext& ctx);
+void tremo_init(RunContext& ctx);
+void tremo_check(RunContext& ctx);
+void tremo_proc(RunContext& ctx);
+void tremo_delete(RunContext& ctx);
 
 // Appends an object to the process table (the table takes ownership).
-void append_process(Process* p);
+void append_process(RunContext& ctx, Process* p);
 // Number of operations created so far, and the last one (nullptr: none).
-int total_process();
+int total_process(const RunContext& ctx);
 // Whether an operation of this card is already in the chain.
-bool card_in_chain(def_cardtype card);
-Process* last_process();
+bool card_in_chain(const RunContext& ctx, def_cardtype card);
+Process* last_process(const RunContext& ctx);
 
-void assign_cur_repeatshot(int16_t n);
-int16_t cur_total_repeatshot();
-void set_last_outf();
-void reset_last_outf();
+// The progress flag of the output that ends the phase being run.
+void set_last_outf(RunContext& ctx);
+void reset_last_outf(RunContext& ctx);
 
 // Phases planned so far (planning) or in the run (processing).
-struct Phase {
-    int16_t start_index = 0;
-    int16_t end_index = 0;
-    int16_t repeatshot = 1;
-};
-int total_phases();
-const Phase& phase_at(int i);
-Process* process_at(int i);
+int total_phases(const RunContext& ctx);
+const Phase& phase_at(const RunContext& ctx, int i);
+Process* process_at(const RunContext& ctx, int i);

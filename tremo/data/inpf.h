@@ -14,8 +14,6 @@
 #include "tremo/control/proc.h"
 #include "tremo/data/tremofile.h"
 
-using NameList = std::vector<std::string>;
-
 // Names of one operation's files, one per repeat shot, with the one in use.
 class InpfOutf : public Process {
 public:
@@ -34,51 +32,50 @@ class Inpf : public InpfOutf {
 public:
     explicit Inpf(std::shared_ptr<NameList> names);
     ~Inpf() override;
-    void proc() override;
+    // Reads the next trace: the end of the data at the end of the file or
+    // past the last record to process.
+    Next proc(RunContext& ctx) override;
 
-protected:
+  protected:
     // Opens the input and moves to the first record to process.
-    void open_and_position();
+    void open_and_position(RunContext& ctx);
     std::unique_ptr<InputFile> inpf_file;
 };
 
 class InpfCard : public Inpf {
 public:
-    InpfCard();
-    ~InpfCard() override;
-    void preproc() override;
-    void postproc() override;
+  explicit InpfCard(RunContext& ctx);
+  ~InpfCard() override;
+  void preproc(RunContext& ctx) override;
+  void postproc(RunContext& ctx) override;
 
 private:
-    void init_inpf_card();
-    void inpf_info(const std::string& name);
+  void init_inpf_card(RunContext& ctx);
+  void inpf_info(const RunContext& ctx, const std::string& name);
+  std::unique_ptr<ProcTrace> current_trace;  // the run's current trace
 };
 
 class InpfTemp : public Inpf {
 public:
-    InpfTemp();
-    ~InpfTemp() override;
-    void preproc() override;
-    void postproc() override;
+  explicit InpfTemp(RunContext& ctx);
+  ~InpfTemp() override;
+  void preproc(RunContext& ctx) override;
+  void postproc(RunContext& ctx) override;
 };
 
-// Resets the module state at the start of planning.
-void init_inpf();
+// Resets the input state of the run at the start of planning.
+void init_inpf(RunContext& ctx);
 
-// The file named on the *INPF card (empty before it is read).
-const std::string& input_filename();
-
-// Module state shared with the sort operations.
-extern InputFile* cur_inputfile;      // input file of the running phase
-extern int num_trace_offset;          // traces before the first processed trace
-extern std::shared_ptr<NameList> cur_inpf_filename;        // input names of the phase being planned
-extern std::shared_ptr<NameList> lastphase_outf_filename;  // file named last by an input or output
+// The run parameters an input file fixes when it is opened: its first
+// header, record and trace words, and its record range as the range to
+// process.
+void adopt_input_file(RunParams& params, const InputFile& file);
 
 // The phase's input file read a second time, in record order, by the
 // operations that build pilot traces.  GET remembers the position (and any
 // read the sort has chosen), SET restores it.
-void set_inpffile_position(int access);
+void set_inpffile_position(RunContext& ctx, int access);
 // Positions the input at record (or the first record after it).
-void reset_inpffile_position(int16_t record);
-// Reads the next trace into the current trace; the result is also input_trace.
-bool get_nextinpftrace();
+void reset_inpffile_position(RunContext& ctx, int16_t record);
+// Reads the next trace into the current trace; false at the end of the file.
+bool get_nextinpftrace(RunContext& ctx);

@@ -10,9 +10,9 @@
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
 #include "tremo/control/results.h"
+#include "tremo/control/run_context.h"
 #include "tremo/control/runfiles.h"
 #include "tremo/control/tempname.h"
-#include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
 namespace {
@@ -48,22 +48,24 @@ Outf::~Outf() {
     print(DEBUG, "~Outf ");
 }
 
-void Outf::preproc() {
+void Outf::preproc(RunContext&) {
     const std::string* name = current_name();
     if (!name) fatal(CODE_ERROR, "Outf::preproc(): cur_seismic_filename = 0");
     outf_file = std::make_unique<OutputFile>(*name, last_outf, card() == OUTFCARD);
     outf_file->openfile();
 }
 
-void Outf::proc() {
-    if (trace->word(seis::kTraceId) == seis::kDeadTrace && dead_trace_delete_flag) {
-        if (trace->word(seis::kEndOfRecord) == 1) outf_file->mark_previous_end_of_record();
-        return;
+Next Outf::proc(RunContext& ctx) {
+    if (ctx.trace->word(seis::kTraceId) == seis::kDeadTrace && ctx.dead_trace_delete_flag) {
+        if (ctx.trace->word(seis::kEndOfRecord) == 1)
+            outf_file->mark_previous_end_of_record(ctx.proc_samp);
+        return Next::kGoOn;
     }
-    outf_file->writetrace();
+    outf_file->writetrace(*ctx.trace, ctx.proc_samp, ctx.record_index);
+    return Next::kGoOn;
 }
 
-void Outf::postproc() {
+void Outf::postproc(RunContext&) {
     outf_file->close_output();
     outf_file.reset();
     advance_name();
@@ -71,11 +73,11 @@ void Outf::postproc() {
 
 // ---------------------------------------------------------------- OutfCard
 
-OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
+OutfCard::OutfCard(RunContext& ctx) : Outf(OUTFCARD, std::make_shared<NameList>()) {
     print(DEBUG, "OutfCard ");
-    if (num_cardword == 1) fatal(CARD_ERROR, "Missing output filename");
-    int n = num_cardword - 1;
-    int r = cur_total_repeatshot();
+    if (num_cardword() == 1) fatal(CARD_ERROR, "Missing output filename");
+    int n = num_cardword() - 1;
+    int r = ctx.cur_total_repeatshot();
     if (n < r) fatal(CARD_ERROR, "Need %d more outf-filenames to match # repeated shots", r - n);
     if (n > r) fatal(CARD_ERROR, "# outf-filenames exceeds # repeated shots");
     NameList names;
@@ -119,7 +121,7 @@ OutfCard::OutfCard() : Outf(OUTFCARD, std::make_shared<NameList>()) {
     // A second run writing the same output is refused here, at its start.
     for (const auto& name : names) lock_result_name(name, "Output file");
     cur_seismic_filename = 0;
-    lastphase_outf_filename = seismic_filename;
+    ctx.lastphase_outf_filename = seismic_filename;
     cur_history_filename = 0;
     read_next_defcard();
 }
@@ -128,7 +130,7 @@ OutfCard::~OutfCard() {
     print(DEBUG, "~OutfCard ");
 }
 
-void OutfCard::preproc() {
+void OutfCard::preproc(RunContext& ctx) {
     const std::string* name = current_name();
     print(ALL, "\n*OutfCard %s ", name ? name->c_str() : "");
     // The records written are followed even while an operation of the phase
@@ -139,12 +141,12 @@ void OutfCard::preproc() {
         fatal(CODE_ERROR, "OutfCard::preproc(): cur_history_filename = 0");
     History& h = histories[cur_history_filename];
     write_history_file(h.name, h.text);
-    Outf::preproc();
+    Outf::preproc(ctx);
 }
 
-void OutfCard::proc() {
-    if (trace->word(seis::kTraceId) == seis::kLiveTrace) {
-        int16_t r = trace->record_number();
+Next OutfCard::proc(RunContext& ctx) {
+    if (ctx.trace->word(seis::kTraceId) == seis::kLiveTrace) {
+        int16_t r = ctx.trace->record_number(ctx.record_index);
         if (first_outf_trace) {
             first_outf_rec = r;
             first_outf_trace = false;
@@ -153,33 +155,34 @@ void OutfCard::proc() {
     }
     // Every trace written names the history, dead ones too: the history is
     // looked up in a file's first trace, whichever it is.
-    seis::set_history_name(trace->header, histories[cur_history_filename].name);
-    Outf::proc();
+    seis::set_history_name(ctx.trace->header, histories[cur_history_filename].name);
+    return Outf::proc(ctx);
 }
 
-void OutfCard::postproc() {
+void OutfCard::postproc(RunContext& ctx) {
     print(DEBUG, "\n*OutfCard ");
     if (last_outf) {
         print(OUTLIST, "\n\nOutput file %s\n", current_name()->c_str());
         print(OUTLIST, "  First record      = %d\n", first_outf_rec);
         print(OUTLIST, "  Last  record      = %d\n", last_outf_rec);
-        print(OUTLIST, "  Number of samples = %d\n", proc_samp);
-        print(OUTLIST, "  Sampling rate     = %d microsec\n", trace->word(seis::kSampleInterval));
-        print(OUTLIST, "  Record length     = %d ms\n", proc_recordlength);
+        print(OUTLIST, "  Number of samples = %d\n", ctx.proc_samp);
+        print(OUTLIST, "  Sampling rate     = %d microsec\n",
+              ctx.trace->word(seis::kSampleInterval));
+        print(OUTLIST, "  Record length     = %d ms\n", ctx.proc_recordlength);
     }
     ++cur_history_filename;
-    Outf::postproc();
+    Outf::postproc(ctx);
 }
 
 // ---------------------------------------------------------------- OutfTemp
 
-OutfTemp::OutfTemp() : Outf(OUTFTEMP, std::make_shared<NameList>()) {
+OutfTemp::OutfTemp(RunContext& ctx) : Outf(OUTFTEMP, std::make_shared<NameList>()) {
     print(DEBUG, "OutfTemp ");
     print(OUTLIST, "Create temporary file: ");
     // One temporary file per repeat shot: the names of the phase's input give
     // the base names, the last one standing in for further repeat shots.
-    const NameList& inputs = *cur_inpf_filename;
-    int count = std::max<int>(cur_total_repeatshot(), static_cast<int>(inputs.size()));
+    const NameList& inputs = *ctx.cur_inpf_filename;
+    int count = std::max<int>(ctx.cur_total_repeatshot(), static_cast<int>(inputs.size()));
     for (int i = 0; i < count; ++i) {
         const std::string& base =
             inputs[std::min<size_t>(static_cast<size_t>(i), inputs.size() - 1)];
@@ -188,25 +191,25 @@ OutfTemp::OutfTemp() : Outf(OUTFTEMP, std::make_shared<NameList>()) {
     }
     print(OUTLIST, "\n");
     cur_seismic_filename = 0;
-    lastphase_outf_filename = seismic_filename;
+    ctx.lastphase_outf_filename = seismic_filename;
 }
 
 OutfTemp::~OutfTemp() {
     print(DEBUG, "~OutfTemp ");
 }
 
-void OutfTemp::preproc() {
+void OutfTemp::preproc(RunContext& ctx) {
     const std::string* name = current_name();
     print(ALL, "\n*OutfTemp %s ", name ? name->c_str() : "");
-    Outf::preproc();
+    Outf::preproc(ctx);
 }
 
-void OutfTemp::proc() {
-    trace->word(seis::kHistoryLength) = 0;
-    Outf::proc();
+Next OutfTemp::proc(RunContext& ctx) {
+    ctx.trace->word(seis::kHistoryLength) = 0;
+    return Outf::proc(ctx);
 }
 
-void OutfTemp::postproc() {
+void OutfTemp::postproc(RunContext& ctx) {
     print(DEBUG, "\n*OutfTemp ");
-    Outf::postproc();
+    Outf::postproc(ctx);
 }

@@ -15,9 +15,9 @@ class Outf : public InpfOutf {
 public:
     Outf(def_cardtype card, std::shared_ptr<NameList> names);
     ~Outf() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
     // The progress flag: this output is the last operation of its phase.
     void set_last_outf(bool f) { last_outf = f; }
@@ -29,11 +29,11 @@ protected:
 
 class OutfCard : public Outf {
 public:
-    OutfCard();
-    ~OutfCard() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+  explicit OutfCard(RunContext& ctx);
+  ~OutfCard() override;
+  void preproc(RunContext& ctx) override;
+  Next proc(RunContext& ctx) override;
+  void postproc(RunContext& ctx) override;
 
 private:
     // Per output: its history file's name and text, written with the output
@@ -52,9 +52,9 @@ private:
 
 class OutfTemp : public Outf {
 public:
-    OutfTemp();
-    ~OutfTemp() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+  explicit OutfTemp(RunContext& ctx);
+  ~OutfTemp() override;
+  void preproc(RunContext& ctx) override;
+  Next proc(RunContext& ctx) override;
+  void postproc(RunContext& ctx) override;
 };

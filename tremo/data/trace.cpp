@@ -6,7 +6,6 @@
 
 #include "common/convert.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
 
 using seis::word;
 
@@ -15,7 +14,7 @@ Trace::Trace(int16_t n)
     print(DEBUG, "Trace(%d) ", n);
 }
 
-int16_t Trace::record_number() const {
+int16_t Trace::record_number(int16_t record_index) const {
     int w = word(seis::kRecordKeyWord);
     if (w >= 1 && w <= seis::kHeaderWords) return word(w);
     return header[static_cast<size_t>(record_index)];
@@ -46,32 +45,34 @@ void shift_samples(std::span<int16_t> s, int n) {
     }
 }
 
-void ProcTrace::trace_shift(int n) { shift_samples(samples().first(static_cast<size_t>(proc_samp)), n); }
-
-void ProcTrace::allocate_trace_sum(int16_t option) {
-    if (!sum_data) sum_data.reset(new float[static_cast<size_t>(std::max<int>(sample_size, 1))]);
-    stak_option = option;
-    reset_trace_sum();
+void ProcTrace::trace_shift(int n, int16_t proc_samp) {
+    shift_samples(samples().first(static_cast<size_t>(proc_samp)), n);
 }
 
-void ProcTrace::reset_trace_sum() {
+void ProcTrace::allocate_trace_sum(int16_t option, int16_t proc_samp) {
+    if (!sum_data) sum_data.reset(new float[static_cast<size_t>(std::max<int>(sample_size, 1))]);
+    stak_option = option;
+    reset_trace_sum(proc_samp);
+}
+
+void ProcTrace::reset_trace_sum(int16_t proc_samp) {
     std::fill(sum_data.get(), sum_data.get() + proc_samp, 0.0f);
     fold = 0;
 }
 
-bool ProcTrace::trace_sum() {
+bool ProcTrace::trace_sum(int16_t proc_samp) {
     if (word(seis::kTraceId) == seis::kLiveTrace) {
         for (int i = 0; i < proc_samp; ++i) sum_data[static_cast<size_t>(i)] += data[static_cast<size_t>(i)];
         ++fold;
     }
     if (word(seis::kEndOfRecord) == 1) {
-        trace_average();
+        trace_average(proc_samp);
         return true;
     }
     return false;
 }
 
-void ProcTrace::trace_average() {
+void ProcTrace::trace_average(int16_t proc_samp) {
     word(seis::kRecordIndexCode) = seis::kCdpStackData;
     word(seis::kFold) = fold;
     word(seis::kEndOfRecord) = 1;
@@ -109,6 +110,6 @@ void mute_samples(std::span<int16_t> s, int start, int end, int taper) {
     }
 }
 
-void ProcTrace::surgical_mute(int start, int end, int taper) {
+void ProcTrace::surgical_mute(int start, int end, int taper, int16_t proc_samp) {
     mute_samples(samples().first(static_cast<size_t>(proc_samp)), start, end, taper);
 }

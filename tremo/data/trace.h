@@ -19,8 +19,8 @@ public:
     int16_t capacity;  // samples allocated in data
 
     // The record number: the word named by word# 3, or the run's record word
-    // when word# 3 names none.
-    int16_t record_number() const;
+    // (0-based record_index) when word# 3 names none.
+    int16_t record_number(int16_t record_index) const;
 
     int16_t& word(int n) { return seis::word(header, n); }
     int16_t word(int n) const { return seis::word(header, n); }
@@ -41,13 +41,15 @@ public:
 
     std::span<int16_t> samples() { return {data.get(), static_cast<size_t>(sample_size)}; }
 
+    // The operations below work on the first proc_samp samples (the run's
+    // samples per trace processed).
     void update_data();
-    void trace_shift(int n);
-    void allocate_trace_sum(int16_t option);
-    void reset_trace_sum();
-    bool trace_sum();
-    void trace_average();
-    void surgical_mute(int start, int end, int taper);
+    void trace_shift(int n, int16_t proc_samp);
+    void allocate_trace_sum(int16_t option, int16_t proc_samp);
+    void reset_trace_sum(int16_t proc_samp);
+    bool trace_sum(int16_t proc_samp);
+    void trace_average(int16_t proc_samp);
+    void surgical_mute(int start, int end, int taper, int16_t proc_samp);
 };
 
 // Kernels over a span of samples, used by ProcTrace and tested directly.

@@ -14,7 +14,6 @@
 #include "tremo/control/print.h"
 #include "tremo/control/results.h"
 #include "tremo/control/tempname.h"
-#include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
 using seis::word;
@@ -181,15 +180,15 @@ InputFile::InputFile(const std::string& name, const std::string& read_path)
     if (!problem.empty()) fatal(ERROR, "%s", problem.c_str());
     if (range.status == seis::RecordRange::kNoLastRecord)
         fatal(ERROR, "Cannot find last record in input file %s", filename.c_str());
-    reelheader = range.first;
-    record_index = static_cast<int16_t>(range.words.record_index);
-    trace_index = static_cast<int16_t>(range.words.trace_index);
-    inp_first_rec = proc_first_rec = range.first_record;
-    inp_last_rec = proc_last_rec = range.last_record;
-    file_samples = word(reelheader, seis::kSampleCount);
-    if (inp_first_rec > inp_last_rec)
+    first = range.first;
+    record_word = static_cast<int16_t>(range.words.record_index);
+    trace_word = static_cast<int16_t>(range.words.trace_index);
+    first_rec = range.first_record;
+    last_rec = range.last_record;
+    file_samples = word(first, seis::kSampleCount);
+    if (first_rec > last_rec)
         fatal(ERROR, "Input file %s has First Record# (%d) > Last Record# (%d)", filename.c_str(),
-              inp_first_rec, inp_last_rec);
+              first_rec, last_rec);
     closefile();
 }
 
@@ -221,16 +220,16 @@ void InputFile::check_samples(int64_t index, int found) const {
     fatal(ERROR, "%s", message.c_str());
 }
 
-bool InputFile::gettrace() {
+bool InputFile::gettrace(ProcTrace& t) {
     if (next_position >= 0) {
         const int64_t at = next_position;
         next_position = -1;
-        return gettrace_at(at);
+        return gettrace_at(at, t);
     }
-    return read_trace_into(stream, filename, *trace, trace->sample_size, file_samples);
+    return read_trace_into(stream, filename, t, t.sample_size, file_samples);
 }
 
-bool InputFile::gettrace_at(int64_t position) {
+bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
     // One positioned read per trace.  The file is read, not mapped: a file
     // cut under the run is then a short read and an error with a message,
     // never a bus error.
@@ -252,26 +251,30 @@ bool InputFile::gettrace_at(int64_t position) {
     }
     if (got == 0) return false;
     if (got < want) changed_under_run(stream, filename, position);
-    seis::decode_words(raw.data(), trace->header.data(), seis::kHeaderWords);
-    const int s = trace->word(seis::kSampleCount);
+    seis::decode_words(raw.data(), t.header.data(), seis::kHeaderWords);
+    const int s = t.word(seis::kSampleCount);
     check_samples(position / static_cast<int64_t>(want), s);
-    if (s > trace->sample_size)
+    if (s > t.sample_size)
         fatal(ERROR,
               "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
-              filename.c_str(), s, trace->sample_size);
-    seis::decode_words(raw.data() + seis::kHeaderBytes, trace->data.get(), static_cast<size_t>(s));
-    std::fill(trace->data.get() + s, trace->data.get() + trace->sample_size, int16_t{0});
+              filename.c_str(), s, t.sample_size);
+    seis::decode_words(raw.data() + seis::kHeaderBytes, t.data.get(), static_cast<size_t>(s));
+    std::fill(t.data.get() + s, t.data.get() + t.sample_size, int16_t{0});
     return true;
 }
 
 int InputFile::resetfile(int16_t record) {
-    if (inp_first_rec >= record) return 0;
-    seekfile(2 * record_index, SEEK_SET);
+    if (first_rec >= record) return 0;
+    // The record word of each trace is read in turn: from the word just read
+    // to the same word of the next trace is one trace less that word, and
+    // back from after it to the trace's start is the words up to it.
+    const int64_t word_bytes = 2;
+    seekfile(word_bytes * record_word, SEEK_SET);
     int count = 0;
     // The file's own trace length: the run's sample count may have been
     // changed by resampling since the file was measured.
-    const int64_t step = 2 * (static_cast<int64_t>(file_samples) + 119);
-    const int64_t back = 2 * static_cast<int64_t>(record_index) + 2;
+    const int64_t step = seis::trace_bytes(file_samples) - word_bytes;
+    const int64_t back = word_bytes * (static_cast<int64_t>(record_word) + 1);
     for (;;) {
         int16_t r = 0;
         if (readfile(&r, 1) != 1)
@@ -331,16 +334,16 @@ size_t OutputFile::writefile(const int16_t* buffer, size_t count) {
     return seis::write_words(stream, buffer, count);
 }
 
-void OutputFile::writetrace() {
-    trace->word(seis::kSampleCount) = proc_samp;
-    int16_t record = trace->record_number();
-    bool ok = writefile(trace->header.data(), seis::kHeaderWords) ==
-              static_cast<size_t>(seis::kHeaderWords);
-    ok = ok && writefile(trace->data.get(), static_cast<size_t>(proc_samp)) ==
-                   static_cast<size_t>(proc_samp);
+void OutputFile::writetrace(ProcTrace& t, int16_t proc_samp, int16_t record_index) {
+    t.word(seis::kSampleCount) = proc_samp;
+    int16_t record = t.record_number(record_index);
+    bool ok =
+        writefile(t.header.data(), seis::kHeaderWords) == static_cast<size_t>(seis::kHeaderWords);
+    ok = ok &&
+         writefile(t.data.get(), static_cast<size_t>(proc_samp)) == static_cast<size_t>(proc_samp);
     if (!ok)
         fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
-              filename.c_str(), record, trace->word(seis::kTraceNumber));
+              filename.c_str(), record, t.word(seis::kTraceNumber));
     ++traces_written;
     if (lastoutf && record != recordnumber) {
         recordnumber = record;
@@ -348,10 +351,11 @@ void OutputFile::writetrace() {
     }
 }
 
-void OutputFile::mark_previous_end_of_record() {
+void OutputFile::mark_previous_end_of_record(int16_t proc_samp) {
     if (traces_written == 0) return;
     const int16_t one = 1;
-    const int64_t back = 2 * static_cast<int64_t>(proc_samp) + 66;
+    // From the end of the file back to word# 88 of its last trace.
+    const int64_t back = seis::trace_bytes(proc_samp) - 2 * seis::idx(seis::kEndOfRecord);
     if (seekfile(-back, SEEK_END) != 0 || writefile(&one, 1) != 1 || seekfile(0, SEEK_END) != 0)
         fatal(ERROR, "While output to file %s\nCannot mark the end of record", filename.c_str());
 }
@@ -380,8 +384,8 @@ size_t OutInpFile::readfile(int16_t* buffer, size_t count) {
     return got;
 }
 
-bool OutInpFile::gettrace() {
-    return read_trace_into(stream, filename, *trace, trace->sample_size, -1);
+bool OutInpFile::gettrace(ProcTrace& t) {
+    return read_trace_into(stream, filename, t, t.sample_size, -1);
 }
 
 bool OutInpFile::gettrace(Trace& t) {

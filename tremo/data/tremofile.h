@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "common/trace_format.h"
 #include "tremo/control/card.h"
 
+class ProcTrace;
 class Trace;
 
 class TremoFile {
@@ -49,9 +51,18 @@ public:
     // Samples of the file's traces (word# 58 of its first trace): fewer than
     // the run's for a file an earlier phase wrote with a shorter record.
     int16_t samples_per_trace() const { return file_samples; }
+    // What the file was measured to hold when it was opened: its first
+    // header, its record range and the 0-based indexes of its record and
+    // trace words.
+    const seis::Header& first_header() const { return first; }
+    int16_t first_record() const { return first_rec; }
+    int16_t last_record() const { return last_rec; }
+    int16_t record_index() const { return record_word; }
+    int16_t trace_index() const { return trace_word; }
     // Reads up to count words; a read error is an error, a short count the end.
     size_t readfile(int16_t* buffer, size_t count);
-    bool gettrace();
+    // Reads the next trace (or the trace chosen by read_next_at) into t.
+    bool gettrace(ProcTrace& t);
     int resetfile(int16_t record);
     // Trace `index` (0 for the first) says `found` samples: anything but the
     // first trace's word# 58 is an error stating the file and trace sizes.
@@ -69,11 +80,14 @@ public:
     }
 
 private:
-    bool gettrace_at(int64_t position);
-    std::string path;          // what is opened; filename is what messages say
-    int16_t file_samples = 0;  // word# 58 of the file's first trace
-    int64_t next_position = -1;
-    std::vector<unsigned char> raw;  // one trace of a positioned read
+  bool gettrace_at(int64_t position, ProcTrace& t);
+  std::string path;          // what is opened; filename is what messages say
+  int16_t file_samples = 0;  // word# 58 of the file's first trace
+  seis::Header first{};
+  int16_t first_rec = 0, last_rec = 0;
+  int16_t record_word = 0, trace_word = 0;
+  int64_t next_position = -1;
+  std::vector<unsigned char> raw;  // one trace of a positioned read
 };
 
 class OutputFile : public TremoFile {
@@ -84,10 +98,13 @@ public:
     OutputFile(const std::string& name, bool lastoutf, bool result = false);
     ~OutputFile() override;
     void openfile() override;
-    void writetrace();
+    // Writes t with proc_samp samples; record_index names the run's record
+    // word (for messages and the records shown).
+    void writetrace(ProcTrace& t, int16_t proc_samp, int16_t record_index);
     size_t writefile(const int16_t* buffer, size_t count);
-    // Sets word# 88 of the trace written last to 1 (the dead trace after it is dropped).
-    void mark_previous_end_of_record();
+    // Sets word# 88 of the trace written last (of proc_samp samples) to 1
+    // (the dead trace after it is dropped).
+    void mark_previous_end_of_record(int16_t proc_samp);
     // Flushes and closes; a write that fails at the end is an error.
     void close_output();
 
@@ -104,7 +121,7 @@ public:
     ~OutInpFile() override;
     void openfile() override;
     size_t readfile(int16_t* buffer, size_t count);
-    bool gettrace();
+    bool gettrace(ProcTrace& t);
     bool gettrace(Trace& t);
 };
 

@@ -8,8 +8,8 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/control/run_context.h"
 #include "tremo/control/tempname.h"
-#include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
 SignalNoise signal_noise_ratio(std::span<const int16_t> data, int noise_window) {
@@ -35,24 +35,24 @@ SignalNoise signal_noise_ratio(std::span<const int16_t> data, int noise_window) 
     return {ratio, k};
 }
 
-Aued::Aued() : Process(AUED, false) {
+Aued::Aued(RunContext& ctx) : Process(AUED, false) {
     print(DEBUG, "Aued ");
-    if (num_cardword < 2) missing_parameter_err("*AUED", 2);
-    if (num_cardword > 6) exceeding_parameter_err("*AUED", 6);
+    if (num_cardword() < 2) missing_parameter_err("*AUED", 2);
+    if (num_cardword() > 6) exceeding_parameter_err("*AUED", 6);
     noise_window = int_cardword(1);
-    if (noise_window > proc_recordlength)
+    if (noise_window > ctx.proc_recordlength)
         fatal(CARD_ERROR, "AUED: Noise window (Field# 1) too big");
     // A negative window has no samples to measure the noise in.
     if (noise_window < 0) invalid_value_err("*AUED", 1);
-    if (num_cardword > 2) {
+    if (num_cardword() > 2) {
         sn_ratio = float_cardword(2);
         if (sn_ratio < 0.0f) invalid_value_err("*AUED", 2);
     }
-    if (num_cardword > 3) snlist_flag = boolean_cardword(3);
-    if (num_cardword > 4) badlist_flag = boolean_cardword(4);
-    if (num_cardword > 5) autoedit_flag = boolean_cardword(5);
+    if (num_cardword() > 3) snlist_flag = boolean_cardword(3);
+    if (num_cardword() > 4) badlist_flag = boolean_cardword(4);
+    if (num_cardword() > 5) autoedit_flag = boolean_cardword(5);
     aued_info();
-    noise_window = seis::trunc16(static_cast<float>(noise_window) * spms);
+    noise_window = seis::trunc16(static_cast<float>(noise_window) * ctx.spms);
     read_next_defcard();
 }
 
@@ -91,7 +91,7 @@ void Aued::close_list(std::FILE*& f) {
     f = nullptr;
 }
 
-void Aued::preproc() {
+void Aued::preproc(RunContext&) {
     print(ALL, "\n*Aued ");
     if (snlist_flag) {
         snlist_str = open_list("XXAUED0", "\n\nList of Signal-to-noise ratio:");
@@ -102,10 +102,10 @@ void Aued::preproc() {
     total_badtraces = 0;
 }
 
-void Aued::proc() {
-    ProcTrace& tr = *trace;
-    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return;
-    const int rec = tr.word(record_index + 1);
+Next Aued::proc(RunContext& ctx) {
+    ProcTrace& tr = *ctx.trace;
+    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
+    const int rec = tr.word(ctx.record_index + 1);
     if (rec != aued_rec) {
         aued_rec = rec;
         // Each record starts a line of its own, and its count of ratios.
@@ -113,11 +113,12 @@ void Aued::proc() {
         if (badlist_str) std::fprintf(badlist_str, "\n%-3d: ", rec);
         sn_items = 0;
     }
-    const int n = std::clamp<int>(samp, 0, tr.sample_size);
-    if (!bad_trace(tr.samples().first(static_cast<size_t>(n)))) return;
+    const int n = std::clamp<int>(ctx.samp, 0, tr.sample_size);
+    if (!bad_trace(tr.samples().first(static_cast<size_t>(n)))) return Next::kGoOn;
     if (autoedit_flag) tr.word(seis::kTraceId) = seis::kDeadTrace;
-    if (badlist_str) std::fprintf(badlist_str, "%2d ", tr.word(trace_index + 1));
+    if (badlist_str) std::fprintf(badlist_str, "%2d ", tr.word(ctx.trace_index + 1));
     ++total_badtraces;
+    return Next::kGoOn;
 }
 
 bool Aued::bad_trace(std::span<const int16_t> data) {
@@ -136,7 +137,7 @@ bool Aued::bad_trace(std::span<const int16_t> data) {
     return ratio <= sn_ratio;
 }
 
-void Aued::postproc() {
+void Aued::postproc(RunContext&) {
     print(DEBUG, "\n*Aued ");
     for (std::FILE** f : {&snlist_str, &badlist_str}) {
         if (!*f) continue;

@@ -24,11 +24,11 @@ SignalNoise signal_noise_ratio(std::span<const int16_t> data, int noise_window);
 
 class Aued : public Process {
   public:
-    Aued();
+    explicit Aued(RunContext& ctx);
     ~Aued() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void aued_info() const;

@@ -4,12 +4,12 @@
 
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
-Edfm::Edfm() : Mute(EDFM, "*EDFM") {
+Edfm::Edfm(RunContext& ctx) : Mute(EDFM, "*EDFM") {
     print(DEBUG, "Edfm ");
-    read_mute_cards(nullptr);
+    read_mute_cards(ctx, nullptr);
     edfm_info();
     read_next_defcard();
 }
@@ -30,19 +30,20 @@ void Edfm::edfm_info() const {
     }
 }
 
-void Edfm::preproc() {
+void Edfm::preproc(RunContext& ctx) {
     print(ALL, "\n*Edfm ");
-    if (cur_repeatshot == 0) times_to_samples(nullptr);
+    if (ctx.cur_repeatshot == 0) times_to_samples(ctx, nullptr);
 }
 
-void Edfm::proc() {
-    if (trace->word(seis::kTraceId) != seis::kLiveTrace) return;
-    int e = mutetime(mute_endtime);
-    if (e < 0) return;
-    e = std::min<int>(e, proc_samp);
-    trace->surgical_mute(0, e, mute_taper);
+Next Edfm::proc(RunContext& ctx) {
+    if (ctx.trace->word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
+    int e = mutetime(*ctx.trace, mute_endtime);
+    if (e < 0) return Next::kGoOn;
+    e = std::min<int>(e, ctx.proc_samp);
+    ctx.trace->surgical_mute(0, e, mute_taper, ctx.proc_samp);
+    return Next::kGoOn;
 }
 
-void Edfm::postproc() {
+void Edfm::postproc(RunContext&) {
     print(DEBUG, "\n*Edfm ");
 }

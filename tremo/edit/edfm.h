@@ -7,11 +7,11 @@
 
 class Edfm : public Mute {
   public:
-    Edfm();
+    explicit Edfm(RunContext& ctx);
     ~Edfm() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void edfm_info() const;

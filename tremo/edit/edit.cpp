@@ -6,11 +6,11 @@
 #include "tremo/data/trace.h"
 
 editcardtype define_edit_datacard(const Card& card) {
-    const bool mute = cur_defcard == EDMT, farm = cur_defcard == EDFM;
+    const bool mute = cur_defcard() == EDMT, farm = cur_defcard() == EDFM;
     if (card.is("TAPR") && (mute || farm)) return TAPR;
     if (card.is("MUTE") && mute) return MUTE;
     if (card.is("FARM") && farm) return FARM;
-    if (card.is("KILL") && cur_defcard == EDKL) return KILL;
+    if (card.is("KILL") && cur_defcard() == EDKL) return KILL;
     fatal(CARD_ERROR, "Invalid data card");
 }
 
@@ -27,9 +27,9 @@ int16_t header_word_field(const char* name, int field) {
 
 Edit::Edit(def_cardtype card, const char* name) : Process(card, false) {
     print(DEBUG, "Edit ");
-    if (num_cardword > 3) fatal(CARD_ERROR, "%s: Too many parameters", name);
-    if (num_cardword > 1) edit_rec_index = header_word_field(name, 1);
-    if (num_cardword == 3) edit_tra_index = header_word_field(name, 2);
+    if (num_cardword() > 3) fatal(CARD_ERROR, "%s: Too many parameters", name);
+    if (num_cardword() > 1) edit_rec_index = header_word_field(name, 1);
+    if (num_cardword() == 3) edit_tra_index = header_word_field(name, 2);
 }
 
 Edit::~Edit() {

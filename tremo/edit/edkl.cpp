@@ -2,7 +2,7 @@
 
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
 bool killed_by(int rec, int tra, const std::vector<int16_t>& start_rec,
@@ -18,7 +18,7 @@ bool killed_by(int rec, int tra, const std::vector<int16_t>& start_rec,
     return false;
 }
 
-Edkl::Edkl() : Edit(EDKL, "*EDKL") {
+Edkl::Edkl(RunContext&) : Edit(EDKL, "*EDKL") {
     print(DEBUG, "Edkl ");
     read_kill_cards();
     edkl_info();
@@ -70,17 +70,18 @@ void Edkl::edkl_info() const {
     }
 }
 
-void Edkl::preproc() {
+void Edkl::preproc(RunContext&) {
     print(ALL, "\n*Edkl ");
 }
 
-void Edkl::proc() {
-    if (trace->word(seis::kTraceId) != seis::kLiveTrace) return;
-    if (killed_by(record_of(*trace), trace_of(*trace), start_killrec, end_killrec, start_killtra,
-                  end_killtra))
-        trace->word(seis::kTraceId) = seis::kDeadTrace;
+Next Edkl::proc(RunContext& ctx) {
+    if (ctx.trace->word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
+    if (killed_by(record_of(*ctx.trace), trace_of(*ctx.trace), start_killrec, end_killrec,
+                  start_killtra, end_killtra))
+        ctx.trace->word(seis::kTraceId) = seis::kDeadTrace;
+    return Next::kGoOn;
 }
 
-void Edkl::postproc() {
+void Edkl::postproc(RunContext&) {
     print(DEBUG, "\n*Edkl ");
 }

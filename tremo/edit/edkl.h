@@ -17,11 +17,11 @@ bool killed_by(int rec, int tra, const std::vector<int16_t>& start_rec,
 
 class Edkl : public Edit {
   public:
-    Edkl();
+    explicit Edkl(RunContext& ctx);
     ~Edkl() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void read_kill_cards();

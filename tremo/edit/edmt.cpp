@@ -4,12 +4,12 @@
 
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
-Edmt::Edmt() : Mute(EDMT, "*EDMT") {
+Edmt::Edmt(RunContext& ctx) : Mute(EDMT, "*EDMT") {
     print(DEBUG, "Edmt ");
-    read_mute_cards(&mute_starttime);
+    read_mute_cards(ctx, &mute_starttime);
     edmt_info();
     read_next_defcard();
 }
@@ -31,20 +31,21 @@ void Edmt::edmt_info() const {
     }
 }
 
-void Edmt::preproc() {
+void Edmt::preproc(RunContext& ctx) {
     print(ALL, "\n*Edmt ");
-    if (cur_repeatshot == 0) times_to_samples(&mute_starttime);
+    if (ctx.cur_repeatshot == 0) times_to_samples(ctx, &mute_starttime);
 }
 
-void Edmt::proc() {
-    if (trace->word(seis::kTraceId) != seis::kLiveTrace) return;
-    const int s = mutetime(mute_starttime);
-    int e = mutetime(mute_endtime);
-    if (s == e || proc_samp < s) return;
-    e = std::min<int>(e, proc_samp);
-    trace->surgical_mute(std::max(s, 0), e, mute_taper);
+Next Edmt::proc(RunContext& ctx) {
+    if (ctx.trace->word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
+    const int s = mutetime(*ctx.trace, mute_starttime);
+    int e = mutetime(*ctx.trace, mute_endtime);
+    if (s == e || ctx.proc_samp < s) return Next::kGoOn;
+    e = std::min<int>(e, ctx.proc_samp);
+    ctx.trace->surgical_mute(std::max(s, 0), e, mute_taper, ctx.proc_samp);
+    return Next::kGoOn;
 }
 
-void Edmt::postproc() {
+void Edmt::postproc(RunContext&) {
     print(DEBUG, "\n*Edmt ");
 }

@@ -7,11 +7,11 @@
 
 class Edmt : public Mute {
   public:
-    Edmt();
+    explicit Edmt(RunContext& ctx);
     ~Edmt() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void edmt_info() const;

@@ -11,9 +11,9 @@ void reverse_polarity(std::span<int16_t> s);
 
 class Edrv : public Process {
   public:
-    Edrv();
+    explicit Edrv(RunContext& ctx);
     ~Edrv() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 };

@@ -3,7 +3,7 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
 int interp(int cur_tra, int numtra, const int16_t* tra, const int16_t* usrtime) {
@@ -61,7 +61,7 @@ Mute::~Mute() {
 // An optional TAPR card first, then the MUTE or FARM cards: checked in the
 // silent pass, stored in the listed one.  A MUTE card carries (trace, start,
 // end) points, a FARM card (trace, time) points.
-void Mute::read_mute_cards(MuteTimes* starts) {
+void Mute::read_mute_cards(const RunContext& ctx, MuteTimes* starts) {
     const bool with_start = starts != nullptr;
     const int group = with_start ? 3 : 2;
     bool first = true;  // the next data card is the first
@@ -88,7 +88,8 @@ void Mute::read_mute_cards(MuteTimes* starts) {
         if (rec <= previous_rec) fatal(CARD_ERROR, "%s: Record (Field# 1) must increase", cardname);
         previous_rec = rec;
         const int points = (n - 2) / group;
-        if (points > chan) fatal(CARD_ERROR, "%s: Number of specified traces > %d", cardname, chan);
+        if (points > ctx.chan)
+            fatal(CARD_ERROR, "%s: Number of specified traces > %d", cardname, ctx.chan);
         int previous_tra = MIN_INT - 1;
         for (int k = 0; k < points; ++k) {
             const int tf = 2 + group * k;
@@ -130,10 +131,10 @@ void Mute::read_mute_cards(MuteTimes* starts) {
     });
 }
 
-void Mute::times_to_samples(MuteTimes* starts) {
+void Mute::times_to_samples(const RunContext& ctx, MuteTimes* starts) {
     // Times beyond the 16-bit range stay at its end instead of wrapping round.
-    auto convert = [](int16_t& t) {
-        t = seis::clamp16(seis::trunc32(static_cast<float>(t) * spms));
+    auto convert = [&ctx](int16_t& t) {
+        t = seis::clamp16(seis::trunc32(static_cast<float>(t) * ctx.spms));
     };
     convert(mute_taper);
     for (auto& card : mute_endtime)
@@ -143,8 +144,8 @@ void Mute::times_to_samples(MuteTimes* starts) {
             for (auto& t : card) convert(t);
 }
 
-int Mute::mutetime(const MuteTimes& usrtime) const {
-    return mute_time(record_of(*trace), trace_of(*trace), muterec, mutetra, usrtime);
+int Mute::mutetime(const ProcTrace& t, const MuteTimes& usrtime) const {
+    return mute_time(record_of(t), trace_of(t), muterec, mutetra, usrtime);
 }
 
 void Mute::taper_line() const {

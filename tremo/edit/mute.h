@@ -30,10 +30,10 @@ class Mute : public Edit {
     // Reads the optional TAPR card and the MUTE or FARM cards: a silent
     // checking pass, then the listed pass that stores.  starts receives the
     // start times of MUTE cards; nullptr for FARM cards (one time each).
-    void read_mute_cards(MuteTimes* starts);
+    void read_mute_cards(const RunContext& ctx, MuteTimes* starts);
     // Converts the taper and the times from ms to samples (first repeat shot).
-    void times_to_samples(MuteTimes* starts);
-    int mutetime(const MuteTimes& usrtime) const;
+    void times_to_samples(const RunContext& ctx, MuteTimes* starts);
+    int mutetime(const ProcTrace& t, const MuteTimes& usrtime) const;
     void taper_line() const;
 
     int16_t mute_taper = 0;

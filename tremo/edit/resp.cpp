@@ -6,7 +6,7 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
 namespace {
@@ -40,21 +40,21 @@ int resample_trace(std::span<int16_t> s, int r, bool average) {
     return m;
 }
 
-Resp::Resp() : Process(RESP, false) {
+Resp::Resp(RunContext& ctx) : Process(RESP, false) {
     print(DEBUG, " Resp ");
-    if (num_cardword > 3) exceeding_parameter_err("*Resp", 3);
-    if (num_cardword < 2) fatal(CARD_ERROR, " *RESP needs more parameter..at least 2\n");
+    if (num_cardword() > 3) exceeding_parameter_err("*Resp", 3);
+    if (num_cardword() < 2) fatal(CARD_ERROR, " *RESP needs more parameter..at least 2\n");
     sampling_ratio = int_cardword(1);
-    if (num_cardword == 3) averaging_flag = boolean_cardword(2);
+    if (num_cardword() == 3) averaging_flag = boolean_cardword(2);
     // A ratio below 1 has no meaning, and one that leaves no sample of the
     // input's traces would make empty traces.
-    if (sampling_ratio < 1 || resampled_count(samp, sampling_ratio) < 1)
+    if (sampling_ratio < 1 || resampled_count(ctx.samp, sampling_ratio) < 1)
         invalid_value_err("*RESP", 1);
-    const int interval = seis::word(reelheader, seis::kSampleInterval);
+    const int interval = seis::word(ctx.reelheader, seis::kSampleInterval);
     if (interval * sampling_ratio > MAX_INT)
         fatal(CARD_ERROR, "*RESP: Sample interval %d microsec x %d exceeds %d microsec", interval,
               sampling_ratio, MAX_INT);
-    run_samples = proc_samp;
+    run_samples = ctx.proc_samp;
     resp_info();
     read_next_defcard();
 }
@@ -70,19 +70,20 @@ void Resp::resp_info() const {
         sampling_ratio);
 }
 
-void Resp::preproc() {
+void Resp::preproc(RunContext&) {
     print(ALL, "\n*Resp ");
 }
 
 // Dead traces are resampled too: the output writes every trace with the
 // run's sample count, and a file of traces of two lengths and intervals
 // could not be read back.
-void Resp::proc() {
-    re_sample();
+Next Resp::proc(RunContext& ctx) {
+    re_sample(ctx);
+    return Next::kGoOn;
 }
 
-void Resp::re_sample() {
-    ProcTrace& tr = *trace;
+void Resp::re_sample(RunContext& ctx) {
+    ProcTrace& tr = *ctx.trace;
     // Only the processed samples: a record length shorter than the input's
     // (*INPF) stays the length of the run.
     const int n =
@@ -91,14 +92,14 @@ void Resp::re_sample() {
     if (interval <= 0 || interval > MAX_INT)
         fatal(ERROR,
               "*RESP: Sample interval %d microsec x %d of trace# %d of record# %d is out of range",
-              tr.word(seis::kSampleInterval), sampling_ratio, tr.word(trace_index + 1),
-              tr.word(record_index + 1));
+              tr.word(seis::kSampleInterval), sampling_ratio, tr.word(ctx.trace_index + 1),
+              tr.word(ctx.record_index + 1));
     const int m =
         resample_trace(tr.samples().first(static_cast<size_t>(n)), sampling_ratio, averaging_flag);
-    proc_samp = samp = static_cast<int16_t>(m);
+    ctx.proc_samp = ctx.samp = static_cast<int16_t>(m);
     tr.word(seis::kSampleCount) = static_cast<int16_t>(m);
     tr.word(seis::kSampleInterval) = static_cast<int16_t>(interval);
-    spms = 1000.0f / static_cast<float>(interval);
+    ctx.spms = 1000.0f / static_cast<float>(interval);
 }
 
-void Resp::postproc() {}
+void Resp::postproc(RunContext&) {}

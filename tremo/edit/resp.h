@@ -16,14 +16,14 @@ int resample_trace(std::span<int16_t> s, int r, bool average);
 
 class Resp : public Process {
   public:
-    Resp();
+    explicit Resp(RunContext& ctx);
     ~Resp() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
-    void re_sample();
+    void re_sample(RunContext& ctx);
     void resp_info() const;
 
     int16_t sampling_ratio = 1;

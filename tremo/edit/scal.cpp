@@ -7,7 +7,7 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
 void agc_trace(std::span<const int16_t> in, std::span<int16_t> out, std::span<double> val,
@@ -79,10 +79,10 @@ void agc_trace(std::span<const int16_t> in, std::span<int16_t> out, std::span<do
             static_cast<int16_t>(static_cast<int>(std::clamp(ww[i] * scale, -32768.0f, 32767.0f)));
 }
 
-Scal::Scal() : Process(SCAL, true) {
+Scal::Scal(RunContext& ctx) : Process(SCAL, true) {
     print(DEBUG, "Scal ");
-    scal_init();
-    scal_info();
+    scal_init(ctx);
+    scal_info(ctx);
     read_next_defcard();
 }
 
@@ -90,38 +90,38 @@ Scal::~Scal() {
     print(DEBUG, "~Scal ");
 }
 
-void Scal::scal_init() {
-    if (num_cardword > 5) fatal(CARD_ERROR, "Too many parameters");
-    nwindow = static_cast<int16_t>(samp / 4);
-    if (num_cardword > 1) nwindow = seis::clamp16(seis::trunc32(float_cardword(1) * spms));
-    if (num_cardword > 2) {
+void Scal::scal_init(RunContext& ctx) {
+    if (num_cardword() > 5) fatal(CARD_ERROR, "Too many parameters");
+    nwindow = static_cast<int16_t>(ctx.samp / 4);
+    if (num_cardword() > 1) nwindow = seis::clamp16(seis::trunc32(float_cardword(1) * ctx.spms));
+    if (num_cardword() > 2) {
         scal_option = int_cardword(2);
         if (scal_option != AVM_OPTION && scal_option != RMS_OPTION)
             fatal(CARD_ERROR, "*SCAL: option = 1 or 2 only");
     }
-    if (num_cardword > 3) {
+    if (num_cardword() > 3) {
         RM = int_cardword(3);
         // The reference mean scales the whole trace before the final
         // rescaling: zero would clear the trace, a negative one reverse it.
         if (RM <= 0) invalid_value_err("*SCAL", 3);
     }
-    if (num_cardword > 4) {
+    if (num_cardword() > 4) {
         start_given = true;
         start_ms = int_cardword(4);
-        proc_first_sample = seis::clamp16(seis::trunc32(static_cast<float>(start_ms) * spms));
-        if (start_ms < 0 || proc_first_sample >= proc_samp) invalid_value_err("*SCAL", 4);
+        proc_first_sample = seis::clamp16(seis::trunc32(static_cast<float>(start_ms) * ctx.spms));
+        if (start_ms < 0 || proc_first_sample >= ctx.proc_samp) invalid_value_err("*SCAL", 4);
     }
     if (nwindow < 5) fatal(CARD_ERROR, "Too small window (< 5 samples)");
-    if (nwindow > proc_samp) fatal(CARD_ERROR, "Too big window (> %d samples)", proc_samp);
+    if (nwindow > ctx.proc_samp) fatal(CARD_ERROR, "Too big window (> %d samples)", ctx.proc_samp);
 }
 
-void Scal::scal_info() {
+void Scal::scal_info(RunContext& ctx) {
     print(OUTLIST, "  AGC Scaling : Window length, ");
     if (nwindow % 2 == 0) {
         print(OUTLIST, "expanded to (odd samples)");
         ++nwindow;
     }
-    print(OUTLIST, " %d ms", seis::trunc32(static_cast<float>(nwindow) / spms));
+    print(OUTLIST, " %d ms", seis::trunc32(static_cast<float>(nwindow) / ctx.spms));
     print(OUTLIST, "                ");
     print(OUTLIST,
           scal_option == AVM_OPTION ? "Average-value-mean option\n" : "Root-mean-square option\n");
@@ -129,40 +129,41 @@ void Scal::scal_info() {
     if (start_given) print(OUTLIST, "                Processing Start Time %d ms\n", start_ms);
 }
 
-void Scal::preproc() {
+void Scal::preproc(RunContext& ctx) {
     print(ALL, "\n*Scal ");
-    if (cur_repeatshot != 0) return;
-    const size_t n =
-        static_cast<size_t>(std::max({1, static_cast<int>(samp), static_cast<int>(proc_samp)}));
+    if (ctx.cur_repeatshot != 0) return;
+    const size_t n = static_cast<size_t>(
+        std::max({1, static_cast<int>(ctx.samp), static_cast<int>(ctx.proc_samp)}));
     val.assign(n, 0.0);
     w.assign(n, 0.0f);
 }
 
-void Scal::proc() {
-    ProcTrace& tr = *trace;
+Next Scal::proc(RunContext& ctx) {
+    ProcTrace& tr = *ctx.trace;
     // Samples past the processed length go on unchanged.
     std::copy(tr.data.get(), tr.data.get() + tr.sample_size, tr.buffer.get());
     if (scal_option == AVM_OPTION)
-        AVM(tr.buffer.get(), tr.data.get());
+        AVM(ctx, tr.buffer.get(), tr.data.get());
     else
-        RMS(tr.buffer.get(), tr.data.get());
+        RMS(ctx, tr.buffer.get(), tr.data.get());
+    return Next::kGoOn;
 }
 
-void Scal::AVM(int16_t* out, const int16_t* in) {
+void Scal::AVM(RunContext& ctx, int16_t* out, const int16_t* in) {
     const size_t p = static_cast<size_t>(std::clamp<int>(
-        proc_samp, 0, std::min<int>(trace->sample_size, static_cast<int>(val.size()))));
+        ctx.proc_samp, 0, std::min<int>(ctx.trace->sample_size, static_cast<int>(val.size()))));
     agc_trace({in, p}, {out, p}, val, w, nwindow, AVM_OPTION, RM, proc_first_sample);
 }
 
-void Scal::RMS(int16_t* out, const int16_t* in) {
+void Scal::RMS(RunContext& ctx, int16_t* out, const int16_t* in) {
     const size_t p = static_cast<size_t>(std::clamp<int>(
-        proc_samp, 0, std::min<int>(trace->sample_size, static_cast<int>(val.size()))));
+        ctx.proc_samp, 0, std::min<int>(ctx.trace->sample_size, static_cast<int>(val.size()))));
     agc_trace({in, p}, {out, p}, val, w, nwindow, RMS_OPTION, RM, proc_first_sample);
 }
 
-void Scal::postproc() {
+void Scal::postproc(RunContext& ctx) {
     print(DEBUG, "\n*Scal ");
-    if (cur_repeatshot + 1 == cur_total_repeatshot()) {
+    if (ctx.cur_repeatshot + 1 == ctx.cur_total_repeatshot()) {
         val = {};
         w = {};
     }

@@ -23,17 +23,17 @@ void agc_trace(std::span<const int16_t> in, std::span<int16_t> out, std::span<do
 
 class Scal : public Process {
   public:
-    Scal();
+    explicit Scal(RunContext& ctx);
     ~Scal() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
-    void scal_init();
-    void scal_info();
-    void AVM(int16_t* out, const int16_t* in);
-    void RMS(int16_t* out, const int16_t* in);
+    void scal_init(RunContext& ctx);
+    void scal_info(RunContext& ctx);
+    void AVM(RunContext& ctx, int16_t* out, const int16_t* in);
+    void RMS(RunContext& ctx, int16_t* out, const int16_t* in);
 
     int16_t nwindow = 0;
     int16_t scal_option = AVM_OPTION;

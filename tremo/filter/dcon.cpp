@@ -6,7 +6,7 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
 namespace {
@@ -21,18 +21,18 @@ int window_sample(int ms, int rate) {
 
 }  // namespace
 
-Dcon::Dcon() : Process(DCON, true) {
+Dcon::Dcon(RunContext& ctx) : Process(DCON, true) {
     print(DEBUG, "Dcon ");
-    const int n = num_cardword;
+    const int n = num_cardword();
     if (n > 6) exceeding_parameter_err(name, 5);
-    window_end = proc_recordlength;
+    window_end = ctx.proc_recordlength;
     if (n > 1) {
         white = int_cardword(1);
         if (white < 0 || white > 100) invalid_value_err(name, 1);
     }
     if (n > 2) {
         prediction = int_cardword(2);
-        if (prediction < 0 || prediction > 1000 || prediction >= proc_samp)
+        if (prediction < 0 || prediction > 1000 || prediction >= ctx.proc_samp)
             invalid_value_err(name, 2);
     }
     if (n > 3) {
@@ -41,15 +41,15 @@ Dcon::Dcon() : Process(DCON, true) {
     }
     if (n > 4) {
         window_start = int_cardword(4);
-        if (window_start < 0 || window_start >= proc_recordlength) invalid_value_err(name, 4);
+        if (window_start < 0 || window_start >= ctx.proc_recordlength) invalid_value_err(name, 4);
     }
     if (n > 5) {
         window_end = int_cardword(5);
-        if (window_end <= window_start || window_end > proc_recordlength)
+        if (window_end <= window_start || window_end > ctx.proc_recordlength)
             invalid_value_err(name, 5);
     }
     // Samples per second as qlook reckons them: 10^6 / word# 59, truncated.
-    const int interval = seis::word(reelheader, seis::kSampleInterval);
+    const int interval = seis::word(ctx.reelheader, seis::kSampleInterval);
     const int rate = interval > 0 ? static_cast<int>(1000000L / interval) : 0;
     design.ws = window_sample(window_start, rate);
     design.w = window_sample(window_end, rate) - design.ws;
@@ -78,27 +78,28 @@ void Dcon::dcon_info() const {
     print(OUTLIST, "                Design Window = %d - %d ms\n", window_start, window_end);
 }
 
-void Dcon::preproc() {
+void Dcon::preproc(RunContext&) {
     print(ALL, "\n*Dcon ");
 }
 
-void Dcon::proc() {
-    ProcTrace& tr = *trace;
+Next Dcon::proc(RunContext& ctx) {
+    ProcTrace& tr = *ctx.trace;
     // Samples past the processed length, dead traces and traces the design
     // cannot take go on through the exchange of data and buffer.
     std::copy(tr.data.get(), tr.data.get() + tr.sample_size, tr.buffer.get());
-    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return;
-    const size_t p = static_cast<size_t>(std::clamp<int>(proc_samp, 0, tr.sample_size));
+    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
+    const size_t p = static_cast<size_t>(std::clamp<int>(ctx.proc_samp, 0, tr.sample_size));
     const seis::DeconTrace t = seis::decon_trace(std::span<int16_t>(tr.buffer.get(), p), design);
     if (t.status == seis::DeconStatus::kDone)
         ++deconvolved;
     else
         ++kept;
+    return Next::kGoOn;
 }
 
-void Dcon::postproc() {
+void Dcon::postproc(RunContext& ctx) {
     print(DEBUG, "\n*Dcon ");
-    if (cur_total_repeatshot() != cur_repeatshot + 1) return;
+    if (ctx.cur_total_repeatshot() != ctx.cur_repeatshot + 1) return;
     print(OUTLIST, "\n  *Dcon: %ld trace(s) deconvolved", deconvolved);
     if (kept > 0)
         print(OUTLIST, ", %ld kept as read (dead window, no zero crossing or no solution)", kept);

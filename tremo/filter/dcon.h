@@ -21,11 +21,11 @@
 
 class Dcon : public Process {
   public:
-    Dcon();
+    explicit Dcon(RunContext& ctx);
     ~Dcon() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void dcon_info() const;

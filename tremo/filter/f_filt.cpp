@@ -6,7 +6,7 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
 namespace {
@@ -16,10 +16,10 @@ const char* const kind_name[] = {"*F_FILT (BAND PASS)", "*F_FILT (BAND REJECT)",
 
 }  // namespace
 
-F_Filt::F_Filt() : Process(F_FILT, true) {
+F_Filt::F_Filt(RunContext& ctx) : Process(F_FILT, true) {
     print(DEBUG, "F_Filt ");
     // Without a keyword there is nothing to say but that fields are missing.
-    if (num_cardword < 2) missing_parameter_err("*F_FILT", 4);
+    if (num_cardword() < 2) missing_parameter_err("*F_FILT", 4);
     if (secondword("BP"))
         filter_type = BAND_PASS;
     else if (secondword("BR"))
@@ -32,15 +32,15 @@ F_Filt::F_Filt() : Process(F_FILT, true) {
         fatal(CARD_ERROR,
               "Invalid Card Word for *F_FILT in field # 1 (must be BP or BR or LC or HC)");
 
-    const int n = num_cardword;
+    const int n = num_cardword();
     if (n < 4) missing_parameter_err("*F_FILT", 4);
     if (n > 6) exceeding_parameter_err("*F_FILT", 6);
     if (n % 2 != 0) missing_parameter_err("*F_FILT", n + 1);
     read_frequencies(n);
 
-    n1 = fft_length(samp);
+    n1 = fft_length(ctx.samp);
     if (n1 == 0) fatal(ERROR, "Too Big Number of Samples for Complex Array (Max. = 4096)");
-    const Spacing sp = spectrum_spacing(n1, spms);
+    const Spacing sp = spectrum_spacing(n1, ctx.spms);
     df = sp.df;
     f_max = sp.f_max;
     check_frequencies();
@@ -96,19 +96,19 @@ void F_Filt::filt_info() const {
         print(OUTLIST, "f1 = %5d Hz, f2 = %5d Hz\n", f[0], f[1]);
 }
 
-void F_Filt::preproc() {
+void F_Filt::preproc(RunContext& ctx) {
     print(ALL, "\n*F_FILT ");
-    if (cur_repeatshot != 0) return;
+    if (ctx.cur_repeatshot != 0) return;
     filter = std::make_unique<FrequencyFilter>(n1, filter_type, f, df);
 }
 
-void F_Filt::proc() {
-    ProcTrace& tr = *trace;
+Next F_Filt::proc(RunContext& ctx) {
+    ProcTrace& tr = *ctx.trace;
     const size_t size = static_cast<size_t>(tr.sample_size);
     // Samples the filter does not write (past word# 58, or a trace that is
     // not live) keep their values through the exchange of data and buffer.
     std::copy(tr.data.get(), tr.data.get() + size, tr.buffer.get());
-    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return;
+    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
     const size_t s =
         static_cast<size_t>(std::clamp<int>(tr.word(seis::kSampleCount), 0, tr.sample_size));
     filter->filter(std::span<int16_t>(tr.buffer.get(), s),
@@ -117,11 +117,12 @@ void F_Filt::proc() {
         tr.word(seis::kLowCut) = f[1];
         tr.word(seis::kHighCut) = f[2];
     }
+    return Next::kGoOn;
 }
 
-void F_Filt::postproc() {
+void F_Filt::postproc(RunContext& ctx) {
     print(DEBUG, "\n*F_FILT ");
-    if (cur_total_repeatshot() == cur_repeatshot + 1) {
+    if (ctx.cur_total_repeatshot() == ctx.cur_repeatshot + 1) {
         filter.reset();
     }
 }

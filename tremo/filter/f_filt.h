@@ -14,11 +14,11 @@
 
 class F_Filt : public Process {
   public:
-    F_Filt();
+    explicit F_Filt(RunContext& ctx);
     ~F_Filt() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void read_frequencies(int n);

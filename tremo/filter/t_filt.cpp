@@ -6,27 +6,22 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 #include "tremo/filter/time_filter.h"
 
 namespace {
 
-// Run-wide sizes of the operation, set by each constructor.
-int opt_size = 128;
-int max_filter_length = 128;
-int smpl_rate = 0;
-
 constexpr const char* name = "*T_Filt";
 
 }  // namespace
 
-T_Filt::T_Filt() : Process(T_FILT, true) {
+T_Filt::T_Filt(RunContext& ctx) : Process(T_FILT, true) {
     print(DEBUG, "T_Filt ");
-    opt_size = max_filter_length = opt_size_for(samp);
-    smpl_rate = seis::trunc32(spms * 1000.0);
+    opt_size = max_filter_length = opt_size_for(ctx.samp);
+    smpl_rate = seis::trunc32(ctx.spms * 1000.0);
 
-    const int n = num_cardword;
+    const int n = num_cardword();
     if (n < 3) missing_parameter_err(name, 3);
     if (n > 6) {
         if (n > 24) exceeding_parameter_err(name, 24);
@@ -82,9 +77,9 @@ void T_Filt::filt_info() const {
     }
 }
 
-void T_Filt::preproc() {
+void T_Filt::preproc(RunContext& ctx) {
     print(ALL, "\n*T_Filt ");
-    if (cur_repeatshot != 0) return;
+    if (ctx.cur_repeatshot != 0) return;
     TimeFilterDesign d;
     d.filter_type = filter_type;
     for (int k = 0; k < num_filter; ++k)
@@ -101,16 +96,16 @@ void T_Filt::preproc() {
     const int l = filter_length % 2 == 0 ? filter_length + 1 : filter_length;
     for (int j = 0; j < l; ++j)
         print(DEBUG, " %9.3f", static_cast<double>(hhpk[static_cast<size_t>(j)]));
-    y.assign(static_cast<size_t>(std::max<int>(proc_samp, 0)), 0.0f);
+    y.assign(static_cast<size_t>(std::max<int>(ctx.proc_samp, 0)), 0.0f);
 }
 
-void T_Filt::proc() {
-    ProcTrace& tr = *trace;
+Next T_Filt::proc(RunContext& ctx) {
+    ProcTrace& tr = *ctx.trace;
     // Samples past the processed length, and traces that are not live, keep
     // their values through the exchange of data and buffer.
     std::copy(tr.data.get(), tr.data.get() + tr.sample_size, tr.buffer.get());
-    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return;
-    const size_t p = static_cast<size_t>(std::clamp<int>(proc_samp, 0, tr.sample_size));
+    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
+    const size_t p = static_cast<size_t>(std::clamp<int>(ctx.proc_samp, 0, tr.sample_size));
     const size_t m = static_cast<size_t>((filter_length + 1) / 2);
     convolution(std::span<int16_t>(tr.buffer.get(), p), std::span<const int16_t>(tr.data.get(), p),
                 std::span<const float>(hhpk.get(), m), opt_size,
@@ -119,11 +114,12 @@ void T_Filt::proc() {
         tr.word(seis::kLowCut) = lowcut[0];
         tr.word(seis::kHighCut) = highcut[0];
     }
+    return Next::kGoOn;
 }
 
-void T_Filt::postproc() {
+void T_Filt::postproc(RunContext& ctx) {
     print(DEBUG, "\n*T_Filt ");
-    if (cur_total_repeatshot() == cur_repeatshot + 1) {
+    if (ctx.cur_total_repeatshot() == ctx.cur_repeatshot + 1) {
         hhpk.reset();
         y = {};
     }

@@ -13,17 +13,20 @@
 
 class T_Filt : public Process {
   public:
-    T_Filt();
+    explicit T_Filt(RunContext& ctx);
     ~T_Filt() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void read_band(int band, int low_field);
     void filt_info() const;
 
-    int8_t filter_type = 1;  // 1 band pass, 2 band reject
+    int opt_size = 128;           // design length, from the input's samples
+    int max_filter_length = 128;  // longest operator the design length allows
+    int smpl_rate = 0;            // samples per second
+    int8_t filter_type = 1;       // 1 band pass, 2 band reject
     int16_t num_filter = 1;
     std::unique_ptr<int16_t[]> lowcut, highcut;
     bool notch_flag = true;

@@ -5,24 +5,21 @@
 
 #include "common/trace_format.h"
 #include "tremo/control/print.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/inpf.h"
-#include "tremo/data/params.h"
 #include "tremo/data/trace.h"
-
-namespace {
-int16_t rec_num = -32768;  // last record number shown by a dot
-}
 
 int divided_record(int value, int divider) {
     return (value - 1) / divider + 1;
 }
 
-InpfScan::InpfScan(int rc, int tc, int td, int record_direction, int record_divider)
+InpfScan::InpfScan(RunContext& ctx, int rc, int tc, int td, int record_direction,
+                   int record_divider)
     : record_code(rc), trace_code(tc), trace_direction(td) {
     print(DEBUG, "InpfScan ");
-    cur_inputfile->setfile(GET);
-    std::vector<ScanEntry> entries = scan_inpf_file(record_direction, record_divider);
-    cur_inputfile->setfile(SET);
+    ctx.cur_inputfile->setfile(GET);
+    std::vector<ScanEntry> entries = scan_inpf_file(ctx, record_direction, record_divider);
+    ctx.cur_inputfile->setfile(SET);
     tbl = std::make_unique<SortTable>(static_cast<unsigned>(entries.size()));
     for (const ScanEntry& e : entries) tbl->primary_sort(e.record, e.trace, e.position);
     if (trace_direction == 1 || trace_direction == -1) tbl->secondary_sort(trace_direction);
@@ -54,23 +51,23 @@ bool read_header_skip_samples(InputFile& f, int64_t index, seis::Header& h,
 
 // One pass over the input collects the keys; the table is then made with
 // the number of traces found and filled.
-std::vector<InpfScan::ScanEntry> InpfScan::scan_inpf_file(int record_direction,
+std::vector<InpfScan::ScanEntry> InpfScan::scan_inpf_file(RunContext& ctx, int record_direction,
                                                           int record_divider) {
-    InputFile& f = *cur_inputfile;
-    seis::Header& h = trace->header;
+    InputFile& f = *ctx.cur_inputfile;
+    seis::Header& h = ctx.trace->header;
     std::vector<ScanEntry> entries;
-    int k = num_trace_offset;
+    int k = ctx.num_trace_offset;
     std::vector<int16_t> scratch(static_cast<size_t>(f.samples_per_trace()));
     for (;; ++k) {
         if (!read_header_skip_samples(f, k, h, scratch)) break;
-        int16_t record = h[static_cast<size_t>(record_index)];
-        if (record > proc_last_rec) break;
+        int16_t record = h[static_cast<size_t>(ctx.record_index)];
+        if (record > ctx.proc_last_rec) break;
         if (entries.size() == static_cast<size_t>(SortTable::MAX_TRACES))
             fatal(ERROR, "Input file %s: more than %d traces to sort, more than a sort table holds",
                   f.name().c_str(), SortTable::MAX_TRACES);
         int key = trace_code < 0 ? k : h[static_cast<size_t>(trace_code)];
-        if (record != rec_num) {
-            rec_num = record;
+        if (record != ctx.scan_record) {
+            ctx.scan_record = record;
             print(ALL, ".");
         }
         int16_t& rw = h[static_cast<size_t>(record_code)];

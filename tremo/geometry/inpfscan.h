@@ -10,12 +10,15 @@
 
 #include "tremo/geometry/sortable.h"
 
+class RunContext;
+
 class InpfScan {
   public:
     // trace_code -1: no trace word; the trace's position in the file is its
     // key, so the traces of a record stay in input order.
-    InpfScan(int record_code, int trace_code, int trace_direction, int record_direction,
-             int record_divider);
+    // Scans ctx's input file of the running phase.
+    InpfScan(RunContext& ctx, int record_code, int trace_code, int trace_direction,
+             int record_direction, int record_divider);
     ~InpfScan();
     InpfScan(const InpfScan&) = delete;
     InpfScan& operator=(const InpfScan&) = delete;
@@ -32,7 +35,8 @@ class InpfScan {
         int16_t record;
         int32_t trace, position;  // a header word or a position, which may pass 32767
     };
-    std::vector<ScanEntry> scan_inpf_file(int record_direction, int record_divider);
+    std::vector<ScanEntry> scan_inpf_file(RunContext& ctx, int record_direction,
+                                          int record_divider);
 };
 
 // (value - 1) / divider + 1, truncating toward zero: the renumbered record.

@@ -25,7 +25,7 @@ sortcardtype next_sort_datacard(bool outlist) {
 SortBase::SortBase(def_cardtype card) : Process(card, false) {
     print(DEBUG, "SortBase ");
     if (card != RSRT && card != SORT) fatal(CODE_ERROR, "SortBase(): Wrong argument");
-    if (num_cardword > 6)
+    if (num_cardword() > 6)
         fatal(CARD_ERROR, "%s",
               card == RSRT ? "*RSRT: Too many parameters" : "*SORT: Too many parameters");
 }
@@ -50,23 +50,23 @@ bool is_sort_word(int w) {
 
 Ptrn::Ptrn(def_cardtype card) : SortBase(card) {
     print(DEBUG, "Ptrn ");
-    if (num_cardword >= 2) {
+    if (num_cardword() >= 2) {
         int w = int_cardword(1);
         if (!is_sort_word(w)) fatal(CARD_ERROR, "Invalid record code @Field# 1");
         record_code = static_cast<int16_t>(w - 1);
-        if (num_cardword >= 3) {
+        if (num_cardword() >= 3) {
             w = int_cardword(2);
             if (w != 0 && !is_sort_word(w)) fatal(CARD_ERROR, "Invalid record code @Field# 2");
             trace_code = static_cast<int16_t>(w - 1);
-            if (num_cardword >= 4) {
+            if (num_cardword() >= 4) {
                 record_direction = int_cardword(3);
                 if (record_direction != 1 && record_direction != -1)
                     fatal(CARD_ERROR, "*SORT: Field# 3 is invalid");
-                if (num_cardword >= 5) {
+                if (num_cardword() >= 5) {
                     trace_direction = int_cardword(4);
                     if (trace_direction != 1 && trace_direction != -1)
                         fatal(CARD_ERROR, "*SORT: Field# 4 is invalid");
-                    if (num_cardword == 6) read_record_divider("*SORT");
+                    if (num_cardword() == 6) read_record_divider("*SORT");
                 }
             }
         }
@@ -81,8 +81,8 @@ Ptrn::Ptrn(def_cardtype card) : SortBase(card) {
     list_data_cards(counted, [&](const Card& card) {
         if (define_sort_datacard(card) == PTRN) {
             geophone_spacing = card.float_word(1);
-            init_multiplier();
-            hormult = multiplier(card.words[1].c_str());
+            field_multiplier.init_multiplier();
+            hormult = field_multiplier.multiplier(card.words[1].c_str());
             if (hormult == 0) fatal(CARD_ERROR, "PTRN: Cannot find 16-bit multiplier for Field# 1");
             if (card.size() == 4) unit = card.int_word(3);
             return;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tremo/control/card.h"
+#include "tremo/control/mult.h"
 #include "tremo/control/proc.h"
 
 class TraceSort;
@@ -56,6 +57,7 @@ class Ptrn : public SortBase {
     int16_t total_channel = 24;
     int16_t unit = 0;     // 0 feet, 1 meters, other: undefined
     int16_t hormult = 1;  // common horizontal multiplier
+    FieldMultiplier field_multiplier;  // of the decimal fields of the cards
     int16_t total_pn = 0;
     std::vector<int16_t> ptrn_number;
     std::vector<int16_t> shot_ptrn;

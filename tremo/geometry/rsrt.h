@@ -14,11 +14,11 @@ class InpfScan;
 
 class Rsrt : public SortBase {
 public:
-    Rsrt();
-    ~Rsrt() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+  explicit Rsrt(RunContext& ctx);
+  ~Rsrt() override;
+  void preproc(RunContext& ctx) override;
+  Next proc(RunContext& ctx) override;
+  void postproc(RunContext& ctx) override;
 
 private:
     std::unique_ptr<InpfScan> inpfscan;

@@ -25,10 +25,10 @@ int Shot::rn_field(sortcardtype card) {
     return offset_field(card) + 2;
 }
 
-Shot::Shot(def_cardtype card) : Ptrn(card) {
+Shot::Shot(def_cardtype card, RunContext& ctx) : Ptrn(card) {
     print(DEBUG, "Shot ");
     const DataCardCount counted = find_total_repeatshot();
-    assign_cur_repeatshot(total_repeatshot);
+    ctx.assign_cur_repeatshot(total_repeatshot);
     total_trace.assign(static_cast<size_t>(total_repeatshot), 0);
     find_total_trace();
     shot_allocate();
@@ -126,10 +126,10 @@ void Shot::find_total_trace() {
 
 int Shot::num_goodtrace(const Card& card, int b) {
     if (card.has(b)) {
-        hormult = multiplier(card.words[static_cast<size_t>(b)].c_str());
+        hormult = field_multiplier.multiplier(card.words[static_cast<size_t>(b)].c_str());
         if (hormult == 0) fatal(CARD_ERROR, "Cannot find 16-bit multiplier for in-line offset");
         if (card.has(b + 1)) {
-            hormult = multiplier(card.words[static_cast<size_t>(b) + 1].c_str());
+            hormult = field_multiplier.multiplier(card.words[static_cast<size_t>(b) + 1].c_str());
             if (hormult == 0)
                 fatal(CARD_ERROR, "Cannot find 16-bit multiplier for perpendicular offset");
         }

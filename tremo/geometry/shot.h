@@ -21,7 +21,7 @@
 
 class Shot : public Ptrn {
   public:
-    explicit Shot(def_cardtype card);
+    Shot(def_cardtype card, RunContext& ctx);
     ~Shot() override;
 
     int find_repeatshot_index(int rn) const;
@@ -30,7 +30,7 @@ class Shot : public Ptrn {
     // length units times hormult.
     int find_offset(const SnCard& sn, int rece) const;
     // Writes the geometry words of the current trace, SSN w92, channel w8.
-    void assign_header(int w92, int w8);
+    void assign_header(RunContext& ctx, int w92, int w8);
     void shot_deallocate();
 
     int16_t sn_linecount = 0;

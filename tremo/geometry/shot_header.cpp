@@ -2,12 +2,12 @@
 #include "common/trace_format.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 #include "tremo/geometry/shot.h"
 #include "tremo/geometry/shotutil.h"
 
-void Shot::assign_header(int w92, int w8) {
+void Shot::assign_header(RunContext& ctx, int w92, int w8) {
     // The card of the SSN is made current again unless it is current already
     // (an SNSN card serves all the SSNs of its range).
     const long position = find_cardfilepos(w92);
@@ -46,15 +46,15 @@ void Shot::assign_header(int w92, int w8) {
               w92, total_channel);
 
     const int receiver = rece_ptrn[p][static_cast<size_t>(w8 - 1)] + sn.cur_shot - shot_ptrn[p];
-    trace->word(seis::kRepeatShot) = sn.rn;
-    trace->word(seis::kHorizontalMultiplier) = hormult;
-    trace->word(seis::kShotStation) = sn.cur_shot;
-    trace->word(seis::kReceiverStation) = static_cast<int16_t>(receiver);
-    trace->word(seis::kCdp) =
+    ctx.trace->word(seis::kRepeatShot) = sn.rn;
+    ctx.trace->word(seis::kHorizontalMultiplier) = hormult;
+    ctx.trace->word(seis::kShotStation) = sn.cur_shot;
+    ctx.trace->word(seis::kReceiverStation) = static_cast<int16_t>(receiver);
+    ctx.trace->word(seis::kCdp) =
         static_cast<int16_t>((receiver + sn.cur_shot) / record_divider * record_divider);
-    trace->word(seis::kOffset) = static_cast<int16_t>(find_offset(sn, receiver));
-    trace->word(seis::kMinReceiverStation) = minrece;
-    trace->word(seis::kMaxReceiverStation) = maxrece;
-    trace->word(seis::kMinSourceSequence) = firstssn;
-    trace->word(seis::kMaxSourceSequence) = lastssn;
+    ctx.trace->word(seis::kOffset) = static_cast<int16_t>(find_offset(sn, receiver));
+    ctx.trace->word(seis::kMinReceiverStation) = minrece;
+    ctx.trace->word(seis::kMaxReceiverStation) = maxrece;
+    ctx.trace->word(seis::kMinSourceSequence) = firstssn;
+    ctx.trace->word(seis::kMaxSourceSequence) = lastssn;
 }

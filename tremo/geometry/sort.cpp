@@ -6,8 +6,8 @@
 #include "common/trace_format.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/inpf.h"
-#include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 #include "tremo/geometry/inpfscan.h"
 #include "tremo/geometry/sortreport.h"
@@ -52,7 +52,7 @@ int find_seismictrace(const SortTable& scan, const std::vector<ScanRecord>& reco
 
 }  // namespace
 
-Sort::Sort() : Shot(SORT) {
+Sort::Sort(RunContext& ctx) : Shot(SORT, ctx) {
     print(DEBUG, "Sort ");
     sortcardtype c = next_sort_datacard(true);
     if (c == TABL) {
@@ -102,47 +102,49 @@ void Sort::correct_sorttable(const InpfScan& scan, size_t ri) {
     tbl.correct_recordindex();
 }
 
-void Sort::preproc() {
+void Sort::preproc(RunContext& ctx) {
     print(ALL, "\n*Sort  Please wait for scanning data");
-    if (total_channel != chan)
+    if (total_channel != ctx.chan)
         fatal(ERROR, "Total_channels in PTRN-card (%d) not the same as input data (%d)",
-              total_channel, chan);
+              total_channel, ctx.chan);
     // Each repeat shot's table is matched against the file it reads: the
     // same input for all in the first phase, a file of its own in a later one.
-    if (!cur_inputfile) fatal(CODE_ERROR, "Sort::preproc: no input file");
-    const bool new_scan = !scan || scanned_file != cur_inputfile->name();
+    if (!ctx.cur_inputfile) fatal(CODE_ERROR, "Sort::preproc: no input file");
+    const bool new_scan = !scan || scanned_file != ctx.cur_inputfile->name();
     if (new_scan) {
-        scan = std::make_unique<InpfScan>(seis::idx(seis::kSourceSequence),
+        scan = std::make_unique<InpfScan>(ctx, seis::idx(seis::kSourceSequence),
                                           seis::idx(seis::kChannel), 0, 1, 1);
-        scanned_file = cur_inputfile->name();
+        scanned_file = ctx.cur_inputfile->name();
         taken.assign(scan->tbl->nexttrace_index.size(), false);
     }
-    const size_t ri = static_cast<size_t>(cur_repeatshot);
+    const size_t ri = static_cast<size_t>(ctx.cur_repeatshot);
     correct_sorttable(*scan, ri);
     // What no geometry card takes, said once per file scanned: in the first
     // phase every repeat shot reads this file, so a trace counts as taken
     // when any repeat shot's table takes it; in a later phase each repeat
     // shot reads a file of its own.
     if (new_scan) {
-        if (cur_phase == 0)
+        if (ctx.cur_phase == 0)
             for (size_t k = 0; k < sort_tbl.size(); ++k)
                 if (k != ri) mark_taken(*scan, k);
         warn_untaken("*Sort", *scan->tbl, taken);
     }
     print_fold_range("*Sort", *sort_tbl[ri], record_code);
-    tracesort = std::make_unique<TraceSort>(sort_tbl[static_cast<size_t>(cur_repeatshot)].get(),
-                                            record_code, trace_code, trace_direction);
+    tracesort =
+        std::make_unique<TraceSort>(ctx, sort_tbl[static_cast<size_t>(ctx.cur_repeatshot)].get(),
+                                    record_code, trace_code, trace_direction);
 }
 
-void Sort::proc() {
-    assign_header(trace->word(seis::kSourceSequence), trace->word(seis::kChannel));
-    tracesort->trace_sorting();
+Next Sort::proc(RunContext& ctx) {
+    assign_header(ctx, ctx.trace->word(seis::kSourceSequence), ctx.trace->word(seis::kChannel));
+    tracesort->trace_sorting(ctx);
+    return Next::kGoOn;
 }
 
-void Sort::postproc() {
+void Sort::postproc(RunContext& ctx) {
     print(DEBUG, "\n*Sort ");
     tracesort.reset();
-    if (cur_total_repeatshot() == cur_repeatshot + 1) {
+    if (ctx.cur_total_repeatshot() == ctx.cur_repeatshot + 1) {
         shot_deallocate();
         ptrn_deallocate();
         scan.reset();

@@ -14,11 +14,11 @@ class InpfScan;
 
 class Sort : public Shot {
   public:
-    Sort();
+    explicit Sort(RunContext& ctx);
     ~Sort() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
     uint8_t geophone_flag = 0;  // 1: print the shot-receiver diagram
     uint8_t record_flag = 0;    // 1: print the sorted record table

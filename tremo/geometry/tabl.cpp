@@ -5,9 +5,9 @@
 #include "tremo/geometry/sort.h"
 
 void Sort::print_table() {
-    if (num_cardword > 3) fatal(CARD_ERROR, "TABL: Too many parameters");
-    if (num_cardword >= 2) geophone_flag = static_cast<uint8_t>(int_cardword(1) == 1);
-    if (num_cardword == 3) record_flag = static_cast<uint8_t>(int_cardword(2) == 1);
+    if (num_cardword() > 3) fatal(CARD_ERROR, "TABL: Too many parameters");
+    if (num_cardword() >= 2) geophone_flag = static_cast<uint8_t>(int_cardword(1) == 1);
+    if (num_cardword() == 3) record_flag = static_cast<uint8_t>(int_cardword(2) == 1);
     if (geophone_flag == 1) geophone_diagram();
     if (record_flag == 1) record_table();
 }

@@ -4,19 +4,19 @@
 
 #include "common/trace_format.h"
 #include "tremo/control/print.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/inpf.h"
-#include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 #include "tremo/geometry/sortable.h"
 
-void seek_inpffile_position(int64_t offset, int whence) {
-    if (!cur_inputfile) fatal(CODE_ERROR, "seek_inpffile_position: no input file");
-    if (cur_inputfile->seekfile(offset, whence) != 0)
-        fatal(ERROR, "Cannot position input file %s at byte %lld", cur_inputfile->name().c_str(),
-              static_cast<long long>(offset));
+void seek_inpffile_position(RunContext& ctx, int64_t offset, int whence) {
+    if (!ctx.cur_inputfile) fatal(CODE_ERROR, "seek_inpffile_position: no input file");
+    if (ctx.cur_inputfile->seekfile(offset, whence) != 0)
+        fatal(ERROR, "Cannot position input file %s at byte %lld",
+              ctx.cur_inputfile->name().c_str(), static_cast<long long>(offset));
 }
 
-TraceSort::TraceSort(SortTable* t, int rc, int tc, int td)
+TraceSort::TraceSort(RunContext& ctx, SortTable* t, int rc, int tc, int td)
     : record_code(static_cast<int16_t>(rc)),
       trace_code(static_cast<int16_t>(tc)),
       trace_direction(static_cast<int16_t>(td)),
@@ -30,19 +30,19 @@ TraceSort::TraceSort(SortTable* t, int rc, int tc, int td)
       tbl(t) {
     print(DEBUG, "TraceSort ");
     if (record_code == seis::idx(seis::kCdp))
-        data_code = trace->word(seis::kRecordIndexCode) == seis::kCdpStackData
+        data_code = ctx.trace->word(seis::kRecordIndexCode) == seis::kCdpStackData
                         ? static_cast<int16_t>(seis::kCdpStackData)
                         : static_cast<int16_t>(seis::kCdpGatherData);
     // The input's own trace length: a file of an earlier phase may hold
     // traces shortened by the *INPF record length.
-    if (!cur_inputfile) fatal(CODE_ERROR, "TraceSort: no input file");
-    nbyte = (cur_inputfile->samples_per_trace() + seis::kHeaderWords) * 2;
+    if (!ctx.cur_inputfile) fatal(CODE_ERROR, "TraceSort: no input file");
+    nbyte = (ctx.cur_inputfile->samples_per_trace() + seis::kHeaderWords) * 2;
     array_index = tbl->nexttrace_index[SortTable::HEAD];
     if (array_index == SortTable::TAIL) {
-        seek_inpffile_position(0, SEEK_END);
+        seek_inpffile_position(ctx, 0, SEEK_END);
         return;
     }
-    random_access(tbl->trace_offset[static_cast<size_t>(array_index)]);
+    random_access(ctx, tbl->trace_offset[static_cast<size_t>(array_index)]);
 }
 
 TraceSort::~TraceSort() {
@@ -52,31 +52,31 @@ TraceSort::~TraceSort() {
 // The input reads the trace at its absolute place, nbyte per trace from the
 // first trace of the file (the place a move of byte_offset from the trace
 // just read reaches), with one positioned read.
-void TraceSort::random_access(int trace_num) {
-    if (!cur_inputfile) fatal(CODE_ERROR, "TraceSort::random_access: no input file");
+void TraceSort::random_access(RunContext& ctx, int trace_num) {
+    if (!ctx.cur_inputfile) fatal(CODE_ERROR, "TraceSort::random_access: no input file");
     new_traceoffset = trace_num;
     byte_offset = static_cast<int64_t>(nbyte) * (static_cast<int64_t>(trace_num) - old_traceoffset);
-    cur_inputfile->read_next_at(static_cast<int64_t>(nbyte) * trace_num);
+    ctx.cur_inputfile->read_next_at(static_cast<int64_t>(nbyte) * trace_num);
 }
 
-void TraceSort::trace_sorting() {
+void TraceSort::trace_sorting(RunContext& ctx) {
     const size_t e = static_cast<size_t>(array_index);
-    trace->word(seis::kRecordIndexCode) = data_code;
-    trace->word(seis::kRecordKeyWord) = static_cast<int16_t>(record_code + 1);
-    trace->word(seis::kTraceKeyWord) = static_cast<int16_t>(trace_code + 1);
-    trace->word(seis::kTraceOrder) = trace_direction;
-    trace->word(seis::kTraceNumber) = ++word14;
+    ctx.trace->word(seis::kRecordIndexCode) = data_code;
+    ctx.trace->word(seis::kRecordKeyWord) = static_cast<int16_t>(record_code + 1);
+    ctx.trace->word(seis::kTraceKeyWord) = static_cast<int16_t>(trace_code + 1);
+    ctx.trace->word(seis::kTraceOrder) = trace_direction;
+    ctx.trace->word(seis::kTraceNumber) = ++word14;
     if (tbl->nextrec_index[e] != 0) {
-        trace->word(seis::kEndOfRecord) = 1;
+        ctx.trace->word(seis::kEndOfRecord) = 1;
         word14 = 0;
     } else {
-        trace->word(seis::kEndOfRecord) = 0;
+        ctx.trace->word(seis::kEndOfRecord) = 0;
     }
     old_traceoffset = new_traceoffset + 1;
     array_index = tbl->nexttrace_index[e];
     if (tbl->nexttrace_index[static_cast<size_t>(array_index)] == SortTable::END_MARK) {
-        seek_inpffile_position(0, SEEK_END);
+        seek_inpffile_position(ctx, 0, SEEK_END);
         return;
     }
-    random_access(tbl->trace_offset[static_cast<size_t>(array_index)]);
+    random_access(ctx, tbl->trace_offset[static_cast<size_t>(array_index)]);
 }

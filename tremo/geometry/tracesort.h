@@ -6,20 +6,21 @@
 
 #include <cstdint>
 
+class RunContext;
 class SortTable;
 
 class TraceSort {
   public:
     // Positions the input at the first trace of the table.
-    TraceSort(SortTable* t, int rc, int tc, int td);
+    TraceSort(RunContext& ctx, SortTable* t, int rc, int tc, int td);
     ~TraceSort();
     TraceSort(const TraceSort&) = delete;
     TraceSort& operator=(const TraceSort&) = delete;
 
     // For the trace just read: writes the sort words, then positions the
     // input at the next trace (at its end after the last one).
-    void trace_sorting();
-    void random_access(int trace_num);
+    void trace_sorting(RunContext& ctx);
+    void random_access(RunContext& ctx, int trace_num);
 
   private:
     int16_t record_code;
@@ -36,4 +37,4 @@ class TraceSort {
 };
 
 // Moves the input file of the running phase; whence 0, 1, 2 as for a seek.
-void seek_inpffile_position(int64_t offset, int whence);
+void seek_inpffile_position(RunContext& ctx, int64_t offset, int whence);

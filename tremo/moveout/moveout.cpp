@@ -27,10 +27,7 @@ namespace {
 
 // The input trace as reals, followed by two zero samples: the sample after the
 // last input sample counts as 0, and a time past the input reads only zeros.
-thread_local std::vector<float> padded;
-thread_local std::vector<float> tau_buffer;
-
-const float* pad_input(std::span<const int16_t> in) {
+const float* pad_input(std::span<const int16_t> in, std::vector<float>& padded) {
     padded.resize(in.size() + 2);
     for (size_t i = 0; i < in.size(); ++i) padded[i] = in[i];
     padded[in.size()] = 0.0f;
@@ -53,6 +50,13 @@ inline int16_t sample_at(const float* s, float end, float tau) {
 
 void moveout_trace(std::span<const int16_t> in, std::span<int16_t> out, float x,
                    const NmoVelocity& vel, float aa, std::span<const float> sq) {
+    MoveoutScratch scratch;
+    moveout_trace(in, out, x, vel, aa, sq, scratch);
+}
+
+void moveout_trace(std::span<const int16_t> in, std::span<int16_t> out, float x,
+                   const NmoVelocity& vel, float aa, std::span<const float> sq,
+                   MoveoutScratch& scratch) {
     const int n = static_cast<int>(in.size());
     const int p = static_cast<int>(out.size());
     const bool single = vel.vel2.empty();
@@ -82,13 +86,13 @@ void moveout_trace(std::span<const int16_t> in, std::span<int16_t> out, float x,
     int e = radicand > 0.0f ? seis::trunc32(std::sqrt(radicand)) : 0;
     e = std::min(e, p);
 
-    const float* s = pad_input(in);
+    const float* s = pad_input(in, scratch.padded);
     const float end = static_cast<float>(n);
     // First the times of all output samples (a loop the compiler can run on
     // several samples at once: division and square root are exactly rounded
     // either way), then the interpolation between input samples.
-    tau_buffer.resize(static_cast<size_t>(std::max(e, 0)));
-    float* tau = tau_buffer.data();
+    scratch.tau.resize(static_cast<size_t>(std::max(e, 0)));
+    float* tau = scratch.tau.data();
     if (single) {
         for (int k = m; k < e; ++k) tau[k] = std::sqrt(q + sq[static_cast<size_t>(k)]);
     } else {

@@ -41,3 +41,13 @@ std::vector<float> square_table(int n);
 // input is never read past its end: the sample after the last one counts as 0.
 void moveout_trace(std::span<const int16_t> in, std::span<int16_t> out, float x,
                    const NmoVelocity& vel, float aa, std::span<const float> sq);
+
+// The work space of moveout_trace, kept by its caller from trace to trace:
+// the input as reals with two zero samples after it, and the output times.
+struct MoveoutScratch {
+    std::vector<float> padded;
+    std::vector<float> tau;
+};
+void moveout_trace(std::span<const int16_t> in, std::span<int16_t> out, float x,
+                   const NmoVelocity& vel, float aa, std::span<const float> sq,
+                   MoveoutScratch& scratch);

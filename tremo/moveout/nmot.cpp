@@ -5,16 +5,16 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
-Nmot::Nmot() : Process(NMOT, true) {
+Nmot::Nmot(RunContext& ctx) : Process(NMOT, true) {
     print(DEBUG, "Nmot ");
-    if (card_in_chain(NMOT)) fatal(CARD_ERROR, "Allow only one *NMOT per pass");
-    if (num_cardword > 3) fatal(CARD_ERROR, "*NMOT: Too many parameters");
-    if (num_cardword > 1) ratio = float_cardword(1);
-    if (num_cardword == 3) nmot_delay_time = int_cardword(2) == 1;
-    read_velf_cards();
+    if (card_in_chain(ctx, NMOT)) fatal(CARD_ERROR, "Allow only one *NMOT per pass");
+    if (num_cardword() > 3) fatal(CARD_ERROR, "*NMOT: Too many parameters");
+    if (num_cardword() > 1) ratio = float_cardword(1);
+    if (num_cardword() == 3) nmot_delay_time = int_cardword(2) == 1;
+    read_velf_cards(ctx);
     nmot_info();
     read_next_defcard();
 }
@@ -25,7 +25,7 @@ Nmot::~Nmot() {
 
 // Silent pass: checks the VELF cards' names, field counts and CDP order and
 // counts the functions; listed pass: reads the pairs of every function.
-void Nmot::read_velf_cards() {
+void Nmot::read_velf_cards(RunContext& ctx) {
     total_function = 0;
     int previous = MIN_INT - 1;
     auto check = [&](const Card& card) {
@@ -41,17 +41,17 @@ void Nmot::read_velf_cards() {
     const DataCardCount counted = count_data_cards(check, {}, true);
     if (total_function == 0) fatal(CARD_ERROR, "No velocity function for *Nmot");
     functions.reserve(static_cast<size_t>(total_function));
-    list_data_cards(counted, [this](const Card& card) { assign_cdp(card); });
+    list_data_cards(counted, [this, &ctx](const Card& card) { assign_cdp(ctx, card); });
 }
 
-void Nmot::assign_cdp(const Card& card) {
+void Nmot::assign_cdp(RunContext& ctx, const Card& card) {
     const int16_t cdp = card.int_word(1);
     const int pairs = (card.size() - 2) / 2;
     if (pairs == 0) fatal(CARD_ERROR, "No time-velocity pair");
     if (functions.empty() || functions.back().cdp != cdp)
         functions.push_back(VelocityFunction{cdp, {}, {}});
     VelocityFunction& f = functions.back();
-    const int length = seis::trunc32(static_cast<float>(proc_samp) / spms);
+    const int length = seis::trunc32(static_cast<float>(ctx.proc_samp) / ctx.spms);
     for (int i = 0; i < pairs; ++i) {
         const int tf = 2 * i + 2, vf = 2 * i + 3;
         const int16_t t = card.int_word(tf), v = card.int_word(vf);
@@ -78,53 +78,55 @@ void Nmot::nmot_info() const {
     }
 }
 
-void Nmot::preproc() {
+void Nmot::preproc(RunContext& ctx) {
     print(ALL, "\n*Nmot ");
-    if (cur_repeatshot != 0) return;
+    if (ctx.cur_repeatshot != 0) return;
     std::vector<VelocityFunction> in_samples = functions;
     for (auto& f : in_samples)
-        for (auto& t : f.t) t = seis::trunc16(static_cast<float>(t) * spms);
-    model.prepare(std::move(in_samples), proc_samp);
-    sq = square_table(proc_samp);
+        for (auto& t : f.t) t = seis::trunc16(static_cast<float>(t) * ctx.spms);
+    model.prepare(std::move(in_samples), ctx.proc_samp);
+    sq = square_table(ctx.proc_samp);
     aa = mute_factor(ratio);
 }
 
-void Nmot::proc() {
-    if (trace->word(seis::kRecordIndexCode) == seis::kRawFieldData)
+Next Nmot::proc(RunContext& ctx) {
+    if (ctx.trace->word(seis::kRecordIndexCode) == seis::kRawFieldData)
         fatal(ERROR, "No field-geometry (*SORT) has been assigned");
-    if (trace->word(seis::kTraceId) == seis::kDeadTrace) {
+    if (ctx.trace->word(seis::kTraceId) == seis::kDeadTrace) {
         // The run loop takes the work buffer as the new trace.
-        std::copy(trace->data.get(), trace->data.get() + trace->sample_size, trace->buffer.get());
-        return;
+        std::copy(ctx.trace->data.get(), ctx.trace->data.get() + ctx.trace->sample_size,
+                  ctx.trace->buffer.get());
+        return Next::kGoOn;
     }
-    dynamic_shift();
+    dynamic_shift(ctx);
+    return Next::kGoOn;
 }
 
-void Nmot::dynamic_shift() {
-    ProcTrace& tr = *trace;
+void Nmot::dynamic_shift(RunContext& ctx) {
+    ProcTrace& tr = *ctx.trace;
     const int16_t multiplier = tr.word(seis::kHorizontalMultiplier);
     if (multiplier == 0)
         fatal(ERROR, "No horizontal multiplier (word# 35 = 0) in trace# %d of CDP# %d",
               tr.word(seis::kTraceNumber), tr.word(seis::kCdp));
-    const float x = offset_time(tr.word(seis::kOffset), multiplier, spms);
+    const float x = offset_time(tr.word(seis::kOffset), multiplier, ctx.spms);
 
     const int n = std::clamp<int>(tr.word(seis::kSampleCount), 0, tr.sample_size);
     std::span<int16_t> in(tr.data.get(), static_cast<size_t>(n));
     if (nmot_delay_time) {
         // The whole input trace moves, so that every sample the moveout may
         // read is on the same time base.
-        const int d = seis::trunc32(static_cast<float>(tr.word(seis::kDelay)) * spms);
+        const int d = seis::trunc32(static_cast<float>(tr.word(seis::kDelay)) * ctx.spms);
         tr.word(seis::kDelay) = 0;
         shift_samples(in, d);
     }
-    const int p = std::min(proc_samp, tr.sample_size);
+    const int p = std::min(ctx.proc_samp, tr.sample_size);
     std::span<int16_t> out(tr.buffer.get(), static_cast<size_t>(p));
-    moveout_trace(in, out, x, model.at_cdp(tr.word(seis::kCdp)), aa, sq);
+    moveout_trace(in, out, x, model.at_cdp(tr.word(seis::kCdp)), aa, sq, scratch);
 }
 
-void Nmot::postproc() {
+void Nmot::postproc(RunContext& ctx) {
     print(DEBUG, "\n*Nmot ");
-    if (cur_repeatshot + 1 == cur_total_repeatshot()) {
+    if (ctx.cur_repeatshot + 1 == ctx.cur_total_repeatshot()) {
         model.release();
         sq = {};
     }

@@ -10,21 +10,22 @@
 #include <vector>
 
 #include "tremo/control/proc.h"
+#include "tremo/moveout/moveout.h"
 #include "tremo/moveout/velocity.h"
 
 class Nmot : public Process {
   public:
-    Nmot();
+    explicit Nmot(RunContext& ctx);
     ~Nmot() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
-    void read_velf_cards();
-    void assign_cdp(const Card& card);
+    void read_velf_cards(RunContext& ctx);
+    void assign_cdp(RunContext& ctx, const Card& card);
     void nmot_info() const;
-    void dynamic_shift();
+    void dynamic_shift(RunContext& ctx);
 
     float ratio = 0.5f;  // stretch ratio as read from the card
     float aa = 0.5f;     // mute factor once prepared
@@ -33,4 +34,5 @@ class Nmot : public Process {
     std::vector<VelocityFunction> functions;  // times in ms as read
     VelocityModel model;
     std::vector<float> sq;
+    MoveoutScratch scratch;  // per-trace work space of the moveout
 };

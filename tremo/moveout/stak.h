@@ -9,9 +9,13 @@
 
 class Stak : public Process {
 public:
-    Stak();
-    ~Stak() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+  explicit Stak(RunContext& ctx);
+  ~Stak() override;
+  void preproc(RunContext& ctx) override;
+  Next proc(RunContext& ctx) override;
+  void postproc(RunContext& ctx) override;
+
+private:
+  // 1: divide the stack by the fold; 2: by the square root of the fold.
+  int16_t stak_option = 1;
 };

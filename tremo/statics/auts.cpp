@@ -8,8 +8,8 @@
 #include "tremo/control/print.h"
 #include "tremo/control/proc.h"
 #include "tremo/control/results.h"
+#include "tremo/control/run_context.h"
 #include "tremo/control/runfiles.h"
-#include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
 // ---------------------------------------------------------------- kernels
@@ -58,14 +58,14 @@ void list_auts_blocks(std::FILE* f, int16_t min_shotnum, const std::vector<float
 
 // ---------------------------------------------------------------- card
 
-Auts::Auts() : AutsRese(AUTS) {
+Auts::Auts(RunContext& ctx) : AutsRese(AUTS, ctx) {
     print(DEBUG, "Auts ");
     assign_auts_parameter();
-    read_gcen_cards();
+    read_gcen_cards(ctx);
     auts_info();
-    limit = seis::trunc16(static_cast<float>(limit) * spms);
-    gatesize = seis::trunc16(static_cast<float>(gatesize) * spms);
-    for (auto& t : gatetime) t = seis::trunc16(static_cast<float>(t) * spms);
+    limit = seis::trunc16(static_cast<float>(limit) * ctx.spms);
+    gatesize = seis::trunc16(static_cast<float>(gatesize) * ctx.spms);
+    for (auto& t : gatetime) t = seis::trunc16(static_cast<float>(t) * ctx.spms);
     read_next_defcard();
 }
 
@@ -74,8 +74,8 @@ Auts::~Auts() {
 }
 
 void Auts::assign_auts_parameter() {
-    if (num_cardword > 9) fatal(CARD_ERROR, "*AUTS: Too many parameter");
-    if (num_cardword < 4) fatal(CARD_ERROR, "*AUTS: Need more parameters");
+    if (num_cardword() > 9) fatal(CARD_ERROR, "*AUTS: Too many parameter");
+    if (num_cardword() < 4) fatal(CARD_ERROR, "*AUTS: Need more parameters");
     iteration = 1;
     auts_file = string_cardword(1);
     // The table is written: never over a file the run reads or writes otherwise.
@@ -90,19 +90,19 @@ void Auts::assign_auts_parameter() {
     // than met as empty gates or empty tables later.
     if (limit < 0) fatal(CARD_ERROR, "Field# 2: Static limit must not be negative");
     if (gatesize <= 0) fatal(CARD_ERROR, "Field# 3: Gate size must be positive");
-    if (num_cardword > 4) assign_cdppilot(4);
-    if (num_cardword > 5) {
+    if (num_cardword() > 4) assign_cdppilot(4);
+    if (num_cardword() > 5) {
         iteration = int_cardword(5);
         if (iteration < 1) fatal(CARD_ERROR, "Field# 5: #iterations must be at least 1");
     }
-    if (num_cardword > 6) assign_threshold(6);
-    if (num_cardword > 7) minoffset = float_cardword(7);
-    if (num_cardword > 8) maxoffset = float_cardword(8);
+    if (num_cardword() > 6) assign_threshold(6);
+    if (num_cardword() > 7) minoffset = float_cardword(7);
+    if (num_cardword() > 8) maxoffset = float_cardword(8);
 }
 
 // The optional PERC card, then the GCEN cards: checked and counted in the
 // silent pass; the listed pass stores the GCEN pairs.
-void Auts::read_gcen_cards() {
+void Auts::read_gcen_cards(RunContext& ctx) {
     bool first_data = true;
     bool gcen_seen = false;
     int previous = MIN_INT;
@@ -130,9 +130,9 @@ void Auts::read_gcen_cards() {
             if (cdp <= previous) fatal(CARD_ERROR, "GCEN: CDP# (Field# %d) must increase", f);
             if (t - gatesize / 2 < limit)
                 fatal(CARD_ERROR, "GCEN: GateCenter - HalfGateSize - StaticLimit < 0");
-            if (t + gatesize / 2 + limit > proc_recordlength)
+            if (t + gatesize / 2 + limit > ctx.proc_recordlength)
                 fatal(CARD_ERROR, "GCEN: GateCenter + HalfGateSize + StaticLimit > %d ms",
-                      proc_recordlength);
+                      ctx.proc_recordlength);
             previous = cdp;
             ++numgatefn;
         }
@@ -173,35 +173,35 @@ void Auts::auts_info() const {
 
 // ---------------------------------------------------------------- processing
 
-void Auts::preproc() {
+void Auts::preproc(RunContext& ctx) {
     print(ALL, "\n*Auts ");
-    pilot = std::make_unique<PilotFile>(cdppilot, minoffset, maxoffset, perc_flag, perc.get());
-    min_shotnum = trace->word(seis::kMinSourceSequence);
-    const int shots = trace->word(seis::kMaxSourceSequence) - min_shotnum + 1;
+    pilot = std::make_unique<PilotFile>(ctx, cdppilot, minoffset, maxoffset, perc_flag, perc.get());
+    min_shotnum = ctx.trace->word(seis::kMinSourceSequence);
+    const int shots = ctx.trace->word(seis::kMaxSourceSequence) - min_shotnum + 1;
     if (shots <= 0) fatal(ERROR, "Total shot <= 0");
     // The counts are 16-bit: a range wider than that is no survey's.
     if (shots > INT16_MAX) fatal(ERROR, "Total shot > %d", INT16_MAX);
-    min_recenum = trace->word(seis::kMinReceiverStation);
-    const int receivers = trace->word(seis::kMaxReceiverStation) - min_recenum + 1;
+    min_recenum = ctx.trace->word(seis::kMinReceiverStation);
+    const int receivers = ctx.trace->word(seis::kMaxReceiverStation) - min_recenum + 1;
     if (receivers <= 0) fatal(ERROR, "Total rece <= 0");
     if (receivers > INT16_MAX) fatal(ERROR, "Total rece > %d", INT16_MAX);
-    if (cur_repeatshot == 0) {
+    if (ctx.cur_repeatshot == 0) {
         total_shot = static_cast<int16_t>(shots);
         total_rece = static_cast<int16_t>(receivers);
-        auts_allocate();
+        auts_allocate(ctx);
     }
     // The table's header line: the same survey ranges stand in every trace.
-    ranges[0] = trace->word(seis::kMinSourceSequence);
-    ranges[1] = trace->word(seis::kMaxSourceSequence);
-    ranges[2] = trace->word(seis::kMinReceiverStation);
-    ranges[3] = trace->word(seis::kMaxReceiverStation);
+    ranges[0] = ctx.trace->word(seis::kMinSourceSequence);
+    ranges[1] = ctx.trace->word(seis::kMaxSourceSequence);
+    ranges[2] = ctx.trace->word(seis::kMinReceiverStation);
+    ranges[3] = ctx.trace->word(seis::kMaxReceiverStation);
     numbad_xcor = 0;
     first_pilot_trace = true;
     cross_correlated = false;
-    if (!auts_get_pilot()) fatal(ERROR, "Pilot-trace exhausted");
+    if (!auts_get_pilot(ctx)) fatal(ERROR, "Pilot-trace exhausted");
 }
 
-void Auts::auts_allocate() {
+void Auts::auts_allocate(RunContext& ctx) {
     print(DEBUG, "auts_allocate ");
     shot_auts.assign(static_cast<size_t>(total_shot), 0.0f);
     rece_auts.assign(static_cast<size_t>(total_rece), 0.0f);
@@ -210,8 +210,8 @@ void Auts::auts_allocate() {
     xcor.assign(static_cast<size_t>(total_shot), {});
     rece_index.assign(static_cast<size_t>(total_shot), {});
     for (int s = 0; s < total_shot; ++s) {
-        xcor[static_cast<size_t>(s)].reserve(static_cast<size_t>(std::max<int>(chan, 0)));
-        rece_index[static_cast<size_t>(s)].reserve(static_cast<size_t>(std::max<int>(chan, 0)));
+        xcor[static_cast<size_t>(s)].reserve(static_cast<size_t>(std::max<int>(ctx.chan, 0)));
+        rece_index[static_cast<size_t>(s)].reserve(static_cast<size_t>(std::max<int>(ctx.chan, 0)));
     }
     num_outside = 0;
 }
@@ -226,31 +226,31 @@ void Auts::auts_deallocate() {
     rece_index.clear();
 }
 
-bool Auts::auts_get_pilot() {
+bool Auts::auts_get_pilot(RunContext& ctx) {
     for (;;) {
         if (!pilot || !pilot->gettrace(*pilottrace)) {
             pilot.reset();
             return false;
         }
-        pilotcdp = pilottrace->header[static_cast<size_t>(record_index)];
+        pilotcdp = pilottrace->header[static_cast<size_t>(ctx.record_index)];
         if (!first_pilot_trace) start_listing_line();
         nstart = interp_gatetime(pilotcdp, numgatefn, gatecdp.data(), gatetime.data(), gatesize);
-        p_autocor = pilot_autocor(nstart, gatesize, pilottrace->data.get(), proc_samp);
+        p_autocor = pilot_autocor(nstart, gatesize, pilottrace->data.get(), ctx.proc_samp);
         if (p_autocor != 0.0f) return true;
     }
 }
 
-void Auts::proc() {
+Next Auts::proc(RunContext& ctx) {
     if (first_pilot_trace) {
         print(OUTLIST, "CDP : Auts Static (in sample) Table");
         start_listing_line();
         first_pilot_trace = false;
     }
-    const int16_t record = trace->header[static_cast<size_t>(record_index)];
-    if (record == pilotcdp && trace->word(seis::kTraceId) == seis::kLiveTrace) {
+    const int16_t record = ctx.trace->header[static_cast<size_t>(ctx.record_index)];
+    if (record == pilotcdp && ctx.trace->word(seis::kTraceId) == seis::kLiveTrace) {
         bool fail = false;
-        const int16_t shift = cross_correlate(nstart, gatesize, p_autocor, pilottrace->data.get(),
-                                              trace->data.get(), fail);
+        const int16_t shift = cross_correlate(ctx, nstart, gatesize, p_autocor,
+                                              pilottrace->data.get(), ctx.trace->data.get(), fail);
         cross_correlated = true;
         if (fail) {
             both("  F");
@@ -258,25 +258,27 @@ void Auts::proc() {
         } else {
             print(DEBUG, "%3d", shift);
             print(OUTLIST, "%3d", shift);
-            auts_table(shift);
+            auts_table(ctx, shift);
         }
     }
-    if (trace->word(seis::kEndOfRecord) == 1 && record >= pilotcdp && !auts_get_pilot()) {
-        input_trace = false;
+    if (ctx.trace->word(seis::kEndOfRecord) == 1 && record >= pilotcdp && !auts_get_pilot(ctx)) {
         if (cross_correlated)
             print(ALL, "\nNumber of bad cross-correlations for AUTS-operation = %d", numbad_xcor);
         else
             print(ALL, "\nNo cross-correlation has been performed for AUTS-operation\n");
+        // The pilots are used up: the phase ends here.
+        return Next::kEndOfData;
     }
+    return Next::kGoOn;
 }
 
-void Auts::auts_table(int16_t shift) {
-    const int s = trace->word(seis::kSourceSequence) - min_shotnum;
-    const int r = trace->word(seis::kReceiverStation) - min_recenum;
+void Auts::auts_table(RunContext& ctx, int16_t shift) {
+    const int s = ctx.trace->word(seis::kSourceSequence) - min_shotnum;
+    const int r = ctx.trace->word(seis::kReceiverStation) - min_recenum;
     // A measurement outside the survey ranges, or past the channels of its
     // source, has no place in the table: it is counted and left out.
     if (s < 0 || s >= total_shot || r < 0 || r >= total_rece ||
-        nshot[static_cast<size_t>(s)] >= chan) {
+        nshot[static_cast<size_t>(s)] >= ctx.chan) {
         ++num_outside;
         return;
     }
@@ -286,7 +288,7 @@ void Auts::auts_table(int16_t shift) {
     ++nrece[static_cast<size_t>(r)];
 }
 
-void Auts::postproc() {
+void Auts::postproc(RunContext& ctx) {
     print(ALL, "\n*Auts ");
     pilot.reset();
     if (num_outside > 0)
@@ -300,7 +302,7 @@ void Auts::postproc() {
         auts_iterative();
     }
     output_auts_table();
-    if (cur_total_repeatshot() == cur_repeatshot + 1) auts_deallocate();
+    if (ctx.cur_total_repeatshot() == ctx.cur_repeatshot + 1) auts_deallocate();
 }
 
 void Auts::init_static() {

@@ -30,20 +30,20 @@ void list_auts_blocks(std::FILE* f, int16_t min_shotnum, const std::vector<float
 
 class Auts : public AutsRese {
   public:
-    Auts();
+    explicit Auts(RunContext& ctx);
     ~Auts() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void assign_auts_parameter();
-    void read_gcen_cards();
+    void read_gcen_cards(RunContext& ctx);
     void auts_info() const;
-    void auts_allocate();
+    void auts_allocate(RunContext& ctx);
     void auts_deallocate();
-    bool auts_get_pilot();
-    void auts_table(int16_t shift);
+    bool auts_get_pilot(RunContext& ctx);
+    void auts_table(RunContext& ctx, int16_t shift);
     void init_static();
     void auts_iterative();
     void list_auts(std::FILE* f) const;

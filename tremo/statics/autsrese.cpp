@@ -6,7 +6,7 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 
 float pilot_autocor(int first, int size, const int16_t* s, int count) {
     float sum = 0.0f;
@@ -73,8 +73,8 @@ bool normalize_weights(float* w, int n) {
     return true;
 }
 
-AutsRese::AutsRese(def_cardtype definition_card)
-    : Process(definition_card, false), pilottrace(std::make_unique<Trace>(samp)) {
+AutsRese::AutsRese(def_cardtype definition_card, RunContext& ctx)
+    : Process(definition_card, false), pilottrace(std::make_unique<Trace>(ctx.samp)) {
     print(DEBUG, "AutsRese ");
 }
 
@@ -129,8 +129,8 @@ void AutsRese::perc_info() const {
     print(OUTLIST, "\n");
 }
 
-int16_t AutsRese::cross_correlate(int start, int size, float pilot_energy,
+int16_t AutsRese::cross_correlate(RunContext& ctx, int start, int size, float pilot_energy,
                                   const int16_t* pilot_samples, const int16_t* data, bool& fail) {
     return xcor_shift(limit, xcor_threshold, start, size, pilot_energy, pilot_samples, data,
-                      proc_samp, fail);
+                      ctx.proc_samp, fail);
 }

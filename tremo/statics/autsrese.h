@@ -32,7 +32,7 @@ bool normalize_weights(float* w, int n);
 
 class AutsRese : public Process {
   public:
-    explicit AutsRese(def_cardtype definition_card);
+    AutsRese(def_cardtype definition_card, RunContext& ctx);
     ~AutsRese() override;
 
   protected:
@@ -46,8 +46,8 @@ class AutsRese : public Process {
     void start_listing_line() const;
     // Text to the debug file and the list file.
     static void both(const char* text);
-    int16_t cross_correlate(int start, int size, float pilot_energy, const int16_t* pilot,
-                            const int16_t* data, bool& fail);
+    int16_t cross_correlate(RunContext& ctx, int start, int size, float pilot_energy,
+                            const int16_t* pilot, const int16_t* data, bool& fail);
 
     int16_t limit = 0;
     int16_t cdppilot = 3;

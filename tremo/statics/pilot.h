@@ -7,14 +7,15 @@
 #include <cstdint>
 #include <memory>
 
+#include "tremo/control/run_context.h"
 #include "tremo/data/tremofile.h"
 
 class StackFile {
 public:
-    StackFile(int16_t cdppilot, float minoffset, float maxoffset);
-    virtual ~StackFile();
-    StackFile(const StackFile&) = delete;
-    StackFile& operator=(const StackFile&) = delete;
+  StackFile(RunContext& ctx, int16_t cdppilot, float minoffset, float maxoffset);
+  virtual ~StackFile();
+  StackFile(const StackFile&) = delete;
+  StackFile& operator=(const StackFile&) = delete;
 
 protected:
     std::unique_ptr<OutInpFile> stackfile;
@@ -23,12 +24,13 @@ protected:
 class PilotFile : public StackFile {
 public:
     // perc: cdppilot normalised weights, used when perc_flag is set.
-    PilotFile(int16_t cdppilot, float minoffset, float maxoffset, bool perc_flag, const float* perc);
-    ~PilotFile() override;
+  PilotFile(RunContext& ctx, int16_t cdppilot, float minoffset, float maxoffset, bool perc_flag,
+            const float* perc);
+  ~PilotFile() override;
 
-    // Reads the next pilot trace, in ascending CDP order; false at the end.
-    bool gettrace(Trace& t) { return pilotfile->gettrace(t); }
-    const std::string& name() const { return pilotfile->name(); }
+  // Reads the next pilot trace, in ascending CDP order; false at the end.
+  bool gettrace(Trace& t) { return pilotfile->gettrace(t); }
+  const std::string& name() const { return pilotfile->name(); }
 
 private:
     std::unique_ptr<OutInpFile> pilotfile;

@@ -4,7 +4,7 @@
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
 #include "tremo/control/proc.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
 int16_t interp_gatesize(int16_t cdp, int16_t n, const int16_t* cdps, const int16_t* sizes) {
@@ -24,16 +24,16 @@ int16_t interp_gatesize(int16_t cdp, int16_t n, const int16_t* cdps, const int16
 
 // ---------------------------------------------------------------- card
 
-Rese::Rese() : AutsRese(RESE), edit(cur_defcard == EDWA) {
+Rese::Rese(RunContext& ctx) : AutsRese(RESE, ctx), edit(cur_defcard() == EDWA) {
     print(DEBUG, edit ? "Edwa " : "Rese ");
     assign_rese_parameter();
-    read_gate_cards();
+    read_gate_cards(ctx);
     rese_info();
-    limit = seis::trunc16(static_cast<float>(limit) * spms);
+    limit = seis::trunc16(static_cast<float>(limit) * ctx.spms);
     for (auto& row : gatetime)
-        for (auto& t : row) t = seis::trunc16(static_cast<float>(t) * spms);
+        for (auto& t : row) t = seis::trunc16(static_cast<float>(t) * ctx.spms);
     for (auto& row : gatesize)
-        for (auto& s : row) s = seis::trunc16(static_cast<float>(s) * spms);
+        for (auto& s : row) s = seis::trunc16(static_cast<float>(s) * ctx.spms);
     read_next_defcard();
 }
 
@@ -42,28 +42,28 @@ Rese::~Rese() {
 }
 
 void Rese::assign_rese_parameter() {
-    if (num_cardword > 7) fatal(CARD_ERROR, "*%s: Too many parameter", name());
-    if (num_cardword < 2) fatal(CARD_ERROR, "*%s: Need more parameters", name());
+    if (num_cardword() > 7) fatal(CARD_ERROR, "*%s: Too many parameter", name());
+    if (num_cardword() < 2) fatal(CARD_ERROR, "*%s: Need more parameters", name());
     limit = int_cardword(1);
     // Values that cannot be used are refused here rather than met as empty
     // searches or empty pilots later.
     if (limit < 0) fatal(CARD_ERROR, "Field# 1: Static limit must not be negative");
-    if (num_cardword > 2) assign_cdppilot(2);
+    if (num_cardword() > 2) assign_cdppilot(2);
     // Without field 3 the first GATE card gives the number of gates.
-    if (num_cardword > 3) {
+    if (num_cardword() > 3) {
         numgate = int_cardword(3);
         if (numgate < 1) fatal(CARD_ERROR, "Field# 3: #gates must be at least 1");
     }
-    if (num_cardword > 4) assign_threshold(4);
-    if (num_cardword > 5) minoffset = float_cardword(5);
-    if (num_cardword > 6) maxoffset = float_cardword(6);
-    if (num_cardword > 5 && !(minoffset < maxoffset))
+    if (num_cardword() > 4) assign_threshold(4);
+    if (num_cardword() > 5) minoffset = float_cardword(5);
+    if (num_cardword() > 6) maxoffset = float_cardword(6);
+    if (num_cardword() > 5 && !(minoffset < maxoffset))
         fatal(CARD_ERROR, "Minimum offset >= Maximum offset");
 }
 
 // The optional PERC card, then the GATE cards: checked and counted in the
 // silent pass; the listed pass stores each GATE card's CDP and gates.
-void Rese::read_gate_cards() {
+void Rese::read_gate_cards(RunContext& ctx) {
     bool first_data = true;
     bool gate_seen = false;
     int previous = MIN_INT;
@@ -103,9 +103,9 @@ void Rese::read_gate_cards() {
             const int half = card.int_word(2 * k + 3) / 2;
             if (centre - half < limit)
                 fatal(CARD_ERROR, "GATE: GateCenter - HalfGateSize - StaticLimit < 0");
-            if (centre + half + limit > proc_recordlength)
+            if (centre + half + limit > ctx.proc_recordlength)
                 fatal(CARD_ERROR, "GATE: GateCenter + HalfGateSize + StaticLimit > %d ms",
-                      proc_recordlength);
+                      ctx.proc_recordlength);
         }
         ++numgatefn;
         return true;
@@ -166,7 +166,7 @@ int16_t Rese::interp_gatesize(int16_t cdp, const std::vector<int16_t>& sizes) co
 
 // ---------------------------------------------------------------- processing
 
-bool Rese::rese_get_pilot() {
+bool Rese::rese_get_pilot(RunContext& ctx) {
     for (;;) {
         if (!input_pilot_trace) return false;
         if (!pilot || !pilot->gettrace(*pilottrace)) {
@@ -174,7 +174,7 @@ bool Rese::rese_get_pilot() {
             input_pilot_trace = false;
             return false;
         }
-        pilotcdp = pilottrace->header[static_cast<size_t>(record_index)];
+        pilotcdp = pilottrace->header[static_cast<size_t>(ctx.record_index)];
         if (!first_pilot_trace) start_listing_line();
         bool usable = false;
         for (size_t k = 0; k < cur_gatesize.size(); ++k) {
@@ -184,25 +184,25 @@ bool Rese::rese_get_pilot() {
             nstart[k] = interp_gatetime(pilotcdp, numgatefn, gatecdp.data(), gatetime[k].data(),
                                         cur_gatesize[k]);
             p_autocor[k] =
-                pilot_autocor(nstart[k], cur_gatesize[k], pilottrace->data.get(), proc_samp);
+                pilot_autocor(nstart[k], cur_gatesize[k], pilottrace->data.get(), ctx.proc_samp);
             if (p_autocor[k] != 0.0f) usable = true;
         }
         if (usable) return true;
     }
 }
 
-void Rese::preproc() {
+void Rese::preproc(RunContext& ctx) {
     print(ALL, edit ? "\n*Edwa " : "\n*Rese ");
-    pilot = std::make_unique<PilotFile>(cdppilot, minoffset, maxoffset, perc_flag, perc.get());
+    pilot = std::make_unique<PilotFile>(ctx, cdppilot, minoffset, maxoffset, perc_flag, perc.get());
     numbad_xcor = 0;
     first_pilot_trace = true;
     input_pilot_trace = true;
     cross_correlated = false;
-    reset_last_outf();
-    if (!rese_get_pilot()) fatal(ERROR, "Pilot-trace exhausted");
+    reset_last_outf(ctx);
+    if (!rese_get_pilot(ctx)) fatal(ERROR, "Pilot-trace exhausted");
 }
 
-void Rese::proc() {
+Next Rese::proc(RunContext& ctx) {
     if (first_pilot_trace) {
         print(OUTLIST, edit ? "\nRecord# : Wavelet Edit (X - Editted Out)"
                             : "\nRecord# : Residual Static Corrections (in samples)");
@@ -210,18 +210,18 @@ void Rese::proc() {
         first_pilot_trace = false;
     }
     int16_t shift = 0;
-    const int16_t record = trace->header[static_cast<size_t>(record_index)];
+    const int16_t record = ctx.trace->header[static_cast<size_t>(ctx.record_index)];
     // Once the pilots are used up, pilotcdp may still name a CDP whose pilot
     // was skipped for want of a gate: its traces are not measured.
     if (input_pilot_trace && record == pilotcdp &&
-        trace->word(seis::kTraceId) == seis::kLiveTrace) {
+        ctx.trace->word(seis::kTraceId) == seis::kLiveTrace) {
         int sum = 0;
         int count = 0;
         for (size_t k = 0; k < cur_gatesize.size(); ++k) {
             if (cur_gatesize[k] <= 0 || p_autocor[k] == 0.0f) continue;
             bool fail = false;
-            const int16_t s = cross_correlate(nstart[k], cur_gatesize[k], p_autocor[k],
-                                              pilottrace->data.get(), trace->data.get(), fail);
+            const int16_t s = cross_correlate(ctx, nstart[k], cur_gatesize[k], p_autocor[k],
+                                              pilottrace->data.get(), ctx.trace->data.get(), fail);
             cross_correlated = true;
             if (fail) continue;
             sum += s;
@@ -239,23 +239,24 @@ void Rese::proc() {
             ++numbad_xcor;
             if (edit) {
                 both("  X");
-                trace->word(seis::kTraceId) = seis::kDeadTrace;
+                ctx.trace->word(seis::kTraceId) = seis::kDeadTrace;
             } else {
                 both("  F");
             }
         }
     }
     if (!edit) {
-        trace->word(seis::kAppliedStatic) = shift;
-        if (shift != 0) trace->trace_shift(shift);
+        ctx.trace->word(seis::kAppliedStatic) = shift;
+        if (shift != 0) ctx.trace->trace_shift(shift, ctx.proc_samp);
     }
-    if (trace->word(seis::kEndOfRecord) == 1 && record >= pilotcdp) rese_get_pilot();
+    if (ctx.trace->word(seis::kEndOfRecord) == 1 && record >= pilotcdp) rese_get_pilot(ctx);
+    return Next::kGoOn;
 }
 
-void Rese::postproc() {
+void Rese::postproc(RunContext& ctx) {
     print(DEBUG, edit ? "\n*Edwa " : "\n*Rese ");
     pilot.reset();
-    set_last_outf();
+    set_last_outf(ctx);
     if (cross_correlated) {
         if (edit)
             print(ALL, "\nNumber of editted-out traces for EDWA-operation = %d\n", numbad_xcor);

@@ -20,18 +20,18 @@ class Rese : public AutsRese {
     // Kinds of the data cards (END_RESE: an operation card or the end of the deck).
     enum resecardtype { PERC = 0, GATE = 1, END_RESE = 2 };
 
-    Rese();
+    explicit Rese(RunContext& ctx);
     ~Rese() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void assign_rese_parameter();
-    void read_gate_cards();
+    void read_gate_cards(RunContext& ctx);
     void rese_info() const;
     int16_t interp_gatesize(int16_t cdp, const std::vector<int16_t>& sizes) const;
-    bool rese_get_pilot();
+    bool rese_get_pilot(RunContext& ctx);
     const char* name() const { return edit ? "EDWA" : "RESE"; }
 
     std::vector<int16_t> gatecdp;

@@ -11,7 +11,7 @@
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
 #include "tremo/control/results.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 #include "tremo/data/tremofile.h"
 
@@ -163,9 +163,9 @@ AutsRead read_auts_file(const std::string& path, AutsTable& table,
 
 // ---------------------------------------------------------------- StatProc
 
-StatProc::StatProc() : Process(STAT, false) {
+StatProc::StatProc(RunContext&) : Process(STAT, false) {
     print(DEBUG, "Stat ");
-    const int n = num_cardword;
+    const int n = num_cardword();
     if (n > 4) fatal(CARD_ERROR, "*STAT: Too many parameters");
     if (n < 2) fatal(CARD_ERROR, "*STAT: Need more parameters");
     stat_type = int_cardword(1);
@@ -360,23 +360,24 @@ void StatProc::read_auts_table() {
               auts_table_file.c_str());
 }
 
-void StatProc::preproc() {
+void StatProc::preproc(RunContext& ctx) {
     print(ALL, "\n*Stat ");
     if (stat_type == 2) {
         read_auts_table();
         outside_table = 0;
     }
-    if (stat_type == 3 && cur_repeatshot == 0) nbulk = seis::low16(stat_to_samples(nbulk, spms));
+    if (stat_type == 3 && ctx.cur_repeatshot == 0)
+        nbulk = seis::low16(stat_to_samples(nbulk, ctx.spms));
 }
 
-void StatProc::proc() {
-    ProcTrace& tr = *trace;
-    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return;
+Next StatProc::proc(RunContext& ctx) {
+    ProcTrace& tr = *ctx.trace;
+    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
     int c = 0;
     switch (stat_type) {
         case 1:
             c = elevation_static(tr.word(seis::kSourceDatumStatic),
-                                 tr.word(seis::kReceiverDatumStatic), spms);
+                                 tr.word(seis::kReceiverDatumStatic), ctx.spms);
             break;
         case 2:
             if (!table.covers(tr.word(seis::kSourceSequence), tr.word(seis::kReceiverStation)))
@@ -396,23 +397,25 @@ void StatProc::proc() {
             if (num_shot > 0)
                 c += user_static(shot_station, shot_static,
                                  tr.word(use_sseq ? seis::kSourceSequence : seis::kShotStation), ms,
-                                 spms);
-            c += user_static(rece_station, rece_static, tr.word(seis::kReceiverStation), ms, spms);
-            c += user_static(cdp_number, cdp_static, tr.word(seis::kCdp), ms, spms);
+                                 ctx.spms);
+            c += user_static(rece_station, rece_static, tr.word(seis::kReceiverStation), ms,
+                             ctx.spms);
+            c += user_static(cdp_number, cdp_static, tr.word(seis::kCdp), ms, ctx.spms);
             break;
         }
         case 5:
-            c = stat_to_samples(tr.word(seis::kDelay), spms);
+            c = stat_to_samples(tr.word(seis::kDelay), ctx.spms);
             tr.word(seis::kDelay) = 0;
             break;
         default:
             break;
     }
     tr.word(seis::kAppliedStatic) = seis::clamp16(c);
-    if (c != 0) tr.trace_shift(c);
+    if (c != 0) tr.trace_shift(c, ctx.proc_samp);
+    return Next::kGoOn;
 }
 
-void StatProc::postproc() {
+void StatProc::postproc(RunContext&) {
     print(DEBUG, "\n*Stat ");
     if (stat_type == 2) {
         if (outside_table > 0)

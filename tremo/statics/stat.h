@@ -50,11 +50,11 @@ enum user_defined_type { SHOT_LINE = 0, SSEQ_LINE = 1, RECE_LINE = 2, CDP_LINE =
 
 class StatProc : public Process {
   public:
-    StatProc();
+    explicit StatProc(RunContext& ctx);
     ~StatProc() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     DataCardCount option4_findsize();

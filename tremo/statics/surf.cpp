@@ -5,14 +5,14 @@
 #include "common/convert.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
-#include "tremo/data/params.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
 // ---------------------------------------------------------------- Alvf
 
 Alvf::Alvf() : Process(SURF, false) {
     print(DEBUG, "Alvf ");
-    const int n = num_cardword;
+    const int n = num_cardword();
     if (n < 2) fatal(CARD_ERROR, "*SURF: Need more parameters !\n");
     if (n == 2) {
         datum = float_cardword(1);
@@ -210,7 +210,7 @@ void Se::assign_elevation(const DataCardCount& counted) {
 
 // ---------------------------------------------------------------- Surf
 
-Surf::Surf() {
+Surf::Surf(RunContext&) {
     print(DEBUG, "Surf ");
     surf_info();
     read_next_defcard();
@@ -263,17 +263,17 @@ void Surf::surf_info() const {
     }
 }
 
-void Surf::preproc() {
+void Surf::preproc(RunContext&) {
     print(ALL, "\n*Surf ");
 }
 
-void Surf::postproc() {
+void Surf::postproc(RunContext&) {
     print(DEBUG, "\n*Surf ");
 }
 
-void Surf::proc() {
-    ProcTrace& tr = *trace;
-    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return;
+Next Surf::proc(RunContext& ctx) {
+    ProcTrace& tr = *ctx.trace;
+    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
     const int last = nsta - 1;
     const int r = std::min(tr.word(seis::kReceiverStation) - firststa, last);
     const int c = std::min(tr.word(seis::kShotStation) - firststa, last);
@@ -293,4 +293,5 @@ void Surf::proc() {
         const float dc = sta_datum[static_cast<size_t>(std::max(c, 0))];
         tr.word(seis::kDatumElevation) = seis::trunc16((dr + dc) / 2.0);
     }
+    return Next::kGoOn;
 }

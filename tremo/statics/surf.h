@@ -58,11 +58,11 @@ class Se : public Alvf {
 
 class Surf : public Se {
   public:
-    Surf();
+    explicit Surf(RunContext& ctx);
     ~Surf() override;
-    void preproc() override;
-    void proc() override;
-    void postproc() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
   private:
     void surf_info() const;

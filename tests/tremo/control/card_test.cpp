@@ -17,12 +17,12 @@ void use_deck(const std::string& text) {
     std::rewind(f);
     close_deck();
     open_deck(f, "test.dck");
-    suppress_warning_flag = false;
+    set_suppress_warning(false);
 }
 
 std::vector<std::string> words() {
     std::vector<std::string> w;
-    for (int i = 0; i < num_cardword; ++i) w.emplace_back(cword[i]);
+    for (int i = 0; i < num_cardword(); ++i) w.emplace_back(cword(i));
     return w;
 }
 
@@ -36,12 +36,12 @@ TEST(DeckReader, ClassifiesLines) {
     EXPECT_EQ(read_card(false).kind, SKIP_CARD);
     EXPECT_EQ(read_card(false).kind, SKIP_CARD);
     EXPECT_EQ(read_card(false).kind, DEF_CARD);
-    EXPECT_EQ(cur_defcard, INPF);
+    EXPECT_EQ(cur_defcard(), INPF);
     EXPECT_EQ(read_card(false).kind, DATA_CARD);
     EXPECT_TRUE(firstword("velf"));
     EXPECT_EQ(read_card(false).kind, END_OF_DECK);
-    EXPECT_EQ(cur_defcard, END);
-    EXPECT_EQ(cardline_number, 7);
+    EXPECT_EQ(cur_defcard(), END);
+    EXPECT_EQ(cardline_number(), 7);
 }
 
 TEST(DeckReader, CardWordsIgnoreCase) {
@@ -50,7 +50,7 @@ TEST(DeckReader, CardWordsIgnoreCase) {
     for (const auto& c : cases) {
         use_deck(std::string(c[0]) + "\n");
         ASSERT_EQ(read_card(false).kind, DEF_CARD) << c[0];
-        EXPECT_EQ(static_cast<int>(cur_defcard), std::stoi(c[1])) << c[0];
+        EXPECT_EQ(static_cast<int>(cur_defcard()), std::stoi(c[1])) << c[0];
     }
 }
 
@@ -74,7 +74,7 @@ TEST(DeckReader, DosLineEndsBelongToTheLineEnd) {
     EXPECT_EQ(int_cardword(1), 1);
     read_card(false);
     EXPECT_EQ(words(), (Words{"*OUTF", "out.dat"}));
-    EXPECT_EQ(std::string(charbuffer), "*OUTF out.dat\n");
+    EXPECT_EQ(std::string(charbuffer()), "*OUTF out.dat\n");
     read_card(false);
     EXPECT_EQ(words(), (Words{"LAST"}));
 }
@@ -87,11 +87,11 @@ TEST(DeckReader, ALineOf254CharactersIsOneCard) {
     ASSERT_EQ(line.size(), 254u);
     use_deck(line + "\nEND\n");
     EXPECT_EQ(read_card(false).kind, DATA_CARD);
-    EXPECT_EQ(std::string(charbuffer), line + "\n");
-    EXPECT_EQ(num_cardword, 24);
+    EXPECT_EQ(std::string(charbuffer()), line + "\n");
+    EXPECT_EQ(num_cardword(), 24);
     read_card(false);
     EXPECT_EQ(words(), (Words{"END"}));
-    EXPECT_EQ(cardline_number, 2);
+    EXPECT_EQ(cardline_number(), 2);
 }
 
 TEST(DeckReader, FortyCharacterWordIsAccepted) {
@@ -105,7 +105,7 @@ TEST(DeckReader, SixtyWordsAreAccepted) {
     for (int i = 1; i < 60; ++i) line += " " + std::to_string(i);
     use_deck(line + "\n");
     read_card(false);
-    EXPECT_EQ(num_cardword, 60);
+    EXPECT_EQ(num_cardword(), 60);
 }
 
 TEST(TypedFields, IntegerConversion) {
@@ -144,8 +144,8 @@ TEST(StartCard, FieldsKeepTemporariesAndSuppressWarnings) {
     for (const auto& c : cases) {
         use_deck(std::string("VELF 1\n*INPF x\n!c\n") + c.card + "\n*INPF a\n");
         EXPECT_EQ(read_startcard(), c.delete_temporaries) << c.card;
-        EXPECT_EQ(suppress_warning_flag, c.suppress) << c.card;
-        EXPECT_EQ(cardline_number, 4) << c.card;
+        EXPECT_EQ(suppress_warning(), c.suppress) << c.card;
+        EXPECT_EQ(cardline_number(), 4) << c.card;
     }
 }
 
@@ -153,18 +153,18 @@ TEST(LookAhead, SetReturnsToTheOperationCard) {
     use_deck(">>START\n*NMOT 1 2\nVELF 100 1500\n! note\nVELF 200 1800\n*STAK\n");
     read_card(false);
     read_card(false);
-    ASSERT_EQ(cur_defcard, NMOT);
+    ASSERT_EQ(cur_defcard(), NMOT);
     set_cardfile_position(GET);
     while (read_card(false).kind != DEF_CARD) {
     }
-    EXPECT_EQ(cur_defcard, STAK);
+    EXPECT_EQ(cur_defcard(), STAK);
     set_cardfile_position(SET);
-    EXPECT_EQ(cur_defcard, NMOT);
+    EXPECT_EQ(cur_defcard(), NMOT);
     EXPECT_EQ(words(), (Words{"*NMOT", "1", "2"}));
-    EXPECT_EQ(cardline_number, 2);
+    EXPECT_EQ(cardline_number(), 2);
     EXPECT_EQ(read_card(false).kind, DATA_CARD);
     EXPECT_EQ(words(), (Words{"VELF", "100", "1500"}));
-    EXPECT_EQ(cardline_number, 3);
+    EXPECT_EQ(cardline_number(), 3);
 }
 
 TEST(CardValue, HoldsWordsLineAndPlace) {
@@ -198,7 +198,7 @@ struct Passes {
 
 Passes run_passes(const std::string& deck, bool through_comments) {
     use_deck(deck);
-    while (read_card(false).kind != DEF_CARD || cur_defcard != NMOT) {
+    while (read_card(false).kind != DEF_CARD || cur_defcard() != NMOT) {
     }
     std::FILE* list = std::tmpfile();
     set_list_stream(list);
@@ -209,7 +209,7 @@ Passes run_passes(const std::string& deck, bool through_comments) {
             return c.is("VELF");
         },
         [&](const Card& c) { p.stored.push_back(c.words[1]); },
-        [&](int) { p.end_line = cardline_number; }, through_comments);
+        [&](int) { p.end_line = cardline_number(); }, through_comments);
     set_list_stream(nullptr);
     p.after = read_card(false);
     std::rewind(list);
@@ -265,8 +265,8 @@ TEST(LookAhead, FindsTheNextOperationOfAKindAndComesBack) {
     } cases[] = {{SORT, SORT}, {STAK, STAK}, {RESE, END}};
     for (const auto& c : cases) {
         EXPECT_EQ(find_defcard([&](def_cardtype k) { return k == c.stop || k == END; }), c.found);
-        EXPECT_EQ(cur_defcard, OUTFCARD);
-        EXPECT_EQ(cardline_number, 2);
+        EXPECT_EQ(cur_defcard(), OUTFCARD);
+        EXPECT_EQ(cardline_number(), 2);
     }
 }
 

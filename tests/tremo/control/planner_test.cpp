@@ -22,7 +22,7 @@ class Dummy : public Process {
     explicit Dummy(def_cardtype card) : Process(card, false) { read_next_defcard(); }
 };
 
-Process* dummy_factory(def_cardtype card) {
+Process* dummy_factory(def_cardtype card, RunContext&) {
     return new Dummy(card);
 }
 
@@ -34,11 +34,9 @@ class Planner : public ::testing::Test {
         testsupport::write_traces(
             "in.dat",
             testsupport::raw_records({1, 2}, 3, 8, 2000, [](int, int, int) { return 1; }));
-        set_operation_factory(dummy_factory);
     }
     void TearDown() override {
-        tremo_delete();
-        set_operation_factory(nullptr);
+        tremo_delete(ctx_);
         std::filesystem::current_path(old_);
     }
 
@@ -51,14 +49,15 @@ class Planner : public ::testing::Test {
         std::fputs(deck.c_str(), f);
         std::rewind(f);
         open_deck(f, "plan.dck");
-        init_process();
-        tremo_init();
-        tremo_check();
+        init_process(ctx_);
+        ctx_.factory = dummy_factory;
+        tremo_init(ctx_);
+        tremo_check(ctx_);
         std::vector<std::vector<def_cardtype>> phases;
-        for (int i = 0; i < total_phases(); ++i) {
+        for (int i = 0; i < total_phases(ctx_); ++i) {
             std::vector<def_cardtype> ops;
-            for (int k = phase_at(i).start_index; k < phase_at(i).end_index; ++k)
-                ops.push_back(process_at(k)->card());
+            for (int k = phase_at(ctx_, i).start_index; k < phase_at(ctx_, i).end_index; ++k)
+                ops.push_back(process_at(ctx_, k)->card());
             phases.push_back(ops);
         }
         return phases;
@@ -66,6 +65,7 @@ class Planner : public ::testing::Test {
 
     testsupport::TempDir dir_;
     std::filesystem::path old_;
+    RunContext ctx_;
 };
 
 using Phases = std::vector<std::vector<def_cardtype>>;
@@ -126,7 +126,7 @@ TEST_F(Planner, TemporaryNamesFollowTheInputName) {
     EXPECT_TRUE(testsupport::file_exists("o.H00"));
     // The run's end removes the temporaries; the history name reserved for
     // o.dat is given back too, as planning alone wrote no output.
-    tremo_delete();
+    tremo_delete(ctx_);
     EXPECT_FALSE(testsupport::file_exists("in.T00"));
     EXPECT_FALSE(testsupport::file_exists("in.T01"));
     EXPECT_FALSE(testsupport::file_exists("o.H00"));

@@ -5,8 +5,6 @@
 
 #include <vector>
 
-#include "tremo/data/params.h"
-
 namespace {
 
 std::vector<int16_t> values(const ProcTrace& t, int n) {
@@ -20,7 +18,7 @@ void fill(ProcTrace& t, const std::vector<int16_t>& v) {
 using V = std::vector<int16_t>;
 
 TEST(TraceShift, MovesSamplesAndZeroFills) {
-    proc_samp = 5;
+    const int16_t proc_samp = 5;
     ProcTrace t(5);
     struct Case {
         int n;
@@ -29,47 +27,47 @@ TEST(TraceShift, MovesSamplesAndZeroFills) {
                  {5, {0, 0, 0, 0, 0}}, {-9, {0, 0, 0, 0, 0}}, {1, {0, 1, 2, 3, 4}}};
     for (const auto& c : cases) {
         fill(t, {1, 2, 3, 4, 5});
-        t.trace_shift(c.n);
+        t.trace_shift(c.n, proc_samp);
         EXPECT_EQ(values(t, 5), c.expected) << c.n;
     }
 }
 
 TEST(TraceShift, OnlyTheProcessedSamples) {
-    proc_samp = 3;
+    const int16_t proc_samp = 3;
     ProcTrace t(5);
     fill(t, {1, 2, 3, 4, 5});
-    t.trace_shift(1);
+    t.trace_shift(1, proc_samp);
     EXPECT_EQ(values(t, 5), (V{0, 1, 2, 4, 5}));
 }
 
 TEST(SurgicalMute, TaperOnBothSides) {
-    proc_samp = 10;
+    const int16_t proc_samp = 10;
     ProcTrace t(10);
     fill(t, V(10, 90));
-    t.surgical_mute(4, 6, 3);
+    t.surgical_mute(4, 6, 3, proc_samp);
     EXPECT_EQ(values(t, 10), (V{90, 90, 60, 30, 0, 0, 30, 60, 90, 90}));
 
     fill(t, V(10, 90));
-    t.surgical_mute(0, 2, 0);
+    t.surgical_mute(0, 2, 0, proc_samp);
     EXPECT_EQ(values(t, 10), (V{0, 0, 90, 90, 90, 90, 90, 90, 90, 90}));
 
     fill(t, V(10, -90));  // taper truncates toward zero
-    t.surgical_mute(8, 10, 4);
+    t.surgical_mute(8, 10, 4, proc_samp);
     EXPECT_EQ(values(t, 10), (V{-90, -90, -90, -90, -90, -67, -45, -22, 0, 0}));
 }
 
 TEST(Stack, PeakOf5000AndFold) {
-    proc_samp = 3;
+    const int16_t proc_samp = 3;
     for (int16_t option : {1, 2}) {
         ProcTrace t(3);
-        t.allocate_trace_sum(option);
+        t.allocate_trace_sum(option, proc_samp);
         const V samples[] = {{100, -50, 25}, {7, 7, 7}, {100, -50, 25}, {100, -50, 25}};
         const int16_t ids[] = {1, 2, 1, 1};
         for (int k = 0; k < 4; ++k) {
             fill(t, samples[k]);
             t.word(seis::kTraceId) = ids[k];
             t.word(seis::kEndOfRecord) = k == 3 ? 1 : 0;
-            EXPECT_EQ(t.trace_sum(), k == 3);
+            EXPECT_EQ(t.trace_sum(proc_samp), k == 3);
         }
         // sums 300, -150, 75 over three live traces: scaled so that 300 becomes 5000
         EXPECT_EQ(values(t, 3), (V{5000, -2500, 1250})) << option;
@@ -82,13 +80,13 @@ TEST(Stack, PeakOf5000AndFold) {
 }
 
 TEST(Stack, NoLiveTraceGivesADeadTrace) {
-    proc_samp = 4;
+    const int16_t proc_samp = 4;
     ProcTrace t(4);
-    t.allocate_trace_sum(1);
+    t.allocate_trace_sum(1, proc_samp);
     fill(t, {5, 5, 5, 5});
     t.word(seis::kTraceId) = seis::kDeadTrace;
     t.word(seis::kEndOfRecord) = 1;
-    EXPECT_TRUE(t.trace_sum());
+    EXPECT_TRUE(t.trace_sum(proc_samp));
     EXPECT_EQ(values(t, 4), (V{0, 0, 0, 0}));
     EXPECT_EQ(t.word(seis::kFold), 0);
     EXPECT_EQ(t.word(seis::kTraceId), seis::kDeadTrace);

@@ -7,6 +7,7 @@
 namespace {
 
 TEST(Multiplier, SmallestMultiplierOfOneField) {
+    FieldMultiplier f;
     struct Case {
         const char* text;
         int expected;
@@ -14,29 +15,31 @@ TEST(Multiplier, SmallestMultiplierOfOneField) {
                  {"0.05", 20}, {"0.7", 10}, {"-0.25", 4}, {"82.5", 2}, {"4000.5", 2}, {"0.125", 8},
                  {"1.00", 2}};
     for (const auto& c : cases) {
-        init_multiplier();
-        EXPECT_EQ(multiplier(c.text), c.expected) << c.text;
+        f.init_multiplier();
+        EXPECT_EQ(f.multiplier(c.text), c.expected) << c.text;
     }
 }
 
 TEST(Multiplier, CommonMultipleOfAllFields) {
-    init_multiplier();
-    EXPECT_EQ(multiplier("12.5"), 2);
-    EXPECT_EQ(multiplier("0.25"), 4);   // lcm(4, 2)
-    EXPECT_EQ(multiplier("0.2"), 20);   // lcm(5, 4)
-    EXPECT_EQ(multiplier("7"), 20);     // whole numbers change nothing
-    EXPECT_EQ(multiplier("0.05"), 20);  // already a divisor
+    FieldMultiplier f;
+    f.init_multiplier();
+    EXPECT_EQ(f.multiplier("12.5"), 2);
+    EXPECT_EQ(f.multiplier("0.25"), 4);   // lcm(4, 2)
+    EXPECT_EQ(f.multiplier("0.2"), 20);   // lcm(5, 4)
+    EXPECT_EQ(f.multiplier("7"), 20);     // whole numbers change nothing
+    EXPECT_EQ(f.multiplier("0.05"), 20);  // already a divisor
 }
 
 TEST(Multiplier, CachedValuesReturnTheCommonMultiplier) {
-    init_multiplier();
-    EXPECT_EQ(multiplier("0.5"), 2);
-    EXPECT_EQ(multiplier("0.25"), 4);
+    FieldMultiplier f;
+    f.init_multiplier();
+    EXPECT_EQ(f.multiplier("0.5"), 2);
+    EXPECT_EQ(f.multiplier("0.25"), 4);
     // 0.50 would need 2 again; a value among the three cached ones is not
     // looked at, the common multiplier comes back.
-    EXPECT_EQ(multiplier("0.50"), 4);
-    init_multiplier();
-    EXPECT_EQ(multiplier("0.50"), 2);
+    EXPECT_EQ(f.multiplier("0.50"), 4);
+    f.init_multiplier();
+    EXPECT_EQ(f.multiplier("0.50"), 2);
 }
 
 TEST(Multiplier, SupportingSteps) {

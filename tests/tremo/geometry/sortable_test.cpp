@@ -10,8 +10,8 @@
 
 #include "tests/support/run.h"
 #include "tests/support/traces.h"
+#include "tremo/control/run_context.h"
 #include "tremo/data/inpf.h"
-#include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 #include "tremo/geometry/tracesort.h"
 
@@ -195,19 +195,16 @@ class TraceSortWalk : public ::testing::Test {
             return static_cast<int16_t>(r * 10 + i);
         });
         testsupport::write_traces(dir.file("in.dat"), in);
-        samp = 4;
-        trace = new ProcTrace(4);
+        ctx.samp = 4;
+        ctx.trace = &current;
         file = std::make_unique<InputFile>(dir.file("in.dat"));
         file->openfile();
-        cur_inputfile = file.get();
-    }
-    void TearDown() override {
-        cur_inputfile = nullptr;
-        file.reset();
-        delete trace;
-        trace = nullptr;
+        ctx.cur_inputfile = file.get();
     }
     testsupport::TempDir dir;
+    RunContext ctx;
+    ProcTrace current{4};
+    ProcTrace* trace = &current;
     std::unique_ptr<InputFile> file;
 };
 
@@ -217,12 +214,12 @@ TEST_F(TraceSortWalk, ReadsInTableOrderAndStampsTheSortWords) {
     t.primary_sort(3, 0, 1);
     t.primary_sort(7, 1, 0);
     t.primary_sort(3, 2, 3);
-    TraceSort ts(&t, 11, 18, -1);
+    TraceSort ts(ctx, &t, 11, 18, -1);
     std::vector<int> ssn, w14, w88;
-    while (file->gettrace()) {
+    while (file->gettrace(*trace)) {
         ssn.push_back(trace->word(92));
         EXPECT_EQ(trace->data[1], trace->word(92) * 10 + 1);
-        ts.trace_sorting();
+        ts.trace_sorting(ctx);
         EXPECT_EQ(trace->word(1), 1);
         EXPECT_EQ(trace->word(3), 12);
         EXPECT_EQ(trace->word(4), 19);
@@ -237,24 +234,24 @@ TEST_F(TraceSortWalk, ReadsInTableOrderAndStampsTheSortWords) {
 
 TEST_F(TraceSortWalk, EmptyTableReadsNothing) {
     SortTable t(1);
-    TraceSort ts(&t, 85, -1, 1);
-    EXPECT_FALSE(file->gettrace());
+    TraceSort ts(ctx, &t, 85, -1, 1);
+    EXPECT_FALSE(file->gettrace(*trace));
 }
 
 TEST_F(TraceSortWalk, StackDataKeepsItsCode) {
     SortTable t(1);
     t.primary_sort(1, 1, 2);
     trace->word(1) = 2;
-    TraceSort cdp(&t, 11, -1, 1);
-    ASSERT_TRUE(file->gettrace());
+    TraceSort cdp(ctx, &t, 11, -1, 1);
+    ASSERT_TRUE(file->gettrace(*trace));
     trace->word(1) = 2;
-    cdp.trace_sorting();
+    cdp.trace_sorting(ctx);
     EXPECT_EQ(trace->word(1), 2);
-    EXPECT_FALSE(file->gettrace());  // after the last trace the input is at its end
+    EXPECT_FALSE(file->gettrace(*trace));  // after the last trace the input is at its end
     trace->word(1) = 2;
-    TraceSort other(&t, 85, -1, 1);  // any other record word: sorted data
-    ASSERT_TRUE(file->gettrace());
-    other.trace_sorting();
+    TraceSort other(ctx, &t, 85, -1, 1);  // any other record word: sorted data
+    ASSERT_TRUE(file->gettrace(*trace));
+    other.trace_sorting(ctx);
     EXPECT_EQ(trace->word(1), 3);
     EXPECT_EQ(trace->word(3), 86);
 }

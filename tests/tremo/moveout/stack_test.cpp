@@ -4,7 +4,6 @@
 
 #include <vector>
 
-#include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
 namespace {
@@ -12,14 +11,14 @@ namespace {
 using V = std::vector<int16_t>;
 
 V stack_of(int16_t option, const std::vector<V>& traces) {
-    proc_samp = 2;
+    const int16_t proc_samp = 2;
     ProcTrace t(2);
-    t.allocate_trace_sum(option);
+    t.allocate_trace_sum(option, proc_samp);
     for (size_t k = 0; k < traces.size(); ++k) {
         t.word(seis::kTraceId) = seis::kLiveTrace;
         t.word(seis::kEndOfRecord) = k + 1 == traces.size() ? 1 : 0;
         for (size_t i = 0; i < 2; ++i) t.data[i] = traces[k][i];
-        EXPECT_EQ(t.trace_sum(), k + 1 == traces.size());
+        EXPECT_EQ(t.trace_sum(proc_samp), k + 1 == traces.size());
     }
     EXPECT_EQ(t.word(seis::kFold), static_cast<int16_t>(traces.size()));
     return V(t.data.get(), t.data.get() + 2);

@@ -14,9 +14,9 @@
 
 #include "common/trace_format.h"
 #include "tests/support/traces.h"
+#include "tremo/control/run_context.h"
 #include "tremo/control/tempname.h"
 #include "tremo/data/inpf.h"
-#include "tremo/data/params.h"
 #include "tremo/data/trace.h"
 
 namespace {
@@ -76,18 +76,17 @@ protected:
         testsupport::write_traces("in.dat", traces);
         create_namelists(true);
         input = std::make_unique<InputFile>("in.dat");
-        samp = proc_samp = kSamples;
-        spms = 0.5f;
+        adopt_input_file(ctx, *input);
+        ctx.samp = ctx.proc_samp = kSamples;
+        ctx.spms = 0.5f;
         current = std::make_unique<ProcTrace>(kSamples);
-        trace = current.get();
+        ctx.trace = current.get();
         input->openfile();
-        cur_inputfile = input.get();
+        ctx.cur_inputfile = input.get();
     }
     void TearDown() override {
         pilot.reset();
         input.reset();
-        cur_inputfile = nullptr;
-        trace = nullptr;
         current.reset();
         delete_namelists();
         fs::current_path(old);
@@ -119,13 +118,14 @@ protected:
     }
 
     fs::path dir, old;
+    RunContext ctx;
     std::unique_ptr<InputFile> input;
     std::unique_ptr<ProcTrace> current;
     std::unique_ptr<PilotFile> pilot;
 };
 
 TEST_F(PilotFileTest, ThreeCdpPilotsWithoutWeights) {
-    pilot = std::make_unique<PilotFile>(3, 0.0f, 32767.0f, false, nullptr);
+    pilot = std::make_unique<PilotFile>(ctx, 3, 0.0f, 32767.0f, false, nullptr);
     const auto got = pilots();
     ASSERT_EQ(got.size(), 5u);
     for (int b = kFirstCdp; b <= kLastCdp; ++b) {
@@ -138,7 +138,7 @@ TEST_F(PilotFileTest, ThreeCdpPilotsWithoutWeights) {
 
 TEST_F(PilotFileTest, OffsetLimitsAreInclusive) {
     // Offsets 300 and 500 enter, 100 does not.
-    pilot = std::make_unique<PilotFile>(1, 300.0f, 500.0f, false, nullptr);
+    pilot = std::make_unique<PilotFile>(ctx, 1, 300.0f, 500.0f, false, nullptr);
     const auto got = pilots();
     ASSERT_EQ(got.size(), 5u);
     for (int b = kFirstCdp; b <= kLastCdp; ++b)
@@ -146,10 +146,10 @@ TEST_F(PilotFileTest, OffsetLimitsAreInclusive) {
 }
 
 TEST_F(PilotFileTest, WeightsAndAProcessingRangeInsideTheInput) {
-    proc_first_rec = 12;
-    proc_last_rec = 13;
+    ctx.proc_first_rec = 12;
+    ctx.proc_last_rec = 13;
     const float perc[] = {0.75f, 1.5f, 0.75f};
-    pilot = std::make_unique<PilotFile>(3, 0.0f, 32767.0f, true, perc);
+    pilot = std::make_unique<PilotFile>(ctx, 3, 0.0f, 32767.0f, true, perc);
     const auto got = pilots();
     ASSERT_EQ(got.size(), 2u);
     for (int b = 12; b <= 13; ++b) {
@@ -164,21 +164,21 @@ TEST_F(PilotFileTest, WeightsAndAProcessingRangeInsideTheInput) {
 }
 
 TEST_F(PilotFileTest, InputPositionIsRestored) {
-    ASSERT_TRUE(input->gettrace());
-    ASSERT_EQ(trace->word(seis::kTraceNumber), 1);
-    pilot = std::make_unique<PilotFile>(3, 0.0f, 32767.0f, false, nullptr);
-    ASSERT_TRUE(input->gettrace());
-    EXPECT_EQ(trace->word(seis::kCdp), kFirstCdp);
-    EXPECT_EQ(trace->word(seis::kTraceNumber), 2);
+    ASSERT_TRUE(input->gettrace(*current));
+    ASSERT_EQ(current->word(seis::kTraceNumber), 1);
+    pilot = std::make_unique<PilotFile>(ctx, 3, 0.0f, 32767.0f, false, nullptr);
+    ASSERT_TRUE(input->gettrace(*current));
+    EXPECT_EQ(current->word(seis::kCdp), kFirstCdp);
+    EXPECT_EQ(current->word(seis::kTraceNumber), 2);
 }
 
 TEST_F(PilotFileTest, ReadChosenBeforeIsKept) {
     // A sort chose the fourth trace (CDP 11, trace 1) to be read next.
     input->read_next_at(3 * seis::trace_bytes(kSamples));
-    pilot = std::make_unique<PilotFile>(3, 0.0f, 32767.0f, false, nullptr);
-    ASSERT_TRUE(input->gettrace());
-    EXPECT_EQ(trace->word(seis::kCdp), 11);
-    EXPECT_EQ(trace->word(seis::kTraceNumber), 1);
+    pilot = std::make_unique<PilotFile>(ctx, 3, 0.0f, 32767.0f, false, nullptr);
+    ASSERT_TRUE(input->gettrace(*current));
+    EXPECT_EQ(current->word(seis::kCdp), 11);
+    EXPECT_EQ(current->word(seis::kTraceNumber), 1);
 }
 
 }  // namespace
