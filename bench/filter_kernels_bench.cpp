@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/convert.h"
+#include "tests/support/reference_transform.h"
 #include "tremo/filter/cfork.h"
 #include "tremo/filter/freq_filter.h"
 #include "tremo/filter/time_filter.h"
@@ -20,37 +21,8 @@ namespace {
 
 // The earlier transform: in place on complex elements, factors from a table.
 void old_transform(std::span<complex> cx, const std::vector<complex>& w) {
-    const int lx = static_cast<int>(cx.size());
-    auto at = [&cx](int k) -> complex& { return cx[static_cast<size_t>(k - 1)]; };
-    const float sc = static_cast<float>(std::sqrt(1.0 / lx));
-    int j = 1;
-    for (int i = 1; i <= lx; ++i) {
-        if (i <= j) {
-            const complex ct = at(j) * sc;
-            at(j) = at(i) * sc;
-            at(i) = ct;
-        }
-        int m = lx / 2;
-        while (j > m) {
-            j -= m;
-            m /= 2;
-            if (m < 1) break;
-        }
-        j += m;
-    }
-    int l = 1;
-    do {
-        const int istep = 2 * l;
-        for (int m = 1; m <= l; ++m) {
-            const complex cw = w[static_cast<size_t>(l - 1 + m - 1)];
-            for (int i = m; i <= lx; i += istep) {
-                const complex ct = cw * at(i + l);
-                at(i + l) = at(i) - ct;
-                at(i) = at(i) + ct;
-            }
-        }
-        l = istep;
-    } while (l < lx);
+    reference::transform_with(cx,
+                              [&w](int l, int m) { return w[static_cast<size_t>(l - 1 + m - 1)]; });
 }
 
 // The earlier convolution: float peak searches and the system's truncation

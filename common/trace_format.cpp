@@ -122,6 +122,10 @@ bool write_trace(std::FILE* f, const Header& h, std::span<const int16_t> data) {
     return write_words(f, data.data(), data.size()) == data.size();
 }
 
+bool read_header(std::FILE* f, Header& h) {
+    return read_words(f, h.data(), kHeaderWords) == static_cast<size_t>(kHeaderWords);
+}
+
 namespace {
 std::string trace_size_text(int64_t file_bytes, int samples) {
     return std::to_string(file_bytes) + " bytes; its traces are " +

@@ -150,6 +150,10 @@ TraceRead read_trace(std::FILE* f, Header& h, std::span<int16_t> data);
 // Writes the header and the samples; false on a short write.
 bool write_trace(std::FILE* f, const Header& h, std::span<const int16_t> data);
 
+// Reads the 120 header words at the stream's position (the samples are not
+// read); false when the file does not hold them all.
+bool read_header(std::FILE* f, Header& h);
+
 // First and last record of a file, as tremo measures it: the record word of
 // the first trace, and the record word of the last trace found
 // 2 * (S + 120 - R) bytes before the end of the file.

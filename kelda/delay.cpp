@@ -1,8 +1,7 @@
 #include "kelda/delay.h"
 
-#include <algorithm>
-
 #include "common/convert.h"
+#include "dsp/shift.h"
 
 namespace kelda {
 
@@ -17,17 +16,7 @@ int delay_samples(int16_t delay_ms, int16_t interval_us) {
 void account_delay(seis::Header& h, std::span<int16_t> s) {
     const int n = delay_samples(seis::word(h, seis::kDelay), seis::word(h, seis::kSampleInterval));
     seis::word(h, seis::kDelay) = 0;
-    const int len = static_cast<int>(s.size());
-    if (n == 0) return;
-    if (n >= len || -n >= len) {
-        std::fill(s.begin(), s.end(), 0);
-    } else if (n > 0) {
-        std::copy_backward(s.begin(), s.end() - n, s.end());
-        std::fill(s.begin(), s.begin() + n, 0);
-    } else {
-        std::copy(s.begin() - n, s.end(), s.begin());
-        std::fill(s.end() + n, s.end(), 0);
-    }
+    seis::shift_samples(s, n);
 }
 
 }  // namespace kelda

@@ -24,9 +24,7 @@ int InputData::record_length_ms() const {
 }
 
 FirstHeader read_first_header(std::FILE* f, InputData& d) {
-    if (seis::seek64(f, 0, SEEK_SET) != 0 ||
-        seis::read_words(f, d.first.data(), seis::kHeaderWords) <
-            static_cast<size_t>(seis::kHeaderWords))
+    if (seis::seek64(f, 0, SEEK_SET) != 0 || !seis::read_header(f, d.first))
         return FirstHeader::kNoTrace;
     if (word(d.first, seis::kSampleType) == seis::kFloatSampleMark) return FirstHeader::kNotInteger;
     return FirstHeader::kOk;
@@ -53,9 +51,7 @@ std::string cdp_table(std::FILE* f, const std::string& name, InputData& d) {
     int prev = d.cdpfs_data;
     seis::Header h{};
     for (int64_t k = 0; k < d.traces; ++k) {
-        if (seis::seek64(f, k * length, SEEK_SET) != 0 ||
-            seis::read_words(f, h.data(), seis::kHeaderWords) <
-                static_cast<size_t>(seis::kHeaderWords))
+        if (seis::seek64(f, k * length, SEEK_SET) != 0 || !seis::read_header(f, h))
             return format("\nERROR: Cannot read trace# %" PRId64 " of input data %s!", k + 1, in);
         if (std::string why =
                 seis::trace_length_error(shown, size, d.msam, k, word(h, seis::kSampleCount));

@@ -14,6 +14,7 @@
 
 #include "common/convert.h"
 #include "common/foreign_format.h"
+#include "common/parallel.h"
 #include "common/safe_output.h"
 #include "common/trace_format.h"
 #include "help/help.h"
@@ -72,26 +73,26 @@ std::string ask(const char* prompt) {
     return read_answer(stdin);
 }
 
-// An integer question; an empty answer keeps the current value.
-int ask_int(const char* fmt, int current) {
+// A question whose prompt shows the current value: an empty answer keeps
+// it, an answer `parse` does not take ends the run with the message `bad`.
+template <typename T, typename Parse>
+T ask_value(const char* fmt, T current, Parse parse, const char* bad) {
     char prompt[256];
     std::snprintf(prompt, sizeof prompt, fmt, current);
-    std::string answer = ask(prompt);
+    const std::string answer = ask(prompt);
     if (answer.empty()) return current;
-    auto v = parse_int16(answer);
-    if (!v) fail("\nERROR: \"%s\" is not an integer from -32768 to 32767!", answer.c_str());
+    const auto v = parse(answer);
+    if (!v) fail(bad, answer.c_str());
     return *v;
 }
 
-// A real question; an empty answer keeps the current value.
+int ask_int(const char* fmt, int current) {
+    return ask_value(fmt, current, parse_int16,
+                     "\nERROR: \"%s\" is not an integer from -32768 to 32767!");
+}
+
 float ask_real(const char* fmt, float current) {
-    char prompt[256];
-    std::snprintf(prompt, sizeof prompt, fmt, current);
-    std::string answer = ask(prompt);
-    if (answer.empty()) return current;
-    auto v = parse_real(answer);
-    if (!v) fail("\nERROR: \"%s\" is not a number!", answer.c_str());
-    return *v;
+    return ask_value(fmt, current, parse_real, "\nERROR: \"%s\" is not a number!");
 }
 
 void banner() {
@@ -251,6 +252,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kelda: %s (see --help)\n", bad.c_str());
         return 2;
     }
+    // A bad thread setting is refused before any file is touched.
+    if (const std::string why = seis::thread_setting_error(); !why.empty()) {
+        std::fprintf(stderr, "kelda: %s\n", why.c_str());
+        return 2;
+    }
     // A stopped scan leaves no part of its files and the old ones as they were.
     seis::install_cleanup_signals("kelda");
     banner();
@@ -261,6 +267,7 @@ int main(int argc, char** argv) {
     ScanParams p = ask_params();
     if (p.velocities.empty()) quit();
     p.delay = options.delay;
+    p.threads = seis::thread_count();
 
     open_output();
     std::FILE* out = out_file.stream();

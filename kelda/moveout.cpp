@@ -83,19 +83,35 @@ void moveout_trace(std::span<const int16_t> amp, std::span<float> out, int16_t o
         moveout_places(g, static_cast<int>(amp.size()), static_cast<int>(out.size()), factor));
 }
 
-const MoveoutPlaces& MoveoutCache::places(float g) {
+namespace {
+
+uint32_t key_of(float g) {
     uint32_t key;
     std::memcpy(&key, &g, sizeof key);
-    if (auto it = kept_.find(key); it != kept_.end()) return it->second;
-    MoveoutPlaces p = moveout_places(g, msam_, n_, factor_);
+    return key;
+}
+
+}  // namespace
+
+std::shared_ptr<const MoveoutPlaces> MoveoutCache::find(float g) const {
+    auto it = kept_.find(key_of(g));
+    return it == kept_.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<const MoveoutPlaces> MoveoutCache::keep(float g, MoveoutPlaces p) {
     const size_t size = p.j.size() * (sizeof(int32_t) + sizeof(float)) + sizeof p;
+    auto kept = std::make_shared<const MoveoutPlaces>(std::move(p));
     // At most 64 MB of places.
-    if (bytes_ + size > (size_t{64} << 20)) {
-        spare_ = std::move(p);
-        return spare_;
-    }
+    if (bytes_ + size > (size_t{64} << 20)) return kept;
     bytes_ += size;
-    return kept_.emplace(key, std::move(p)).first->second;
+    kept_.emplace(key_of(g), kept);
+    return kept;
+}
+
+const MoveoutPlaces& MoveoutCache::places(float g) {
+    spare_ = find(g);
+    if (!spare_) spare_ = keep(g, work_out(g));
+    return *spare_;
 }
 
 void truncate_samples(std::span<const float> values, std::span<int16_t> out) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -61,17 +62,27 @@ void apply_moveout(std::span<const int16_t> amp, std::span<float> out, const Mov
 
 // The places of every g met in a scan of fixed msam, n and mute factor,
 // kept up to a bound on their memory (beyond it they are worked out for each
-// trace again).
+// trace again).  find and keep let a batch of traces work out the places it
+// lacks at once, on several threads, and hold them while it is moved out.
 class MoveoutCache {
   public:
     MoveoutCache(int msam, int n, float factor) : msam_(msam), n_(n), factor_(factor) {}
+    // The places for g, worked out now when not kept; valid until the next
+    // call.
     const MoveoutPlaces& places(float g);
+    // The places kept for g; null when there are none.
+    std::shared_ptr<const MoveoutPlaces> find(float g) const;
+    // The places for g as moveout_places works them out for this scan.
+    MoveoutPlaces work_out(float g) const { return moveout_places(g, msam_, n_, factor_); }
+    // Keeps p as the places for g while the bound allows; returns them, kept
+    // or not.
+    std::shared_ptr<const MoveoutPlaces> keep(float g, MoveoutPlaces p);
 
   private:
     int msam_, n_;
     float factor_;
-    std::map<uint32_t, MoveoutPlaces> kept_;  // by the bits of g
-    MoveoutPlaces spare_;
+    std::map<uint32_t, std::shared_ptr<const MoveoutPlaces>> kept_;  // by the bits of g
+    std::shared_ptr<const MoveoutPlaces> spare_;
     size_t bytes_ = 0;
 };
 

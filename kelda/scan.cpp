@@ -1,8 +1,11 @@
 #include "kelda/scan.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 #include "common/convert.h"
+#include "common/parallel.h"
 #include "kelda/delay.h"
 #include "kelda/moveout.h"
 
@@ -13,7 +16,27 @@ using seis::word;
 
 namespace {
 
-// The state of one panel: the header and samples last read, the work arrays.
+// Input and work arrays of one batch stay near this size: enough traces to
+// give every thread a share, little memory.
+constexpr size_t kBatchBytes = size_t{4} << 20;
+constexpr size_t kMaxBatchTraces = 1024;
+
+// Live traces of a panel read in one go, moved out together and written in
+// the order they were read.
+struct Batch {
+    size_t count = 0;                // live traces held
+    std::vector<Header> headers;     // their headers, the delay accounted
+    std::vector<int16_t> amp;        // input samples, msam a trace
+    std::vector<float> values;       // moved-out values, nsamp a trace
+    std::vector<int16_t> truncated;  // the values as output samples (panels without stack)
+    std::vector<std::shared_ptr<const MoveoutPlaces>> places;
+};
+
+// The state of one panel: the header last read, the stack being summed and
+// the batches.  The panel's traces pass through three stages: read (the
+// file in order), work (the moveout of every trace of a batch, on all
+// threads) and write (the output and the stack, in order), so the output is
+// the same whatever the number of threads.
 class Panel {
   public:
     Panel(std::FILE* inp, const InputData& d, std::FILE* out, const ScanParams& p,
@@ -23,13 +46,23 @@ class Panel {
           out_(out),
           p_(p),
           progress_(progress),
-          amp_(static_cast<size_t>(d.msam)),
-          values_(static_cast<size_t>(p.nsamp)),
-          dnew_(static_cast<size_t>(p.nsamp)),
-          neew_(static_cast<size_t>(p.nsamp)),
-          blank_(static_cast<size_t>(p.nsamp), 0),
+          msam_(static_cast<size_t>(d.msam)),
+          nsamp_(static_cast<size_t>(p.nsamp)),
+          batch_traces_(
+              std::clamp<size_t>(kBatchBytes / (6 * msam_ + 8 * nsamp_ + 1), 1, kMaxBatchTraces)),
+          dnew_(nsamp_),
+          neew_(nsamp_),
+          blank_(nsamp_, 0),
           dt_(sample_interval_seconds(d.sample_interval())),
-          places_(d.msam, p.nsamp, p.factor) {}
+          places_(d.msam, p.nsamp, p.factor) {
+        for (Batch& b : batches_) {
+            b.headers.resize(batch_traces_);
+            b.amp.resize(batch_traces_ * msam_);
+            b.values.resize(batch_traces_ * nsamp_);
+            if (!p.stack) b.truncated.resize(batch_traces_ * nsamp_);
+            b.places.resize(batch_traces_);
+        }
+    }
 
     // One panel: the group's traces at one velocity, then the separator.
     std::string run(int first, int limit, int velocity) {
@@ -37,40 +70,19 @@ class Panel {
         if (seis::seek64(inp_, start * d_.trace_length(), SEEK_SET) != 0) return read_error();
         std::fprintf(progress_, "\n%7d:", velocity);
 
-        int cur = 0;    // CDP being stacked
-        int count = 0;  // live traces summed into it
-        for (;;) {
-            seis::TraceRead r = seis::read_trace(inp_, trh_, amp_);
-            // A read error is no end of the data: the scan would look whole.
-            if (r == seis::TraceRead::kEnd && std::ferror(inp_)) return read_error();
-            if (r == seis::TraceRead::kEnd) break;
-            if (r != seis::TraceRead::kOk) return read_error();
-            const int cdp = word(trh_, seis::kCdp);
-            if (cdp >= limit) break;
-            if (word(trh_, seis::kTraceId) != seis::kLiveTrace) continue;
-            if (p_.delay) account_delay(trh_, amp_);
-            apply_moveout(amp_, values_,
-                          places_.places(zero_time_moveout(word(trh_, seis::kOffset),
-                                                           word(trh_, seis::kHorizontalMultiplier),
-                                                           dt_, velocity)));
-            if (!p_.stack) {
-                truncate_samples(values_, neew_);
-                Header h = trh_;
-                word(h, seis::kRecordIndexCode) = seis::kCdpGatherData;
-                if (!write(h, neew_)) return write_error();
-                std::fprintf(progress_, "%4d", cdp);
-                continue;
-            }
-            if (count > 0 && cdp != cur) {
-                if (!write_stack(cur, count)) return write_error();
-                count = 0;
-            }
-            if (count == 0) std::fill(dnew_.begin(), dnew_.end(), 0.0f);
-            cur = cdp;
-            ++count;
-            for (size_t i = 0; i < dnew_.size(); ++i) dnew_[i] += values_[i];
-        }
-        if (count > 0 && !write_stack(cur, count)) return write_error();
+        limit_ = limit;
+        velocity_ = velocity;
+        ended_ = read_failed_ = write_failed_ = false;
+        cur_ = 0;
+        count_ = 0;
+        seis::run_pipeline({[this](int slot) { return read(batches_[static_cast<size_t>(slot)]); },
+                            [this](int slot) { work(batches_[static_cast<size_t>(slot)]); },
+                            [this](int slot) { write(batches_[static_cast<size_t>(slot)]); }},
+                           p_.threads);
+        // A failed write comes before a failed read of a later trace.
+        if (write_failed_) return write_error();
+        if (read_failed_) return read_error();
+        if (count_ > 0 && !write_stack(cur_, count_, trh_)) return write_error();
 
         Header h = trh_;
         word(h, seis::kCdp) = static_cast<int16_t>(velocity);
@@ -83,12 +95,111 @@ class Panel {
     }
 
   private:
+    // Reads the next live traces of the group into b; false when there are
+    // none.  The group ends at the first trace of a later CDP, at the end of
+    // the file or at a read error (a read error is no end of the data: the
+    // scan would look whole); the traces before it are still moved out and
+    // written.
+    bool read(Batch& b) {
+        b.count = 0;
+        while (!ended_ && !write_failed_ && b.count < batch_traces_) {
+            const std::span<int16_t> amp(b.amp.data() + b.count * msam_, msam_);
+            const seis::TraceRead r = seis::read_trace(inp_, trh_, amp);
+            if (r == seis::TraceRead::kEnd && !std::ferror(inp_)) {
+                ended_ = true;
+            } else if (r != seis::TraceRead::kOk) {
+                ended_ = read_failed_ = true;
+            } else if (word(trh_, seis::kCdp) >= limit_) {
+                ended_ = true;
+            } else if (word(trh_, seis::kTraceId) == seis::kLiveTrace) {
+                if (p_.delay) account_delay(trh_, amp);
+                b.headers[b.count++] = trh_;
+            }
+        }
+        return b.count > 0;
+    }
+
+    // The moveout of every trace of b: the places not yet kept are worked
+    // out first, each once, then every trace is moved out; both on all
+    // threads, each trace or g wholly in one.
+    void work(Batch& b) {
+        std::vector<float> missing;          // each g without places, once
+        std::vector<size_t> which(b.count);  // a trace's g in missing
+        for (size_t t = 0; t < b.count; ++t) {
+            const Header& h = b.headers[t];
+            const float g = zero_time_moveout(word(h, seis::kOffset),
+                                              word(h, seis::kHorizontalMultiplier), dt_, velocity_);
+            b.places[t] = places_.find(g);
+            if (b.places[t]) continue;
+            auto at = std::find(missing.begin(), missing.end(), g);
+            which[t] = static_cast<size_t>(at - missing.begin());
+            if (at == missing.end()) missing.push_back(g);
+        }
+        if (!missing.empty()) {
+            std::vector<MoveoutPlaces> fresh(missing.size());
+            seis::parallel_for(
+                missing.size(),
+                [&](size_t lo, size_t hi) {
+                    for (size_t k = lo; k < hi; ++k) fresh[k] = places_.work_out(missing[k]);
+                },
+                p_.threads);
+            std::vector<std::shared_ptr<const MoveoutPlaces>> kept(missing.size());
+            for (size_t k = 0; k < missing.size(); ++k)
+                kept[k] = places_.keep(missing[k], std::move(fresh[k]));
+            for (size_t t = 0; t < b.count; ++t)
+                if (!b.places[t]) b.places[t] = kept[which[t]];
+        }
+        seis::parallel_for(
+            b.count,
+            [&](size_t lo, size_t hi) {
+                for (size_t t = lo; t < hi; ++t) {
+                    const std::span<float> values(b.values.data() + t * nsamp_, nsamp_);
+                    apply_moveout({b.amp.data() + t * msam_, msam_}, values, *b.places[t]);
+                    if (!p_.stack)
+                        truncate_samples(values, {b.truncated.data() + t * nsamp_, nsamp_});
+                }
+            },
+            p_.threads);
+    }
+
+    // Writes the traces of b, or sums them into the stack of their CDP, in
+    // order.  A stack is written when the first live trace of the next CDP
+    // comes, and carries that trace's header.
+    void write(Batch& b) {
+        for (size_t t = 0; t < b.count && !write_failed_; ++t) {
+            const Header& trace = b.headers[t];
+            const int cdp = word(trace, seis::kCdp);
+            if (!p_.stack) {
+                Header h = trace;
+                word(h, seis::kRecordIndexCode) = seis::kCdpGatherData;
+                if (!write(h, {b.truncated.data() + t * nsamp_, nsamp_})) {
+                    write_failed_ = true;
+                    return;
+                }
+                std::fprintf(progress_, "%4d", cdp);
+                continue;
+            }
+            if (count_ > 0 && cdp != cur_) {
+                if (!write_stack(cur_, count_, trace)) {
+                    write_failed_ = true;
+                    return;
+                }
+                count_ = 0;
+            }
+            if (count_ == 0) std::fill(dnew_.begin(), dnew_.end(), 0.0f);
+            cur_ = cdp;
+            ++count_;
+            const float* values = b.values.data() + t * nsamp_;
+            for (size_t i = 0; i < nsamp_; ++i) dnew_[i] += values[i];
+        }
+    }
+
     // The stacked trace carries the header last read, marked as a live stack
     // of its own CDP.
-    bool write_stack(int cdp, int count) {
+    bool write_stack(int cdp, int count, const Header& last) {
         for (size_t i = 0; i < dnew_.size(); ++i) dnew_[i] /= static_cast<float>(count);
         truncate_samples(dnew_, neew_);
-        Header h = trh_;
+        Header h = last;
         word(h, seis::kRecordIndexCode) = seis::kCdpStackData;
         word(h, seis::kCdp) = static_cast<int16_t>(cdp);
         if (p_.delay) word(h, seis::kDelay) = 0;  // the header read last may be the next CDP's
@@ -112,12 +223,17 @@ class Panel {
     std::FILE* out_;
     const ScanParams& p_;
     std::FILE* progress_;
-    Header trh_{};
-    std::vector<int16_t> amp_;
-    std::vector<float> values_;
+    const size_t msam_, nsamp_, batch_traces_;
+    // The panel under way.
+    int limit_ = 0, velocity_ = 0;
+    bool ended_ = false, read_failed_ = false, write_failed_ = false;
+    Header trh_{};   // the header read last
+    int cur_ = 0;    // CDP being stacked
+    int count_ = 0;  // live traces summed into it
     std::vector<float> dnew_;
     std::vector<int16_t> neew_;
     std::vector<int16_t> blank_;
+    std::array<Batch, 3> batches_;
     float dt_;
     MoveoutCache places_;  // the moveout of every offset and velocity met, worked out once
 };

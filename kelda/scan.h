@@ -23,6 +23,7 @@ struct ScanParams {
     bool stack = false;
     bool delay = false;           // traces moved by their recording delay first (kelda/delay.h)
     std::vector<int> velocities;  // trial velocities, in entered order
+    unsigned threads = 1;         // threads the moveout runs on (the output never depends on it)
 
     // First CDP of group g (from 0).
     int group_first(int g) const { return first_cdp + g * increment; }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "common/convert.h"
+#include "common/parallel.h"
 #include "common/safe_output.h"
 #include "kelda/delay.h"
 #include "kelda/moveout.h"
@@ -162,16 +163,24 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
             headers.push_back(h);
             traces.push_back(amp);
         }
-        std::vector<Semblance> s;
-        std::vector<std::vector<float>> moved(traces.size(), std::vector<float>(nsamp));
-        for (int v : velocities) {
-            for (size_t j = 0; j < traces.size(); ++j)
-                moveout_trace(traces[j], moved[j], word(headers[j], seis::kOffset),
-                              word(headers[j], seis::kHorizontalMultiplier), dt, v, p.factor);
-            s.push_back(semblance(moved, half));
-            if (s.back().s.empty())
-                s.back() = {std::vector<double>(nsamp, 0.0), std::vector<double>(nsamp, 0.0)};
-        }
+        // Every velocity on its own: the velocities are shared out among the
+        // threads, each with its own moved-out traces.
+        std::vector<Semblance> s(velocities.size());
+        seis::parallel_for(
+            velocities.size(),
+            [&](size_t lo, size_t hi) {
+                std::vector<std::vector<float>> moved(traces.size(), std::vector<float>(nsamp));
+                for (size_t v = lo; v < hi; ++v) {
+                    for (size_t j = 0; j < traces.size(); ++j)
+                        moveout_trace(traces[j], moved[j], word(headers[j], seis::kOffset),
+                                      word(headers[j], seis::kHorizontalMultiplier), dt,
+                                      velocities[v], p.factor);
+                    s[v] = semblance(moved, half);
+                    if (s[v].s.empty())
+                        s[v] = {std::vector<double>(nsamp, 0.0), std::vector<double>(nsamp, 0.0)};
+                }
+            },
+            p.threads);
         if (spec) {
             Header h = headers.empty() ? d.first : headers.front();
             word(h, seis::kRecordIndexCode) = seis::kVelocityScanData;

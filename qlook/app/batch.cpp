@@ -15,7 +15,7 @@
 #include "qlook/app/output_run.h"
 #include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
-#include "qlook/display/trace_display.h"
+#include "qlook/app/trace_display.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
 

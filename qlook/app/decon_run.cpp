@@ -1,15 +1,19 @@
 #include "qlook/app/decon_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "common/convert.h"
+#include "common/parallel.h"
+#include "common/trace_io.h"
 #include "dsp/decon.h"
 #include "qlook/app/operations.h"
 #include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
+#include "qlook/data/trace_walk.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
 
@@ -127,11 +131,15 @@ const char* decon_traces(int length, double white, int alpha, int steps) {
     design.mode = alpha;
     design.scale = steps == 1;
 
-    File in(dos_fopen(input_name, "rb"));
-    File out(dos_fopen(output_file(), "r+b"));
+    const int samples = std::max<int>(params.sample_count, 0);
+    seis::TraceFile in, out;
+    const bool in_open =
+        in.open_as(resolve_dos_name(input_name), seis::TraceFile::Mode::kRead, samples);
+    const bool out_open =
+        out.open_as(resolve_dos_name(output_file()), seis::TraceFile::Mode::kReadWrite, samples);
     const long first = first_selected_trace(params, ranges, record_map, 1);
-    if (!in) return "Error: The input file cannot be read.";
-    if (!out) return "Error: The output file cannot be written.";
+    if (!in_open) return "Error: The input file cannot be read.";
+    if (!out_open) return "Error: The output file cannot be written.";
     if (first < 0) return "Error: The first record chosen is not in the file.";
 
     print_at(22, 0, std::string(70, ' '));
@@ -139,49 +147,49 @@ const char* decon_traces(int length, double white, int alpha, int steps) {
     print_clock(0, "Start time=");
     print_at(1, 60, "End time  =");
 
-    const SelectionBounds selection = selection_bounds(params, ranges);
-    const int64_t trace_length = seis::trace_bytes(params.sample_count);
-    std::vector<int16_t> x(static_cast<size_t>(params.sample_count));
-    seis::Header& h = header_buffer;
-    int kept = 0;
-    long processed = 0;
-    bool shown = false;
-    const char* failure = nullptr;
-    for (int64_t at = first * trace_length;; at += trace_length) {
-        print_clock(1, "End time  =");
-        if (seis::seek64(in.get(), at, SEEK_SET) != 0 ||
-            seis::read_words(in.get(), h.data(), h.size()) != h.size() ||
-            seis::read_words(in.get(), x.data(), x.size()) != x.size())
-            break;
-        if (!selection.holds(h)) break;
-        print_trace_line(h);
-        if (steps == 1) {
+    // The selection, deconvolved from the input into the run's file: batches
+    // of traces on every thread the run may use, or with the step displays
+    // one trace at a time, drawn as it is worked on.
+    const bool show = steps == 1;
+    bool shown = false;  // written by the one thread of a run with the steps
+    TraceWalk walk;
+    walk.in = &in;
+    walk.out = &out;
+    walk.first = first;
+    walk.selection = selection_bounds(params, ranges);
+    walk.threads = show ? 1 : seis::thread_count();
+    walk.batch_traces = show ? 1 : batch_for(in.trace_size());
+    walk.work = [&](seis::Header& h, std::span<int16_t> x) {
+        if (show) {
+            print_trace_line(h);
             show_steps_before(x);
             shown = true;
         }
         const DeconTrace t = decon_trace(x, design);
-        if (t.status != DeconStatus::kDone) ++kept;
-        if (steps == 1) show_steps_after(t, x, design.w, length);
-        if (seis::seek64(out.get(), at, SEEK_SET) != 0 || !seis::write_trace(out.get(), h, x) ||
-            std::fflush(out.get()) != 0) {
-            failure = "Error: The output file cannot be written.";
-            break;
-        }
-        ++processed;
-    }
+        if (show) show_steps_after(t, x, design.w, length);
+        return t.status != DeconStatus::kDone;
+    };
+    walk.progress = [&](const seis::Header& h) {
+        if (!show) print_trace_line(h);
+        print_clock(1, "End time  =");
+    };
+    print_clock(1, "End time  =");
+    const WalkResult r = walk_selection(walk);
+    if (r.read_any) header_buffer = r.last;
     // The last trace's steps stay until a key is pressed.
     if (shown) get_key();
     print_at(22, 0, std::string(70, ' '));
-    if (failure) return failure;
+    if (r.write_error) return "Error: The output file cannot be written.";
     // A read error is no end of the selection: the run would look done.
-    if (std::ferror(in.get())) return "Error: The input file cannot be read.";
+    if (r.read_error) return "Error: The input file cannot be read.";
     // The first trace read is not of the selection: the file's records do
     // not follow one another as its first header says.
-    if (processed == 0) return "Error: No trace of the selection is in the file.";
+    if (r.done == 0) return "Error: No trace of the selection is in the file.";
+    const int64_t kept = r.counted;
     if (kept > 0) {
         set_cursor(22, 0);
-        screen_printf("%d trace(s) kept as read: dead window, no zero crossing or no solution.",
-                      kept);
+        screen_printf("%ld trace(s) kept as read: dead window, no zero crossing or no solution.",
+                      static_cast<long>(kept));
     }
     return nullptr;
 }

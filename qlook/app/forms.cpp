@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/foreign_format.h"
+#include "common/trace_io.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/state.h"
 #include "qlook/platform/dos_files.h"
@@ -19,10 +20,11 @@ namespace {
 
 // Word# 1 of the first trace of a file; false when it cannot be opened.
 bool first_word(const std::string& name, int16_t& word) {
-    File f(dos_fopen(name, "rb"));
-    if (!f) return false;
+    seis::TraceFile f;
+    if (!f.open_as(resolve_dos_name(name), seis::TraceFile::Mode::kRead, 0)) return false;
     word = 0;
-    seis::read_words(f.get(), &word, 1);
+    // A file shorter than one header still gives the word if it holds it.
+    seis::pread_words(f.fd(), &word, 1, 0);
     return true;
 }
 

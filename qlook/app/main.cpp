@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "common/parallel.h"
 #include "common/safe_output.h"
 #include "help/help.h"
 #include "qlook/app/batch.h"
@@ -57,6 +58,11 @@ void interactive() {
 int main(int argc, char** argv) {
     // Both builds share one manual page.
     if (seis::help::print_help_if_asked(argc, argv, "qlook")) return 0;
+    // The thread count is settled before anything is read or written.
+    if (const std::string bad = seis::thread_setting_error(); !bad.empty()) {
+        std::fprintf(stderr, "%s: %s\n", kTitle, bad.c_str());
+        return 1;
+    }
     // A stopped run removes its unfinished copy and keeps every file as it was.
     seis::install_cleanup_signals(kTitle);
     platform_start(kBuild, kTitle);

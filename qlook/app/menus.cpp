@@ -1,11 +1,13 @@
 #include "qlook/app/menus.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "common/trace_io.h"
 #include "qlook/app/characteristics.h"
 #include "qlook/app/decon_run.h"
 #include "qlook/app/fields.h"
@@ -14,7 +16,7 @@
 #include "qlook/app/output_run.h"
 #include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
-#include "qlook/display/trace_display.h"
+#include "qlook/app/trace_display.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/keys.h"
 #include "qlook/platform/pc.h"
@@ -97,9 +99,13 @@ void main_help() {
 
 // First 60 header words of the first trace of a file; empty when unreadable.
 std::vector<uint8_t> first_words(const char* name) {
-    std::vector<uint8_t> bytes(120);
-    File f(dos_fopen(name, "rb"));
-    if (!f || std::fread(bytes.data(), 1, bytes.size(), f.get()) != bytes.size()) bytes.clear();
+    std::array<int16_t, 60> words{};
+    seis::TraceFile f;
+    if (!f.open_as(resolve_dos_name(name), seis::TraceFile::Mode::kRead, 0) ||
+        seis::pread_words(f.fd(), words.data(), words.size(), 0) != seis::TraceIo::kOk)
+        return {};
+    std::vector<uint8_t> bytes(2 * words.size());
+    seis::encode_words(words.data(), bytes.data(), words.size());
     return bytes;
 }
 

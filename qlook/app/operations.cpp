@@ -1,14 +1,18 @@
 #include "qlook/app/operations.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "common/parallel.h"
 #include "common/safe_output.h"
+#include "common/trace_io.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
+#include "qlook/data/trace_walk.h"
 #include "qlook/dsp/bandpass.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
@@ -40,43 +44,46 @@ const char* filter_trace_file() {
     print_clock(0, "Start time=");
     print_clock(1, "End time  =");
 
-    File out(dos_fopen(output_file(), "r+b"));
+    const int samples = std::max<int>(params.sample_count, 0);
+    seis::TraceFile out;
+    const bool open =
+        out.open_as(resolve_dos_name(output_file()), seis::TraceFile::Mode::kReadWrite, samples);
     const long first = first_selected_trace(params, ranges, record_map, 1);
-    if (!out) return "Error: The output file cannot be written.";
+    if (!open) return "Error: The output file cannot be written.";
     if (first < 0) return "Error: The first record chosen is not in the file.";
-    const int samples = params.sample_count;
-    const int64_t length = seis::trace_bytes(samples);
     const SelectionBounds selection = selection_bounds(params, ranges);
 
-    std::vector<int16_t> data(static_cast<size_t>(samples));
-    long filtered = 0;
-    for (int64_t at = first * length;; at += length) {
-        seis::Header& h = header_buffer;
-        if (seis::seek64(out.get(), at, SEEK_SET) != 0 ||
-            seis::read_words(out.get(), h.data(), h.size()) != h.size() ||
-            seis::read_words(out.get(), data.data(), data.size()) != data.size())
-            break;
-        if (!selection.holds(h)) break;
+    // The selection is filtered in place in the run's file, batches of
+    // traces on every thread the run may use.
+    TraceWalk walk;
+    walk.in = &out;
+    walk.out = &out;
+    walk.first = first;
+    walk.selection = selection;
+    walk.threads = seis::thread_count();
+    walk.batch_traces = batch_for(out.trace_size());
+    const int taps = filter_length;
+    walk.work = [&](seis::Header& h, std::span<int16_t> x) {
         seis::word(h, seis::kQlookFiltered) = 1;
         seis::word(h, seis::kNotchFrequency) = static_cast<int16_t>(notch == 1 ? 60 : 0);
         seis::word(h, seis::kLowCut) = static_cast<int16_t>(low);
         seis::word(h, seis::kHighCut) = static_cast<int16_t>(high);
+        apply_operator(x, coef, taps);
+        return false;
+    };
+    walk.progress = [&](const seis::Header& h) {
         print_at(22, 15, progress_text(h, params.data_type, ranges.record_word));
-        apply_operator(data, coef, filter_length);
         print_clock(1, "End time  =");
-        if (seis::seek64(out.get(), at, SEEK_SET) != 0 || !seis::write_trace(out.get(), h, data)) {
-            clear_progress();
-            return "Error: The output file cannot be written.";
-        }
-        ++filtered;
-    }
+    };
+    const WalkResult r = walk_selection(walk);
+    if (r.read_any) header_buffer = r.last;
     clear_progress();
+    if (r.write_error) return "Error: The output file cannot be written.";
     // A read error is no end of the selection: the run would look done.
-    if (std::ferror(out.get())) return "Error: The output file cannot be read.";
+    if (r.read_error) return "Error: The output file cannot be read.";
     // The first trace read is not of the selection: the file's records do
     // not follow one another as its first header says.
-    if (filtered == 0) return "Error: No trace of the selection is in the file.";
-    if (std::fflush(out.get()) != 0) return "Error: The output file cannot be written.";
+    if (r.done == 0) return "Error: No trace of the selection is in the file.";
     return nullptr;
 }
 

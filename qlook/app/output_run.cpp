@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/safe_output.h"
+#include "common/trace_io.h"
 #include "qlook/app/state.h"
 #include "qlook/data/header.h"
 #include "qlook/platform/dos_files.h"
@@ -19,35 +20,6 @@ namespace {
 // The run open, if any.  One run at a time, program-wide like the output's
 // name: the operations and the displays it serves find it here.
 seis::SafeOutput the_run;
-
-bool write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-// Copies the whole of `in` to `out`; false with errno's text on a fault.
-bool copy_fd(int in, int out, std::string& err) {
-    std::vector<char> buffer(1 << 20);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = std::string("the input cannot be read: ") + std::strerror(errno);
-            return false;
-        }
-        if (n == 0) return true;
-        if (!write_all(out, buffer.data(), static_cast<size_t>(n))) {
-            err = std::string("the copy cannot be written: ") + std::strerror(errno);
-            return false;
-        }
-    }
-}
 
 }  // namespace
 
@@ -92,7 +64,10 @@ bool open_run(std::string_view source, std::string& err) {
     bool ok = ::fstat(in, &st) == 0 && S_ISREG(st.st_mode);
     if (!ok) err = std::string(source) + " is not a plain file";
     ok = ok && the_run.open(resolve_dos_name(output_name), err);
-    ok = ok && copy_fd(in, the_run.fd(), err);
+    if (ok) {
+        err = seis::copy_whole_file(in, the_run.fd());
+        ok = err.empty();
+    }
     ::close(in);
     if (!ok) the_run.discard();
     return ok;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/trace_io.h"
 #include "qlook/app/state.h"
 #include "qlook/display/spectrum_plot.h"
 #include "qlook/dsp/spectrum.h"
@@ -43,11 +44,11 @@ bool read_acquisition(const char* name, Trace& t) {
 
 bool read_trace_file(const char* name, Trace& t) {
     const long index = first_selected_trace(params, ranges, record_map, params.trace_number);
-    File f(dos_fopen(name, "rb"));
-    t.samples.assign(static_cast<size_t>(std::max<int>(params.sample_count, 0)), 0);
-    if (!f || index < 0 || seis::seek64(f.get(), index * seis::trace_bytes(params.sample_count), SEEK_SET) != 0 ||
-        seis::read_words(f.get(), t.header.data(), t.header.size()) != t.header.size() ||
-        seis::read_words(f.get(), t.samples.data(), t.samples.size()) != t.samples.size())
+    const int samples = std::max<int>(params.sample_count, 0);
+    t.samples.assign(static_cast<size_t>(samples), 0);
+    seis::TraceFile f;
+    if (!f.open_as(resolve_dos_name(name), seis::TraceFile::Mode::kRead, samples) ||
+        f.read_trace(index, t.header, t.samples) != seis::TraceIo::kOk)
         return false;
     const seis::Header& h = t.header;
     if (seis::word(h, seis::kLowCut) != 0) params.low_cut = seis::word(h, seis::kLowCut);

@@ -1,18 +1,12 @@
 #include "qlook/data/header.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 
+#include "common/trace_io.h"
 #include "qlook/platform/dos_files.h"
 
 namespace qlook {
 namespace {
-
-bool read_header(FILE* f, seis::Header& h) {
-    return seis::read_words(f, h.data(), h.size()) == h.size();
-}
 
 constexpr int kMinInterval = 31;
 
@@ -38,26 +32,17 @@ int record_word_for(int data_type, int word3) {
 
 std::string trace_file_problem(std::string_view name) {
     const std::string shown(name);
-    File f(dos_fopen(name, "rb"));
-    struct stat st {};
-    if (!f || ::fstat(fileno(f.get()), &st) != 0) return shown + " cannot be read";
-    const int64_t bytes = st.st_size;
-    unsigned char first[seis::kHeaderBytes];
-    const int fd = fileno(f.get());
-    if (bytes < seis::kHeaderBytes ||
-        ::pread(fd, first, sizeof first, 0) != static_cast<ssize_t>(sizeof first))
-        return seis::trace_file_size_error(shown, bytes < seis::kHeaderBytes ? bytes : 0, 0);
-    const int samples = seis::get_le16(first + 2 * seis::idx(seis::kSampleCount));
-    std::string problem = seis::trace_file_size_error(shown, bytes, samples);
+    seis::TraceFile f;
+    if (!f.open_as(resolve_dos_name(name), seis::TraceFile::Mode::kRead, 0))
+        return shown + " cannot be read";
+    std::string problem = f.check_size(shown);
     if (!problem.empty()) return problem;
     // Word# 58 of every trace, read where the first trace's length puts it.
-    const int64_t length = seis::trace_bytes(samples);
-    const int64_t at = 2 * seis::idx(seis::kSampleCount);
-    for (int64_t k = 1; k < bytes / length; ++k) {
-        unsigned char w[2];
-        if (::pread(fd, w, 2, static_cast<off_t>(k * length + at)) != 2)
+    for (int64_t k = 1; k < f.traces(); ++k) {
+        int16_t samples = 0;
+        if (f.read_word(k, seis::kSampleCount, samples) != seis::TraceIo::kOk)
             return shown + " cannot be read";
-        problem = seis::trace_length_error(shown, bytes, samples, k, seis::get_le16(w));
+        problem = seis::trace_length_error(shown, f.file_bytes(), f.samples(), k, samples);
         if (!problem.empty()) return problem;
     }
     return {};
@@ -65,10 +50,11 @@ std::string trace_file_problem(std::string_view name) {
 
 HeaderStatus read_header_values(std::string_view name, AnalysisParams& params, FileRanges& ranges,
                                 seis::Header& first_header, std::string* problem) {
-    File f(dos_fopen(name, "rb"));
-    if (!f) return HeaderStatus::kCannotOpen;
+    seis::TraceFile f;
+    if (!f.open_as(resolve_dos_name(name), seis::TraceFile::Mode::kRead, 0))
+        return HeaderStatus::kCannotOpen;
     seis::Header first{}, last{};
-    if (!read_header(f.get(), first)) return HeaderStatus::kInvalidLayout;
+    if (f.read_header(0, first) != seis::TraceIo::kOk) return HeaderStatus::kInvalidLayout;
     const int samples = seis::word(first, seis::kSampleCount);
     const int interval = seis::word(first, seis::kSampleInterval);
     // Intervals below 31 us would give a sample rate beyond a 16-bit word.
@@ -79,11 +65,8 @@ HeaderStatus read_header_values(std::string_view name, AnalysisParams& params, F
         if (problem) *problem = why;
         return HeaderStatus::kBadTraces;
     }
-    const int64_t trace = seis::trace_bytes(samples);
-    if (seis::seek64(f.get(), 0, SEEK_END) != 0) return HeaderStatus::kInvalidLayout;
-    const int64_t whole = seis::tell64(f.get()) / trace;
-    if (whole < 1 || seis::seek64(f.get(), (whole - 1) * trace, SEEK_SET) != 0 ||
-        !read_header(f.get(), last))
+    if (!f.check_size(std::string(name)).empty() ||
+        f.read_header(f.traces() - 1, last) != seis::TraceIo::kOk)
         return HeaderStatus::kInvalidLayout;
 
     const int type = seis::word(last, seis::kRecordIndexCode);
@@ -162,17 +145,17 @@ const char* data_type_name(int data_type, int record_word) {
             return "  :CDP Stack  Data";
         case 3:
             switch (record_word) {
-                case 91:
+                case seis::idx(seis::kSourceSequence):
                     return "  :Common SSN Data";
-                case 7:
+                case seis::idx(seis::kChannel):
                     return "  :Common Channel Data";
-                case 11:
+                case seis::idx(seis::kCdp):
                     return "  :CDP Sorted Data";
-                case 18:
+                case seis::idx(seis::kOffset):
                     return "  :Common Offset Data";
-                case 85:
+                case seis::idx(seis::kReceiverStation):
                     return "  :Common Receiver Data";
-                case 86:
+                case seis::idx(seis::kShotStation):
                     return "  :Common Source Data";
                 default:
                     return "  :Some Data Type";

@@ -2,31 +2,28 @@
 
 #include <cstdio>
 
-#include "common/trace_format.h"
+#include "common/trace_io.h"
 #include "qlook/platform/dos_files.h"
 
 namespace qlook {
 
 bool build_record_map(std::string_view name, int sample_count, int record_word, RecordMap& map,
                       FileRanges& ranges, std::string* problem) {
-    File f(dos_fopen(name, "rb"));
-    if (!f || record_word < 0 || record_word >= seis::kHeaderWords || sample_count < 0)
+    seis::TraceFile f;
+    if (record_word < 0 || record_word >= seis::kHeaderWords || sample_count < 0 ||
+        !f.open_as(resolve_dos_name(name), seis::TraceFile::Mode::kRead, sample_count))
         return false;
-    const int64_t trace = seis::trace_bytes(sample_count);
     const std::string shown(name);
-    const int64_t bytes = seis::seek64(f.get(), 0, SEEK_END) == 0 ? seis::tell64(f.get()) : -1;
+    const int64_t bytes = f.file_bytes();
     if (std::string why = seis::trace_file_size_error(shown, bytes, sample_count); !why.empty()) {
         if (problem) *problem = why;
         return false;
     }
     // The record word and word# 58 of each trace.
     seis::Header h{};
-    auto read_header = [&](int64_t at) {
-        return seis::seek64(f.get(), at, SEEK_SET) == 0 &&
-               seis::read_words(f.get(), h.data(), h.size()) == h.size();
-    };
-    auto length_fault = [&](int64_t at) {
-        std::string why = seis::trace_length_error(shown, bytes, sample_count, at / trace,
+    auto read_header = [&](int64_t k) { return f.read_header(k, h) == seis::TraceIo::kOk; };
+    auto length_fault = [&](int64_t k) {
+        std::string why = seis::trace_length_error(shown, bytes, sample_count, k,
                                                    seis::word(h, seis::kSampleCount));
         if (!why.empty() && problem) *problem = why;
         return !why.empty();
@@ -38,7 +35,7 @@ bool build_record_map(std::string_view name, int sample_count, int record_word, 
     RecordMap built;
     built.entries.push_back({0, 0, 1, value, 0, 0, 0});
     for (;;) {
-        position += trace;
+        ++position;
         if (!read_header(position)) break;
         if (length_fault(position)) return false;
         value = h[static_cast<size_t>(record_word)];

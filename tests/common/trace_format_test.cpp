@@ -150,6 +150,24 @@ TEST(ReadTrace, CompleteShortAndTooLong) {
     std::fclose(cut);
 }
 
+TEST(ReadHeader, HeaderOnlyThenTheNextWordsAndAShortHeader) {
+    // Two traces of 4 samples 0..3: after the first header the stream stands
+    // at its samples, so a header read there takes the samples and the next
+    // header's first 116 words; the 8 words left are no header.
+    std::FILE* f = file_of({header_with(1, 0, kCdp, 11), header_with(1, 0, kCdp, 22)}, 4);
+    Header h{};
+    ASSERT_TRUE(read_header(f, h));
+    EXPECT_EQ(word(h, kCdp), 11);
+    EXPECT_EQ(word(h, kSampleCount), 4);
+    EXPECT_EQ(tell64(f), kHeaderBytes);
+    ASSERT_TRUE(read_header(f, h));
+    EXPECT_EQ(h[3], 3);               // the fourth sample of trace 1
+    EXPECT_EQ(h[4], 1);               // word# 1 of trace 2
+    EXPECT_EQ(h[4 + idx(kCdp)], 22);  // its CDP
+    EXPECT_FALSE(read_header(f, h));
+    std::fclose(f);
+}
+
 TEST(HistoryName, FortyCharactersFillBytes186To225) {
     Header h{};
     for (int n = 114; n <= 120; ++n) word(h, n) = static_cast<int16_t>(1000 + n);

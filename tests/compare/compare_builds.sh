@@ -44,6 +44,18 @@ mkdir -p "$inputs"
   "$old/synth" --out big.dat --shots 200 --channels 100 --samples 100 --noise 300 --seed 3 \
       >/dev/null || exit 1
   "$old/seisconv" export big.dat -o big.sgy >/dev/null || exit 1
+  # The same survey recorded 36 ms late, as CDP gathers, for kelda's --delay.
+  "$old/synth" --out late.dat --cards late.cards --shots 12 --channels 12 --samples 500 \
+      --interval 2000 --noise 300 --seed 7 --velocity 0:1500,1000:2500 \
+      --events 200:8000,500:6000,800:5000 --delay 36 >/dev/null || exit 1
+  sed -e '/^@SORT_CARDS@$/{r late.cards' -e 'd}' -e '/^@VELF_CARDS@$/d' \
+      -e '/^\*NMOT$/d' -e '/^\*STAK$/,$d' -e 's/survey\.dat/late.dat/' \
+      -e 's/gathers\.dat/late_gathers.dat/' "$here/decks/stack.dck" > g.dck
+  echo '>>END' >> g.dck
+  "$old/tremo" g.dck g.lst >/dev/null || exit 1
+  rm -f g.dck g.lst late_gathers.H* late.dat late.cards
+  # Gathers of 120 traces, more than kelda moves out in one batch.
+  "$old/kelda_gathers" big_gathers.dat 6 120 600 2000 || exit 1
 ) || { echo "cannot make the inputs"; exit 2; }
 
 # Runs every case with the programs in $1 into folder $2.
@@ -139,16 +151,39 @@ run_cases() {
     (cd "$d" && SEIS_THREADS=$env_threads timeout 120 "$bin/seisconv" ${c#*|} \
         > screen.txt 2>&1; echo "exit $?" >> screen.txt)
   done
+  # kelda with options: name, input, the options, then the answers.
+  local optioned=(
+    "delay|late_gathers.dat|--delay|late_gathers.dat\nscan.dat\n\n\n\n\n\n\n1700\n2300\n\n"
+    "delay_stacked|late_gathers.dat|--delay|late_gathers.dat\nscan.dat\n\n\n\n\n\n1\n2000\n\n"
+    "spectrum|gathers.dat|--spectrum spec.dat --picks picks.txt|gathers.dat\nscan.dat\n203\n207\n3\n9\n\n\n1\n2000\n\n"
+    "spectrum_delay|late_gathers.dat|--delay --spectrum spec.dat --picks picks.txt --vmin 1400 --vmax 2800 --vstep 100 --pick-window 60 --semblance-window 12|late_gathers.dat\nscan.dat\n\n\n\n\n0.7\n\n2100\n\n"
+    "batches|big_gathers.dat||big_gathers.dat\nscan.dat\n\n\n\n\n0.4\n\n2000\n2500\n3100\n\n"
+    "batches_stacked|big_gathers.dat|--spectrum spec.dat --vmin 2000 --vmax 3000|big_gathers.dat\nscan.dat\n2\n6\n\n\n\n1\n2300\n2600\n\n"
+  )
+  local input opts
+  for a in "${optioned[@]}"; do
+    name=${a%%|*}
+    a=${a#*|}
+    input=${a%%|*}
+    a=${a#*|}
+    opts=${a%%|*}
+    d=$out/kelda-$name
+    mkdir -p "$d"
+    cp "$inputs/$input" "$d/"
+    # shellcheck disable=SC2086
+    (cd "$d" && printf "${a#*|}" | SEIS_THREADS=$env_threads timeout 120 "$bin/kelda" $opts \
+        > screen.txt 2>&1; echo "exit $?" >> screen.txt)
+  done
 }
 
-# Clock lines (hours of one or two digits) masked in text files, and in a qlook snapshot picture the
+# Clock lines masked in text files, and in a qlook snapshot picture the
 # character rows that show a clock in its text twin (whose first two lines
 # describe the screen); other files whole.
 normalise() {
   case $1 in
     *.png)
       local txt=${1%.png}.txt rows=""
-      [ -f "$txt" ] && rows=$(grep -n '[0-9]:[0-9 ][0-9]:[0-9 ][0-9]' "$txt" | cut -d: -f1 |
+      [ -f "$txt" ] && rows=$(grep -n '[0-9 ][0-9]:[0-9 ][0-9]:[0-9 ][0-9]' "$txt" | cut -d: -f1 |
                               while read -r n; do echo $((n - 3)); done)
       # shellcheck disable=SC2086
       python3 "$here/png_rows.py" "$1" $rows 2>/dev/null
@@ -156,9 +191,8 @@ normalise() {
   esac
   if grep -qI . "$1" 2>/dev/null || [ ! -s "$1" ]; then
     sed -E -e 's/^(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [A-Z][a-z]{2} [ 0-9][0-9] [0-9:]{8} [0-9]{4}$/<date>/' \
-        -e 's/(Elapsed Time = )[0-9:]+/\1<time>/' \
-        -e 's/(Execution time = )[0-9]+ sec/\1<seconds>/' \
-        -e 's/[0-9]{1,2}:[0-9 ][0-9]:[0-9 ][0-9]/<clock>/g' \
+        -e 's/(Elapsed Time = )[0-9:]+/\1<time>/' -e 's/(Execution time = )[0-9]+ sec/\1<time> sec/' \
+        -e 's/[0-9 ][0-9]:[0-9 ][0-9]:[0-9 ][0-9]/<clock>/g' \
         -e 's/^(seisconv (import|export): .*; )[0-9]+\.[0-9] s$/\1<seconds>/' "$1"
   else
     cat "$1"

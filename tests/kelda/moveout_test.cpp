@@ -11,6 +11,7 @@
 namespace {
 
 using kelda::moveout_trace;
+using kelda_test::per_sample_moveout;
 using kelda_test::reference_moveout;
 
 std::vector<float> moveout(const std::vector<int16_t>& amp, int n, int16_t offset,
@@ -133,30 +134,9 @@ TEST(TruncateSamples, TowardZero) {
     EXPECT_EQ(out, (std::vector<int16_t>{1, -1, 0, 0, 32767, -32768}));
 }
 
-// The moveout as one square root and one checked sample per output sample,
-// in single precision in the kernel's stated order: through a cache of
-// places shared by every trace of a scan (each offset met at several
-// velocities and again in later groups), every value is the same to the bit.
-std::vector<float> per_sample_moveout(const std::vector<int16_t>& amp, int n, int16_t offset,
-                                      int16_t multiplier, float dt, int velocity, float factor) {
-    const int msam = static_cast<int>(amp.size());
-    const float g = std::fabs(static_cast<float>(offset) / static_cast<float>(multiplier)) / dt /
-                    static_cast<float>(velocity);
-    const int m = std::clamp(static_cast<int>(factor * g), 0, n);
-    const float radicand = static_cast<float>(msam * msam) - g * g;
-    const int e = std::clamp(radicand < 0.0f ? 0 : static_cast<int>(std::sqrt(radicand)), 0, n);
-    std::vector<float> out(static_cast<size_t>(n), 0.0f);
-    for (int i = m; i < e; ++i) {
-        const float tau = std::sqrt(static_cast<float>(i * i) + g * g);
-        const int j = static_cast<int>(tau);
-        const int a0 = j < msam ? amp[static_cast<size_t>(j)] : 0;
-        const int a1 = j + 1 < msam ? amp[static_cast<size_t>(j + 1)] : 0;
-        out[static_cast<size_t>(i)] =
-            static_cast<float>(a1 - a0) * (tau - static_cast<float>(j)) + static_cast<float>(a0);
-    }
-    return out;
-}
-
+// Through a cache of places shared by every trace of a scan (each offset
+// met at several velocities and again in later groups), every value is the
+// same to the bit as one square root per sample.
 TEST(MoveoutCache, SameValuesAsOneSquareRootPerSample) {
     for (const int msam : {100, 1000}) {
         for (const int n : {msam / 2, msam, msam + 37}) {

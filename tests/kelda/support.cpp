@@ -86,6 +86,26 @@ std::vector<double> reference_moveout(const std::vector<int16_t>& amp, int n, do
     return out;
 }
 
+std::vector<float> per_sample_moveout(const std::vector<int16_t>& amp, int n, int16_t offset,
+                                      int16_t multiplier, float dt, int velocity, float factor) {
+    const int msam = static_cast<int>(amp.size());
+    const float g = std::fabs(static_cast<float>(offset) / static_cast<float>(multiplier)) / dt /
+                    static_cast<float>(velocity);
+    const int m = std::clamp(static_cast<int>(factor * g), 0, n);
+    const float radicand = static_cast<float>(msam * msam) - g * g;
+    const int e = std::clamp(radicand < 0.0f ? 0 : static_cast<int>(std::sqrt(radicand)), 0, n);
+    std::vector<float> out(static_cast<size_t>(n), 0.0f);
+    for (int i = m; i < e; ++i) {
+        const float tau = std::sqrt(static_cast<float>(i * i) + g * g);
+        const int j = static_cast<int>(tau);
+        const int a0 = j < msam ? amp[static_cast<size_t>(j)] : 0;
+        const int a1 = j + 1 < msam ? amp[static_cast<size_t>(j + 1)] : 0;
+        out[static_cast<size_t>(i)] =
+            static_cast<float>(a1 - a0) * (tau - static_cast<float>(j)) + static_cast<float>(a0);
+    }
+    return out;
+}
+
 ScratchDir::ScratchDir() {
     static std::atomic<int> serial{0};
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();

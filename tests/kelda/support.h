@@ -37,6 +37,12 @@ std::vector<Trace> read_traces(const std::filesystem::path& path);
 std::vector<double> reference_moveout(const std::vector<int16_t>& amp, int n, double offset,
                                       double dt, double velocity, double ratio);
 
+// The moveout as one square root and one checked sample per output sample,
+// in single precision in the kernel's stated order (dt in seconds as a
+// float, factor the mute factor): the program's values to the bit.
+std::vector<float> per_sample_moveout(const std::vector<int16_t>& amp, int n, int16_t offset,
+                                      int16_t multiplier, float dt, int velocity, float factor);
+
 struct Result {
     int status = -1;     // exit status
     std::string screen;  // everything written to standard output and error

@@ -24,12 +24,13 @@ std::vector<Tick> time_ticks(const Section& s, const PlotRequest& req) {
     long step = 0;
     for (long p = 1; step == 0 && p <= 100000000L; p *= 10)
         for (long m : {1L, 2L, 5L})
-            if (step == 0 && m * p * rows_per_ms >= need) step = m * p;
+            if (step == 0 && static_cast<double>(m * p) * rows_per_ms >= need) step = m * p;
     if (step == 0) return ticks;
     long t0 = static_cast<long>(std::ceil(s.start_ms / static_cast<double>(step))) * step;
     double end = s.start_ms + s.samples * dt;
-    for (long t = t0; t < end; t += step) {
-        auto row = static_cast<int>(std::floor((t - s.start_ms) / dt * s.plot_h / s.samples));
+    for (long t = t0; static_cast<double>(t) < end; t += step) {
+        auto row = static_cast<int>(
+            std::floor((static_cast<double>(t) - s.start_ms) / dt * s.plot_h / s.samples));
         if (row >= s.plot_h) break;
         ticks.push_back({row, std::to_string(t)});
     }
@@ -131,7 +132,8 @@ void draw_wiggles(GreyImage& img, const Section& s, const Layout& l, double clip
     };
     for (int64_t i = 0; i < s.traces; ++i) {
         // The first column of trace i holds its samples.
-        auto col = static_cast<int>(std::ceil(static_cast<double>(i) * s.plot_w / s.traces));
+        auto col = static_cast<int>(
+            std::ceil(static_cast<double>(i) * s.plot_w / static_cast<double>(s.traces)));
         int slot = s.column_slot[static_cast<size_t>(col)];
         const float* v = &s.values[static_cast<size_t>(slot) * static_cast<size_t>(s.plot_h)];
         double cx = l.plot_x + (static_cast<double>(i) + 0.5) * d - 0.5;

@@ -120,13 +120,14 @@ bool load_section(const std::string& path, const PlotRequest& req, Section& out,
     for (int c = 0; c < out.plot_w; ++c) {
         int64_t ordinal = static_cast<int64_t>(c) * n / out.plot_w;
         if (ordinal != last_ordinal) {
-            Header h{};
+            Header trace_header{};
             if (seek64(f.get(), selected[static_cast<size_t>(ordinal)] * tb, SEEK_SET) != 0 ||
-                read_trace(f.get(), h, data) != TraceRead::kOk) {
+                read_trace(f.get(), trace_header, data) != TraceRead::kOk) {
                 err = "cannot read " + path;
                 return false;
             }
-            if (out.spectrum) keys[static_cast<size_t>(ordinal)] = word(h, kSpectrumVelocity);
+            if (out.spectrum)
+                keys[static_cast<size_t>(ordinal)] = word(trace_header, kSpectrumVelocity);
             for (int r = 0; r < out.plot_h; ++r) {
                 int k = i0 + static_cast<int>(static_cast<int64_t>(r) * window / out.plot_h);
                 out.values.push_back(static_cast<float>(data[static_cast<size_t>(k)] * req.gain));

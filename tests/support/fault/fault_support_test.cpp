@@ -69,6 +69,18 @@ INSTANTIATE_TEST_SUITE_P(Coreutils, FaultSupport,
                                                 128 + 15,
                                                 "",
                                                 3000},
+                                           // The kernel's file copy counts as a write of
+                                           // its destination.
+                                           Case{"copy_file_range_enospc",
+                                                {"out.bin", "write", 2500, "ENOSPC", ""},
+                                                "python3 -c 'import os; i = os.open(\"in.bin\", "
+                                                "os.O_RDONLY); o = os.open(\"out.bin\", "
+                                                "os.O_WRONLY | os.O_CREAT, 0o600); n = "
+                                                "os.copy_file_range(i, o, 10000); "
+                                                "os.copy_file_range(i, o, 10000 - n)' 2>&1",
+                                                1,
+                                                "No space left on device",
+                                                2500},
                                            Case{"other_file_untouched",
                                                 {"nothing-of-this-name", "write", 0, "EIO", ""},
                                                 "dd if=in.bin of=out.bin bs=1000 2>&1",

@@ -21,7 +21,8 @@
 //
 // read covers read, pread, readv, fread, fgets, fgetc and getc; write covers
 // write, pwrite, writev, fwrite, fputs, fputc, putc, fprintf, vfprintf,
-// fflush and fclose of a stream with buffered output.  Once a stream has
+// fflush and fclose of a stream with buffered output; copy_file_range is a
+// read of its source and a write of its destination.  Once a stream has
 // failed, ferror() reports it.  The library never fails a file that
 // FAULT_PATH does not select, and does nothing without FAULT_OP.
 #ifndef _GNU_SOURCE
@@ -326,6 +327,16 @@ ssize_t writev(int fd, const struct iovec* iov, int cnt) {
             fd, iov[0].iov_base,
             iov[0].iov_len < static_cast<size_t>(k) ? iov[0].iov_len : static_cast<size_t>(k));
     return real<ssize_t (*)(int, const struct iovec*, int)>("writev")(fd, iov, cnt);
+}
+
+ssize_t copy_file_range(int in, off64_t* in_off, int out, off64_t* out_off, size_t n,
+                        unsigned flags) {
+    const long long r = allow(Op::Read, in, n);
+    if (r < 0) return -1;
+    const long long w = allow(Op::Write, out, static_cast<size_t>(r));
+    if (w < 0) return -1;
+    return real<ssize_t (*)(int, off64_t*, int, off64_t*, size_t, unsigned)>("copy_file_range")(
+        in, in_off, out, out_off, static_cast<size_t>(w), flags);
 }
 
 // A selected file keeps its mark on a copy of its descriptor.
