@@ -163,42 +163,42 @@ size_t numbers_needed(char letter) {
     }
 }
 
-const char* check_filter(const std::vector<int16_t>& p, const AnalysisParams& params,
-                         const FileRanges& ranges) {
-    const int half = params.sample_rate / 2;
+const char* check_filter(const std::vector<int16_t>& p, const AnalysisParams& analysis,
+                         const FileRanges& file_ranges) {
+    const int half = analysis.sample_rate / 2;
     if (p[0] < 0 || p[0] >= half) return "\nError: Bad lowcut frequency.\nTry again.\n";
     if (p[1] < p[0] || p[1] > half) return "\nError: Bad Highcut frequency.\nTry again.\n";
     if (p[2] != 0 && p[2] != 1) return "\nError: Bad Notch parameter.\nTry again.\n";
-    return check_range(p[3], p[4], params, ranges);
+    return check_range(p[3], p[4], analysis, file_ranges);
 }
 
-const char* check_spectrum(const std::vector<int16_t>& p, const AnalysisParams& params,
-                           const FileRanges& ranges) {
-    const int type = params.data_type;
-    const long length = record_length_ms(params);
-    if (type == 0 && (p[0] < ranges.file_first_ssn || p[0] > ranges.file_last_ssn))
+const char* check_spectrum(const std::vector<int16_t>& p, const AnalysisParams& analysis,
+                           const FileRanges& file_ranges) {
+    const int type = analysis.data_type;
+    const long length = record_length_ms(analysis);
+    if (type == 0 && (p[0] < file_ranges.file_first_ssn || p[0] > file_ranges.file_last_ssn))
         return "\nError: Bad SSN#.\nTry again.\n";
-    if (type != 0 && (p[0] < ranges.file_first_record || p[0] > ranges.file_last_record))
+    if (type != 0 && (p[0] < file_ranges.file_first_record || p[0] > file_ranges.file_last_record))
         return type == 3 ? "\nError: Bad RECORD#.\nTry again.\n"
                          : "\nError: Bad CDP#.\nTry again.\n";
-    if (type == 0 && (p[1] < 1 || p[1] > ranges.traces_per_record))
+    if (type == 0 && (p[1] < 1 || p[1] > file_ranges.traces_per_record))
         return "\nError: Bad trace#.\nTry again.\n";
     if (p[2] < 0 || p[2] >= length) return "\nError: Bad starting time.\nTry again.\n";
     if (p[3] < p[2] || p[3] > length) return "\nError: Bad ending time.\nTry again.\n";
     return nullptr;
 }
 
-const char* check_decon(const std::vector<int16_t>& p, const AnalysisParams& params,
-                        const FileRanges& ranges) {
+const char* check_decon(const std::vector<int16_t>& p, const AnalysisParams& analysis,
+                        const FileRanges& file_ranges) {
     if (p[0] < 0 || p[0] > 10) return "\nError: Too big or invalid whitening(%).\nTry again.\n";
     if (p[1] < 0 || p[1] > 31)
         return "\nError: Too big or invalid prediction length\n Tray again.\n";
     if (p[2] < 10 || p[2] > 100) return "\nError: Too big or small filter length.\nTry again.\n";
     // The window must lie in the trace.
-    const long length = record_length_ms(params);
+    const long length = record_length_ms(analysis);
     if (p[3] < 0 || p[3] >= length) return "\nError: Bad starting time.\nTry again.\n";
     if (p[4] < p[3] || p[4] > length) return "\nError: Bad ending time.\nTry again.\n";
-    return check_range(p[5], p[6], params, ranges);
+    return check_range(p[5], p[6], analysis, file_ranges);
 }
 
 const char* check_response(const std::vector<int16_t>& p) {

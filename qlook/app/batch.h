@@ -26,12 +26,12 @@ size_t numbers_needed(char letter);
 
 // The checks of the forms, in their order: the message of the first that
 // fails, or nullptr. `p` holds at least numbers_needed() values.
-const char* check_filter(const std::vector<int16_t>& p, const AnalysisParams& params,
-                         const FileRanges& ranges);
-const char* check_spectrum(const std::vector<int16_t>& p, const AnalysisParams& params,
-                           const FileRanges& ranges);
-const char* check_decon(const std::vector<int16_t>& p, const AnalysisParams& params,
-                        const FileRanges& ranges);
+const char* check_filter(const std::vector<int16_t>& p, const AnalysisParams& analysis,
+                         const FileRanges& file_ranges);
+const char* check_spectrum(const std::vector<int16_t>& p, const AnalysisParams& analysis,
+                           const FileRanges& file_ranges);
+const char* check_decon(const std::vector<int16_t>& p, const AnalysisParams& analysis,
+                        const FileRanges& file_ranges);
 const char* check_response(const std::vector<int16_t>& p);
 
 // The messages of a batch run that ended it, for the console the program

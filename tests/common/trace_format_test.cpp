@@ -100,7 +100,8 @@ TEST(DataTypeName, ListingNames) {
 
 TEST(RecordRange, FirstAndLastRecord) {
     std::vector<Header> hs;
-    for (int16_t r : {101, 101, 102, 180}) hs.push_back(header_with(0, 0, kSourceSequence, r));
+    for (int16_t r : {int16_t{101}, int16_t{101}, int16_t{102}, int16_t{180}})
+        hs.push_back(header_with(0, 0, kSourceSequence, r));
     std::FILE* f = file_of(hs, 7);
     RecordRange r = find_record_range(f);
     ASSERT_EQ(r.status, RecordRange::kOk);

@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"VelocityBelowOne", Input::kGood, DEFAULTS "0.5\n", "Velocity 0.5 must be > 0", 1},
         Case{"VelocityTooLarge", Input::kGood, DEFAULTS "40000\n", "Velocity 40000 is too large",
              1}),
-    [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param_info) { return std::string(param_info.param.name); });
 
 // Names no result may be renamed over are refused before the dialogue goes
 // on: a symbolic link (its target untouched, the link kept), a folder, and
@@ -195,16 +195,16 @@ TEST(KeldaNames, LinksFoldersAndPipesRefusedAtOnce) {
     std::filesystem::create_symlink("target.dat", dir / "link.dat");
     std::filesystem::create_directory(dir / "sub");
     ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0);
-    struct Case {
+    struct NameCase {
         const char* answers;
         const char* message;
     };
-    const Case cases[] = {
+    const NameCase cases[] = {
         {"in.dat\nlink.dat\n", "\nERROR: Cannot create output file link.dat ("},
         {"in.dat\nsub\n", "\nERROR: Cannot create output file sub ("},
         {"pipe.dat\n", "\nERROR: Input data pipe.dat is not a plain file!"},
     };
-    for (const Case& c : cases) {
+    for (const NameCase& c : cases) {
         auto r = kelda_test::run_kelda(dir, c.answers);
         EXPECT_EQ(r.status, 1) << c.answers;
         EXPECT_NE(r.screen.find(c.message), std::string::npos) << r.screen;

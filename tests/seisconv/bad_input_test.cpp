@@ -4,7 +4,7 @@
 // the command that converts it.
 #include <gtest/gtest.h>
 
-#include "tests/seisconv/support.h"
+#include "tests/support/seisconv_support.h"
 #include "tests/support/fault/fault.h"
 
 using convtest::Seg2Trace;

@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "tests/seisconv/support.h"
+#include "tests/support/seisconv_support.h"
 
 using seis::word;
 using testsupport::TempDir;

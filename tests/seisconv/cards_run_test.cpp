@@ -8,7 +8,7 @@
 #include <map>
 #include <sstream>
 
-#include "tests/seisconv/support.h"
+#include "tests/support/seisconv_support.h"
 
 using seis::word;
 using testsupport::TempDir;

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   {"--shots", "8", "--channels", "16", "--spread", "end-back",
                                    "--first-shot-station", "300", "--shot-step", "-1"},
                                   "10"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Twelve receivers fixed at stations 1 to 12 (10 apart), shots at stations
 // 0, 4, 7 and 13; surface elevation z(st) = 100 + st^2 / 4 and sources 2

@@ -250,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(Surveys, Cards,
                                            surveyed_positions(), stations_from_one(),
                                            beyond_one_sort_table(), elevations(),
                                            roll_along_feet()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // Positions that cannot be described: false, the message, nothing written.
 Case off_station_receiver() {
@@ -322,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, CardErrors,
                          ::testing::Values(off_station_receiver(), off_station_source(),
                                            one_receiver_position(), two_sources(), twice(),
                                            offsets_too_long()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // What elevation and depth words of 0 mean, decided over the survey.  Each
 // case: per trace (source elevation, receiver elevation, depth), with -1
@@ -363,6 +363,6 @@ INSTANTIATE_TEST_SUITE_P(
         Elevations{"sources_not_recorded", {{0, 12, 2}, {0, 14, 0}}, {{-1, 12, 2}, {-1, 14, 0}}},
         // Values the input does not carry stay absent.
         Elevations{"absent", {{-1, 7, -1}, {-1, 0, -1}}, {{-1, 7, -1}, {-1, 0, -1}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

@@ -3,7 +3,7 @@
 // raw field data and CDP gathers alike.
 #include <gtest/gtest.h>
 
-#include "tests/seisconv/support.h"
+#include "tests/support/seisconv_support.h"
 
 using seis::word;
 using testsupport::TempDir;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tests/seisconv/support.h"
+#include "tests/support/seisconv_support.h"
 
 using convtest::Seg2Trace;
 using seis::word;

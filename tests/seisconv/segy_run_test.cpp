@@ -6,7 +6,7 @@
 // per-trace scale.
 #include <gtest/gtest.h>
 
-#include "tests/seisconv/support.h"
+#include "tests/support/seisconv_support.h"
 
 using seis::word;
 using testsupport::TempDir;

@@ -88,7 +88,7 @@ TEST(DrawTrace, BarsForPositiveSamplesAndPointsOtherwise) {
     const int x0 = 100;
     EXPECT_EQ(draw_trace(x, 1, x0, {1, 20}), 0);
     // Sample 1 + i on row 30 + i: widths 0, 5, -5, 20, 2.
-    auto px = [&](int x, int y) { return m.pc().read_pixel(x, y); };
+    auto px = [&](int col, int row) { return m.pc().read_pixel(col, row); };
     for (int dx = -30; dx <= 30; ++dx) EXPECT_EQ(px(x0 + dx, 29), 0) << "sample 0 is not shown";
     for (int dx = -30; dx <= 30; ++dx) EXPECT_EQ(px(x0 + dx, 30), dx == 0 ? 10 : 0) << dx;
     for (int dx = -30; dx <= 30; ++dx) EXPECT_EQ(px(x0 + dx, 31), dx >= 0 && dx <= 5 ? 11 : 0) << dx;

@@ -1,4 +1,4 @@
-#include "tests/seisconv/support.h"
+#include "tests/support/seisconv_support.h"
 
 #include <cstring>
 #include <filesystem>
