@@ -12,7 +12,8 @@ namespace seis {
 
 // Low 16 bits of an integer, as a signed word.
 constexpr int16_t low16(long long v) {
-    return static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned long long>(v) & 0xFFFFu));
+    return static_cast<int16_t>(
+        static_cast<uint16_t>(static_cast<unsigned long long>(v) & 0xFFFFu));
 }
 
 // Truncation toward zero into a 32-bit integer (values are in range by
@@ -26,11 +27,17 @@ constexpr int32_t trunc32(double x) {
 }
 
 // Rounding half away from zero.
-constexpr int32_t round32(double x) { return trunc32(x < 0 ? x - 0.5 : x + 0.5); }
+constexpr int32_t round32(double x) {
+    return trunc32(x < 0 ? x - 0.5 : x + 0.5);
+}
 
 // Truncation toward zero, then the low 16 bits.
-constexpr int16_t trunc16(double x) { return low16(trunc32(x)); }
-constexpr int16_t round16(double x) { return low16(round32(x)); }
+constexpr int16_t trunc16(double x) {
+    return low16(trunc32(x));
+}
+constexpr int16_t round16(double x) {
+    return low16(round32(x));
+}
 
 // Clamp to the 16-bit range.
 constexpr int16_t clamp16(long long v) {

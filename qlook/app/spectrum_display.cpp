@@ -57,7 +57,8 @@ bool read_trace_file(const char* name, Trace& t) {
     if (params.data_type == 1) t.shown_number = seis::word(h, seis::kTraceNumber);
     if (params.data_type == 3) {
         const int key = seis::word(h, seis::kTraceKeyWord);
-        t.shown_number = key > 0 && key <= seis::kHeaderWords ? seis::word(h, key) : seis::word(h, seis::kTraceNumber);
+        t.shown_number = key > 0 && key <= seis::kHeaderWords ? seis::word(h, key)
+                                                              : seis::word(h, seis::kTraceNumber);
     }
     return true;
 }
@@ -81,23 +82,31 @@ bool show_one(const char* name, int panel, int a, bool output) {
     // sample 0 alone for data sampled at 4 ms).
     const int first = ms_to_sample(params.window_start, params.sample_rate);
     const int last = ms_to_sample(params.window_end, params.sample_rate);
-    const size_t channel = acquisition ? static_cast<size_t>(std::clamp<int>(params.trace_number, 1, 24) - 1) : 0;
+    const size_t channel =
+        acquisition ? static_cast<size_t>(std::clamp<int>(params.trace_number, 1, 24) - 1) : 0;
     const auto block = std::span<const int16_t>(t.samples).subspan(
         channel * kAcquisitionSamples > t.samples.size() ? 0 : channel * kAcquisitionSamples);
     const std::vector<int16_t> curve = compute_spectrum(
-        acquisition ? block.first(std::min<size_t>(block.size(), kAcquisitionSamples)) : block, first, last,
-        params.vertical_scale == 0);
+        acquisition ? block.first(std::min<size_t>(block.size(), kAcquisitionSamples)) : block,
+        first, last, params.vertical_scale == 0);
     print_at(a, 20, std::string(20, ' '));
     plot_spectrum(params.sample_rate, params.vertical_scale == 0, panel, curve);
 
     print_at(a - 2, kLabelColumn, name);
     const seis::Header& h = t.header;
     switch (acquisition ? -1 : params.data_type) {
-        case 0: label(a - 1, "FILE NUMBER = %d", seis::word(h, seis::kSourceSequence)); break;
+        case 0:
+            label(a - 1, "FILE NUMBER = %d", seis::word(h, seis::kSourceSequence));
+            break;
         case 1:
-        case 2: label(a - 1, "CDP NUMBER = %d", seis::word(h, seis::kCdp)); break;
-        case 3: label(a - 1, "RECORD NUMBER = %d", h[static_cast<size_t>(ranges.record_word)]); break;
-        default: break;
+        case 2:
+            label(a - 1, "CDP NUMBER = %d", seis::word(h, seis::kCdp));
+            break;
+        case 3:
+            label(a - 1, "RECORD NUMBER = %d", h[static_cast<size_t>(ranges.record_word)]);
+            break;
+        default:
+            break;
     }
     label(a, "TRACE NUMBER= %d    ", t.shown_number);
     label(a + 1, "SAMPLE RATE = %d(Hz)", params.sample_rate);
@@ -117,8 +126,10 @@ uint8_t spectrum_display(bool* all_read) {
     graphics_mode();
     bool read = true;
     if (!kEga) {
-        if (params.display_file == 0) read = show_one(input_name, 3, 5, false);
-        else read = show_one(output_name, 3, 5, true);
+        if (params.display_file == 0)
+            read = show_one(input_name, 3, 5, false);
+        else
+            read = show_one(output_name, 3, 5, true);
     } else if (params.display_file == 2) {
         read = show_one(input_name, 0, 5, false);
         read = show_one(output_name, 1, 15, true) && read;

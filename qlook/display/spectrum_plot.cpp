@@ -21,16 +21,21 @@ const PlotPanel kPanels[4] = {
 
 }  // namespace
 
-const PlotPanel& plot_panel(int panel) { return kPanels[panel < 0 || panel > 3 ? 2 : panel]; }
+const PlotPanel& plot_panel(int panel) {
+    return kPanels[panel < 0 || panel > 3 ? 2 : panel];
+}
 
-int frequency_step(int sample_rate) { return sample_rate > 2000 ? sample_rate / 2000 : 1; }
+int frequency_step(int sample_rate) {
+    return sample_rate > 2000 ? sample_rate / 2000 : 1;
+}
 
 void plot_spectrum(int sample_rate, bool linear, int panel, std::span<const int16_t> curve) {
     const PlotPanel& p = plot_panel(panel);
     vline(kLeft, p.top, p.bottom, kAxisColour);
     for (int y : p.ticks) hline(kLeft - 3, y, kLeft, kAxisColour);
     hline(kLeft, p.bottom, kLeft + kWidth, kAxisColour);
-    for (int r = 0; r <= 10; ++r) vline(kLeft + r * kWidth / 10, p.bottom, p.bottom + 1, kAxisColour);
+    for (int r = 0; r <= 10; ++r)
+        vline(kLeft + r * kWidth / 10, p.bottom, p.bottom + 1, kAxisColour);
 
     const char* labels = linear ? " 1.00 0.75 0.50 0.25 0.00" : " 0 DB -10  -20  -30  -40 ";
     for (int i = 0; i < 5; ++i) {

@@ -9,11 +9,11 @@ namespace qlook {
 
 // Placement of one plot on the graphics screen.
 struct PlotPanel {
-    int top;                 // pixel row of the amplitude axis' top
-    int bottom;              // pixel row of the frequency axis
-    int ticks[5];            // pixel rows of the amplitude ticks
-    int amplitude_rows[5];   // text rows of the amplitude labels
-    int frequency_row;       // text row of the frequency labels
+    int top;                // pixel row of the amplitude axis' top
+    int bottom;             // pixel row of the frequency axis
+    int ticks[5];           // pixel rows of the amplitude ticks
+    int amplitude_rows[5];  // text rows of the amplitude labels
+    int frequency_row;      // text row of the frequency labels
 };
 
 // Panels 0 (input above), 1 (output below), 2 (one plot, EGA) and 3 (one

@@ -34,8 +34,8 @@ std::vector<float> design_band_pass(int low_cut, int high_cut, int sample_rate, 
 
 // Response mode: 513 values of the amplitude response scaled to 160 at its
 // peak (n = 1024).
-std::vector<int16_t> band_pass_response(int low_cut, int high_cut, int sample_rate, int n, int notch,
-                                        int filter_length);
+std::vector<int16_t> band_pass_response(int low_cut, int high_cut, int sample_rate, int n,
+                                        int notch, int filter_length);
 
 // Filters the samples in place with the first (m+1)/2 taps of `coef`,
 // truncated to integers: y[j] = (c0 x[j] + sum c_k (x[j-k] + x[j+k])) / 128,

@@ -16,6 +16,7 @@ inline constexpr int kSpectrumPixels = 160;
 // Samples past the end of the trace count as zeros; a window is cut to the
 // 1023 samples the transform holds with its taper. A spectrum with nothing
 // above bin 4 gives all zeros.
-std::vector<int16_t> compute_spectrum(std::span<const int16_t> trace, int first, int last, bool linear);
+std::vector<int16_t> compute_spectrum(std::span<const int16_t> trace, int first, int last,
+                                      bool linear);
 
 }  // namespace qlook

@@ -18,7 +18,7 @@ struct KeyRead {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Shows the screen as it is now (a backend may skip the work when
     // `pc.changes()` has not moved since it last showed it).

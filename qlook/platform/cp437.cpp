@@ -46,12 +46,15 @@ const std::array<std::pair<char32_t, uint8_t>, 256> kReverse = make_reverse();
 
 }  // namespace
 
-char32_t cp437_to_unicode(uint8_t ch) { return kTable[ch]; }
+char32_t cp437_to_unicode(uint8_t ch) {
+    return kTable[ch];
+}
 
 std::optional<uint8_t> unicode_to_cp437(char32_t cp) {
     if (cp == 0) return std::nullopt;
     if (cp < 0x80) return static_cast<uint8_t>(cp);
-    auto it = std::lower_bound(kReverse.begin(), kReverse.end(), std::pair<char32_t, uint8_t>{cp, 0});
+    auto it =
+        std::lower_bound(kReverse.begin(), kReverse.end(), std::pair<char32_t, uint8_t>{cp, 0});
     if (it != kReverse.end() && it->first == cp) return it->second;
     return std::nullopt;
 }

@@ -11,10 +11,22 @@
 namespace qlook {
 
 const std::array<Rgb, 16> kPalette = {{
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    {0x00, 0x00, 0x00},
+    {0x00, 0x00, 0xAA},
+    {0x00, 0xAA, 0x00},
+    {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00},
+    {0xAA, 0x00, 0xAA},
+    {0xAA, 0x55, 0x00},
+    {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55},
+    {0x55, 0x55, 0xFF},
+    {0x55, 0xFF, 0x55},
+    {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55},
+    {0xFF, 0x55, 0xFF},
+    {0xFF, 0xFF, 0x55},
+    {0xFF, 0xFF, 0xFF},
 }};
 
 Image render(const VirtualPc& pc, bool with_cursor) {
@@ -35,13 +47,14 @@ Image render(const VirtualPc& pc, bool with_cursor) {
             const Cell c = pc.cell(row, col);
             const uint8_t fg = c.attr & 15;
             const uint8_t bg = (c.attr >> 4) & 7;
-            const bool cursor_here =
-                with_cursor && pc.cursor_visible() && row == pc.cursor_row() && col == pc.cursor_col();
+            const bool cursor_here = with_cursor && pc.cursor_visible() && row == pc.cursor_row() &&
+                                     col == pc.cursor_col();
             for (int r = 0; r < h; ++r) {
                 uint8_t bits = glyph_row(h, c.ch, r);
                 // The underline cursor covers the cell's bottom two lines.
                 if (cursor_here && r >= h - 2) bits = 0xFF;
-                uint8_t* p = &img.index[static_cast<size_t>(row * h + r) * img.width + col * 8 * scale];
+                uint8_t* p =
+                    &img.index[static_cast<size_t>(row * h + r) * img.width + col * 8 * scale];
                 for (int b = 0; b < 8 * scale; ++b) p[b] = (bits & (0x80 >> (b / scale))) ? fg : bg;
             }
         }
@@ -65,14 +78,15 @@ bool write_png(const std::string& path, const Image& image) {
         return false;
     }
     png_init_io(png, f.get());
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_PALETTE,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_color pal[16];
     for (int i = 0; i < 16; ++i) pal[i] = {kPalette[i].r, kPalette[i].g, kPalette[i].b};
     png_set_PLTE(png, info, pal, 16);
     png_write_info(png, info);
     for (int y = 0; y < image.height; ++y)
-        png_write_row(png, const_cast<png_bytep>(&image.index[static_cast<size_t>(y) * image.width]));
+        png_write_row(png,
+                      const_cast<png_bytep>(&image.index[static_cast<size_t>(y) * image.width]));
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return std::fflush(f.get()) == 0 && !std::ferror(f.get());

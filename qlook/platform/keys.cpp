@@ -24,8 +24,16 @@ constexpr std::array<std::pair<uint8_t, uint8_t>, 24> kKeyTable = {{
     {scan::kCtrlLeft, key::kCtrlLeft},
     {scan::kCtrlHome, key::kCtrlHome},
     {scan::kCtrlEnd, key::kCtrlEnd},
-    {0x3B, 0xD2}, {0x3C, 0xD3}, {0x3D, 0xD4}, {0x3E, 0xD5}, {0x3F, 0xD6},
-    {0x40, 0xD7}, {0x41, 0xD8}, {0x42, 0xD9}, {0x43, 0xDA}, {0x44, 0xDB},
+    {0x3B, 0xD2},
+    {0x3C, 0xD3},
+    {0x3D, 0xD4},
+    {0x3E, 0xD5},
+    {0x3F, 0xD6},
+    {0x40, 0xD7},
+    {0x41, 0xD8},
+    {0x42, 0xD9},
+    {0x43, 0xDA},
+    {0x44, 0xDB},
 }};
 
 constexpr std::string_view kLetterRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
@@ -34,7 +42,8 @@ constexpr uint8_t kLetterRowScan[] = {0x10, 0x1E, 0x2C};
 bool iequals(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
             return false;
     return true;
 }
@@ -83,12 +92,15 @@ std::optional<uint16_t> named_key(std::string_view name) {
         const char c = name[2];
         if ((name[0] == 'a' || name[0] == 'A') && scan_of_char(c) != 0) return alt_key(c);
         if ((name[0] == 'c' || name[0] == 'C') && std::isalpha(static_cast<unsigned char>(c)))
-            return char_key(static_cast<uint8_t>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 1),
-                            scan_of_char(c));
+            return char_key(
+                static_cast<uint8_t>(std::tolower(static_cast<unsigned char>(c)) - 'a' + 1),
+                scan_of_char(c));
     }
     if (name.size() == 4 && name[0] == '0' && (name[1] == 'x' || name[1] == 'X') &&
-        std::isxdigit(static_cast<unsigned char>(name[2])) && std::isxdigit(static_cast<unsigned char>(name[3]))) {
-        const auto v = static_cast<uint8_t>(std::strtol(std::string(name.substr(2)).c_str(), nullptr, 16));
+        std::isxdigit(static_cast<unsigned char>(name[2])) &&
+        std::isxdigit(static_cast<unsigned char>(name[3]))) {
+        const auto v =
+            static_cast<uint8_t>(std::strtol(std::string(name.substr(2)).c_str(), nullptr, 16));
         if (v != 0) return char_key(v);
     }
     if (name.size() == 1) return char_key(static_cast<uint8_t>(name[0]), scan_of_char(name[0]));
@@ -117,7 +129,9 @@ uint8_t scan_of_char(char c) {
     return 0;
 }
 
-uint16_t alt_key(char c) { return extended_key(scan_of_char(c)); }
+uint16_t alt_key(char c) {
+    return extended_key(scan_of_char(c));
+}
 
 std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view text, std::string& error) {
     std::vector<ScriptItem> items;
@@ -128,7 +142,8 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view text, s
             continue;
         }
         bool busy = false;
-        if (text[i] == '!' && i + 1 < text.size() && !std::isspace(static_cast<unsigned char>(text[i + 1]))) {
+        if (text[i] == '!' && i + 1 < text.size() &&
+            !std::isspace(static_cast<unsigned char>(text[i + 1]))) {
             busy = true;
             ++i;
         }
@@ -139,7 +154,9 @@ std::optional<std::vector<ScriptItem>> parse_key_script(std::string_view text, s
                 return std::nullopt;
             }
             for (size_t k = i + 1; k < close; ++k)
-                items.push_back({ScriptItem::KEY, char_key(static_cast<uint8_t>(text[k]), scan_of_char(text[k])), busy});
+                items.push_back({ScriptItem::KEY,
+                                 char_key(static_cast<uint8_t>(text[k]), scan_of_char(text[k])),
+                                 busy});
             i = close + 1;
             continue;
         }

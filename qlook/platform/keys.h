@@ -71,7 +71,9 @@ inline constexpr uint8_t kF12 = 0x86;
 }  // namespace scan
 
 // Key word of an extended key (character code 0).
-constexpr uint16_t extended_key(uint8_t scan_code) { return static_cast<uint16_t>(scan_code << 8); }
+constexpr uint16_t extended_key(uint8_t scan_code) {
+    return static_cast<uint16_t>(scan_code << 8);
+}
 // Key word of a character key.
 constexpr uint16_t char_key(uint8_t ch, uint8_t scan_code = 0) {
     return static_cast<uint16_t>((scan_code << 8) | ch);

@@ -62,20 +62,46 @@ void install_machine(VirtualPc* pc) {
     g_pending.clear();
 }
 
-VirtualPc& machine() { return *g_pc; }
+VirtualPc& machine() {
+    return *g_pc;
+}
 
-void set_mode(int m) { g_pc->set_mode(m); }
-void text_mode() { g_pc->text_mode(); }
-void graphics_mode() { g_pc->graphics_mode(); }
-void set_cursor(int row, int col) { g_pc->set_cursor(row, col); }
-void clear_screen() { g_pc->clear_screen(); }
-void cursor_on() { g_pc->cursor_on(); }
-void cursor_off() { g_pc->cursor_off(); }
-uint8_t get_key() { return g_pc->get_key(); }
-uint8_t key_waiting() { return g_pc->key_waiting(); }
-void put_char(int ch) { g_pc->put_char(static_cast<uint8_t>(ch)); }
-void write_text(std::string_view text) { g_pc->write(text); }
-void bell() { g_pc->bell(); }
+void set_mode(int m) {
+    g_pc->set_mode(m);
+}
+void text_mode() {
+    g_pc->text_mode();
+}
+void graphics_mode() {
+    g_pc->graphics_mode();
+}
+void set_cursor(int row, int col) {
+    g_pc->set_cursor(row, col);
+}
+void clear_screen() {
+    g_pc->clear_screen();
+}
+void cursor_on() {
+    g_pc->cursor_on();
+}
+void cursor_off() {
+    g_pc->cursor_off();
+}
+uint8_t get_key() {
+    return g_pc->get_key();
+}
+uint8_t key_waiting() {
+    return g_pc->key_waiting();
+}
+void put_char(int ch) {
+    g_pc->put_char(static_cast<uint8_t>(ch));
+}
+void write_text(std::string_view text) {
+    g_pc->write(text);
+}
+void bell() {
+    g_pc->bell();
+}
 
 void print_at(int row, int col, std::string_view text) {
     g_pc->set_cursor(row, col);
@@ -102,7 +128,8 @@ bool console_read_int(int& value) {
     size_t i = 0;
     if (g_pending[0] == '-' || g_pending[0] == '+') i = 1;
     size_t digits = i;
-    while (digits < g_pending.size() && std::isdigit(static_cast<unsigned char>(g_pending[digits]))) ++digits;
+    while (digits < g_pending.size() && std::isdigit(static_cast<unsigned char>(g_pending[digits])))
+        ++digits;
     if (digits == i) {
         // Not a number: the rest of the line is dropped so the next read starts afresh.
         g_pending.erase(0, g_pending.find('\n') + 1);
@@ -114,18 +141,31 @@ bool console_read_int(int& value) {
     return true;
 }
 
-void put_pixel(int x, int y, int colour) { g_pc->put_pixel(x, y, colour); }
-void hline(int x1, int y, int x2, int colour) { g_pc->hline(x1, y, x2, colour); }
-void vline(int x, int y1, int y2, int colour) { g_pc->vline(x, y1, y2, colour); }
-void trace_vline(int x, int y1, int y2, int colour) { g_pc->trace_vline(x, y1, y2, colour); }
-int read_pixel(int x, int y) { return g_pc->read_pixel(x, y); }
-void restore_pixel(int x, int y, int value) { g_pc->restore_pixel(x, y, value); }
+void put_pixel(int x, int y, int colour) {
+    g_pc->put_pixel(x, y, colour);
+}
+void hline(int x1, int y, int x2, int colour) {
+    g_pc->hline(x1, y, x2, colour);
+}
+void vline(int x, int y1, int y2, int colour) {
+    g_pc->vline(x, y1, y2, colour);
+}
+void trace_vline(int x, int y1, int y2, int colour) {
+    g_pc->trace_vline(x, y1, y2, colour);
+}
+int read_pixel(int x, int y) {
+    return g_pc->read_pixel(x, y);
+}
+void restore_pixel(int x, int y, int value) {
+    g_pc->restore_pixel(x, y, value);
+}
 
 int print_screen(int kind) {
     const int result = qlook::print_screen(*g_pc, kind, g_printer);
     // A print that did not go out is told, without drawing over the screen.
     if (result != 0) {
-        std::fprintf(stderr, "\nError: The screen cannot be printed to %s.\n", g_printer.destination.c_str());
+        std::fprintf(stderr, "\nError: The screen cannot be printed to %s.\n",
+                     g_printer.destination.c_str());
         g_pc->put_char('\a');
     }
     return result;

@@ -41,8 +41,10 @@ int print_screen(const VirtualPc& pc, int kind, const PrinterSettings& settings)
     const Image image = render(pc, false);
     int result = 0;
     const std::vector<uint8_t> bytes = printer_dump(image, kind, pc.variant().last_band_row);
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(settings.destination.c_str(), "ab"), &std::fclose);
-    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() || std::fflush(f.get()) != 0)
+    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(settings.destination.c_str(), "ab"),
+                                            &std::fclose);
+    if (!f || std::fwrite(bytes.data(), 1, bytes.size(), f.get()) != bytes.size() ||
+        std::fflush(f.get()) != 0)
         result = -1;
     f.reset();
     if (!settings.png_prefix.empty()) {

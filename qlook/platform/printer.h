@@ -22,7 +22,7 @@ struct Image;
 std::vector<uint8_t> printer_dump(const Image& image, int kind, int last_band_row);
 
 struct PrinterSettings {
-    std::string destination = "qlook.prn";  // the dump is appended here
+    std::string destination = "qlook.prn";   // the dump is appended here
     std::string png_prefix = "qlook-print";  // PNGs are <prefix>-001.png, -002.png, ...
 };
 

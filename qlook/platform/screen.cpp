@@ -10,13 +10,19 @@
 namespace qlook {
 namespace {
 
-bool known_mode(int m) { return (m >= 0 && m <= 3) || m == 7 || m == 6 || m == 0x10; }
+bool known_mode(int m) {
+    return (m >= 0 && m <= 3) || m == 7 || m == 6 || m == 0x10;
+}
 
 }  // namespace
 
-VirtualPc::VirtualPc(const Variant& variant) : variant_(variant) { set_mode(2); }
+VirtualPc::VirtualPc(const Variant& variant) : variant_(variant) {
+    set_mode(2);
+}
 
-bool VirtualPc::is_text_mode() const { return mode_ != 6 && mode_ != 0x10; }
+bool VirtualPc::is_text_mode() const {
+    return mode_ != 6 && mode_ != 0x10;
+}
 
 int VirtualPc::cell_height() const {
     if (mode_ == 0x10) return 14;
@@ -73,33 +79,33 @@ void VirtualPc::write(std::string_view text) {
 
 void VirtualPc::put_char(uint8_t ch) {
     switch (ch) {
-    case '\n':
-        cursor_col_ = 0;
-        line_feed();
-        break;
-    case '\r':
-        cursor_col_ = 0;
-        break;
-    case '\b':
-        if (cursor_col_ > 0) --cursor_col_;
-        break;
-    case '\t':
-        do put_char(' ');
-        while (cursor_col_ % 8 != 0);
-        break;
-    case 7:
-        bell();
-        break;
-    default: {
-        Cell& c = cells_[cursor_row_ * kMaxColumns + cursor_col_];
-        c.ch = ch;
-        if (!is_text_mode()) draw_glyph(cursor_row_, cursor_col_, ch);
-        if (++cursor_col_ >= columns_) {
+        case '\n':
             cursor_col_ = 0;
             line_feed();
+            break;
+        case '\r':
+            cursor_col_ = 0;
+            break;
+        case '\b':
+            if (cursor_col_ > 0) --cursor_col_;
+            break;
+        case '\t':
+            do put_char(' ');
+            while (cursor_col_ % 8 != 0);
+            break;
+        case 7:
+            bell();
+            break;
+        default: {
+            Cell& c = cells_[cursor_row_ * kMaxColumns + cursor_col_];
+            c.ch = ch;
+            if (!is_text_mode()) draw_glyph(cursor_row_, cursor_col_, ch);
+            if (++cursor_col_ >= columns_) {
+                cursor_col_ = 0;
+                line_feed();
+            }
+            break;
         }
-        break;
-    }
     }
     ++changes_;
 }

@@ -26,7 +26,7 @@ struct Cell {
 };
 
 class VirtualPc {
-public:
+  public:
     static constexpr int kRows = 25;
     static constexpr int kWidth = 640;
     static constexpr uint8_t kGraphicsTextColour = 7;  // the console's characters in EGA graphics
@@ -107,7 +107,7 @@ public:
     // should the handler return, `get_key` returns Esc.
     void set_end_of_input(void (*handler)()) { end_of_input_ = handler; }
 
-private:
+  private:
     static constexpr int kMaxColumns = 80;
 
     int colour_for(int colour) const;

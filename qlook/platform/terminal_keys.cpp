@@ -17,42 +17,73 @@ struct Seq {
 };
 
 const Seq kDefaults[] = {
-    {"\x1b[A", extended_key(scan::kUp)},       {"\x1bOA", extended_key(scan::kUp)},
-    {"\x1b[B", extended_key(scan::kDown)},     {"\x1bOB", extended_key(scan::kDown)},
-    {"\x1b[C", extended_key(scan::kRight)},    {"\x1bOC", extended_key(scan::kRight)},
-    {"\x1b[D", extended_key(scan::kLeft)},     {"\x1bOD", extended_key(scan::kLeft)},
-    {"\x1b[H", extended_key(scan::kHome)},     {"\x1bOH", extended_key(scan::kHome)},
-    {"\x1b[1~", extended_key(scan::kHome)},    {"\x1b[7~", extended_key(scan::kHome)},
-    {"\x1b[F", extended_key(scan::kEnd)},      {"\x1bOF", extended_key(scan::kEnd)},
-    {"\x1b[4~", extended_key(scan::kEnd)},     {"\x1b[8~", extended_key(scan::kEnd)},
-    {"\x1b[2~", extended_key(scan::kIns)},     {"\x1b[3~", extended_key(scan::kDel)},
-    {"\x1b[5~", extended_key(scan::kPgUp)},    {"\x1b[6~", extended_key(scan::kPgDn)},
-    {"\x1bOP", extended_key(0x3B)},            {"\x1bOQ", extended_key(0x3C)},
-    {"\x1bOR", extended_key(0x3D)},            {"\x1bOS", extended_key(0x3E)},
-    {"\x1b[11~", extended_key(0x3B)},          {"\x1b[12~", extended_key(0x3C)},
-    {"\x1b[13~", extended_key(0x3D)},          {"\x1b[14~", extended_key(0x3E)},
-    {"\x1b[[A", extended_key(0x3B)},           {"\x1b[[B", extended_key(0x3C)},
-    {"\x1b[[C", extended_key(0x3D)},           {"\x1b[[D", extended_key(0x3E)},
-    {"\x1b[[E", extended_key(0x3F)},           {"\x1b[15~", extended_key(0x3F)},
-    {"\x1b[17~", extended_key(0x40)},          {"\x1b[18~", extended_key(0x41)},
-    {"\x1b[19~", extended_key(0x42)},          {"\x1b[20~", extended_key(0x43)},
-    {"\x1b[21~", extended_key(0x44)},          {"\x1b[23~", extended_key(scan::kF11)},
+    {"\x1b[A", extended_key(scan::kUp)},
+    {"\x1bOA", extended_key(scan::kUp)},
+    {"\x1b[B", extended_key(scan::kDown)},
+    {"\x1bOB", extended_key(scan::kDown)},
+    {"\x1b[C", extended_key(scan::kRight)},
+    {"\x1bOC", extended_key(scan::kRight)},
+    {"\x1b[D", extended_key(scan::kLeft)},
+    {"\x1bOD", extended_key(scan::kLeft)},
+    {"\x1b[H", extended_key(scan::kHome)},
+    {"\x1bOH", extended_key(scan::kHome)},
+    {"\x1b[1~", extended_key(scan::kHome)},
+    {"\x1b[7~", extended_key(scan::kHome)},
+    {"\x1b[F", extended_key(scan::kEnd)},
+    {"\x1bOF", extended_key(scan::kEnd)},
+    {"\x1b[4~", extended_key(scan::kEnd)},
+    {"\x1b[8~", extended_key(scan::kEnd)},
+    {"\x1b[2~", extended_key(scan::kIns)},
+    {"\x1b[3~", extended_key(scan::kDel)},
+    {"\x1b[5~", extended_key(scan::kPgUp)},
+    {"\x1b[6~", extended_key(scan::kPgDn)},
+    {"\x1bOP", extended_key(0x3B)},
+    {"\x1bOQ", extended_key(0x3C)},
+    {"\x1bOR", extended_key(0x3D)},
+    {"\x1bOS", extended_key(0x3E)},
+    {"\x1b[11~", extended_key(0x3B)},
+    {"\x1b[12~", extended_key(0x3C)},
+    {"\x1b[13~", extended_key(0x3D)},
+    {"\x1b[14~", extended_key(0x3E)},
+    {"\x1b[[A", extended_key(0x3B)},
+    {"\x1b[[B", extended_key(0x3C)},
+    {"\x1b[[C", extended_key(0x3D)},
+    {"\x1b[[D", extended_key(0x3E)},
+    {"\x1b[[E", extended_key(0x3F)},
+    {"\x1b[15~", extended_key(0x3F)},
+    {"\x1b[17~", extended_key(0x40)},
+    {"\x1b[18~", extended_key(0x41)},
+    {"\x1b[19~", extended_key(0x42)},
+    {"\x1b[20~", extended_key(0x43)},
+    {"\x1b[21~", extended_key(0x44)},
+    {"\x1b[23~", extended_key(scan::kF11)},
     {"\x1b[24~", extended_key(scan::kF12)},
-    {"\x1b[1;5C", extended_key(scan::kCtrlRight)}, {"\x1b[1;5D", extended_key(scan::kCtrlLeft)},
-    {"\x1b[1;5H", extended_key(scan::kCtrlHome)},  {"\x1b[1;5F", extended_key(scan::kCtrlEnd)},
-    {"\x1bOc", extended_key(scan::kCtrlRight)},    {"\x1bOd", extended_key(scan::kCtrlLeft)},
-    {"\x1b[5C", extended_key(scan::kCtrlRight)},   {"\x1b[5D", extended_key(scan::kCtrlLeft)},
-    {"\x1b[7^", extended_key(scan::kCtrlHome)},    {"\x1b[8^", extended_key(scan::kCtrlEnd)},
-    {"\x1b[1;5~", extended_key(scan::kCtrlHome)},  {"\x1b[4;5~", extended_key(scan::kCtrlEnd)},
+    {"\x1b[1;5C", extended_key(scan::kCtrlRight)},
+    {"\x1b[1;5D", extended_key(scan::kCtrlLeft)},
+    {"\x1b[1;5H", extended_key(scan::kCtrlHome)},
+    {"\x1b[1;5F", extended_key(scan::kCtrlEnd)},
+    {"\x1bOc", extended_key(scan::kCtrlRight)},
+    {"\x1bOd", extended_key(scan::kCtrlLeft)},
+    {"\x1b[5C", extended_key(scan::kCtrlRight)},
+    {"\x1b[5D", extended_key(scan::kCtrlLeft)},
+    {"\x1b[7^", extended_key(scan::kCtrlHome)},
+    {"\x1b[8^", extended_key(scan::kCtrlEnd)},
+    {"\x1b[1;5~", extended_key(scan::kCtrlHome)},
+    {"\x1b[4;5~", extended_key(scan::kCtrlEnd)},
 };
 
 // Length of a complete control sequence "ESC [ params intermediates final"
 // at the start of `b`, 0 when it is not complete yet.
 size_t csi_length(std::string_view b) {
     size_t i = 2;
-    while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x20 && static_cast<unsigned char>(b[i]) <= 0x3F) ++i;
-    while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x20 && static_cast<unsigned char>(b[i]) <= 0x2F) ++i;
-    if (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x40 && static_cast<unsigned char>(b[i]) <= 0x7E)
+    while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x20 &&
+           static_cast<unsigned char>(b[i]) <= 0x3F)
+        ++i;
+    while (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x20 &&
+           static_cast<unsigned char>(b[i]) <= 0x2F)
+        ++i;
+    if (i < b.size() && static_cast<unsigned char>(b[i]) >= 0x40 &&
+        static_cast<unsigned char>(b[i]) <= 0x7E)
         return i + 1;
     return 0;
 }
@@ -86,8 +117,9 @@ void TerminalKeyDecoder::add(std::string_view sequence, uint16_t word) {
 DecodedKey TerminalKeyDecoder::decode(std::string_view b, bool final) const {
     const auto c = static_cast<unsigned char>(b[0]);
     if (c == 0x1B) {
-        if (b.size() == 1) return final ? DecodedKey{DecodedKey::KEY, char_key(0x1B, scan::kEsc), 1}
-                                        : DecodedKey{DecodedKey::NEED_MORE, 0, 0};
+        if (b.size() == 1)
+            return final ? DecodedKey{DecodedKey::KEY, char_key(0x1B, scan::kEsc), 1}
+                         : DecodedKey{DecodedKey::NEED_MORE, 0, 0};
         // A known sequence: the longest that the bytes start with.
         size_t best = 0;
         uint16_t best_word = 0;

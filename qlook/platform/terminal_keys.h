@@ -22,7 +22,7 @@ struct DecodedKey {
 };
 
 class TerminalKeyDecoder {
-public:
+  public:
     TerminalKeyDecoder();
 
     // Adds (or overrides) a sequence, as from terminfo.
@@ -33,7 +33,7 @@ public:
     // the Esc key rather than the start of a sequence.
     DecodedKey decode(std::string_view bytes, bool final) const;
 
-private:
+  private:
     std::vector<std::pair<std::string, uint16_t>> table_;
 };
 

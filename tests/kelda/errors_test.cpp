@@ -182,7 +182,9 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"VelocityBelowOne", Input::kGood, DEFAULTS "0.5\n", "Velocity 0.5 must be > 0", 1},
         Case{"VelocityTooLarge", Input::kGood, DEFAULTS "40000\n", "Velocity 40000 is too large",
              1}),
-    [](const ::testing::TestParamInfo<Case>& param_info) { return std::string(param_info.param.name); });
+    [](const ::testing::TestParamInfo<Case>& param_info) {
+        return std::string(param_info.param.name);
+    });
 
 // Names no result may be renamed over are refused before the dialogue goes
 // on: a symbolic link (its target untouched, the link kept), a folder, and

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/kelda_support.h"
 #include "tests/support/fault/fault.h"
+#include "tests/support/kelda_support.h"
 #include "tests/support/run.h"
 
 namespace {

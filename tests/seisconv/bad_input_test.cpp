@@ -4,8 +4,8 @@
 // the command that converts it.
 #include <gtest/gtest.h>
 
-#include "tests/support/seisconv_support.h"
 #include "tests/support/fault/fault.h"
+#include "tests/support/seisconv_support.h"
 
 using convtest::Seg2Trace;
 using testsupport::TempDir;

@@ -46,15 +46,16 @@ inline std::vector<double> toeplitz_solve(const std::vector<double>& r, int leng
 }
 
 struct Reference {
-    int alpha = -1;              // -1: no crossing found in the window
-    std::vector<double> a;       // the filter
-    std::vector<double> y;       // the prediction error before truncation
+    int alpha = -1;         // -1: no crossing found in the window
+    std::vector<double> a;  // the filter
+    std::vector<double> y;  // the prediction error before truncation
 };
 
 // Window of w samples from ws, filter of `length` taps, white noise as a
 // fraction, prediction code `mode` (0 second zero crossing, 2 first negative
 // lag + 1, else the distance).
-inline Reference reference_decon(const std::vector<int16_t>& x, int ws, int w, int length, double white, int mode) {
+inline Reference reference_decon(const std::vector<int16_t>& x, int ws, int w, int length,
+                                 double white, int mode) {
     const auto at = [](int i) { return static_cast<size_t>(i); };
     const int n = static_cast<int>(x.size());
     const int lags = w + length + 60;
@@ -80,7 +81,8 @@ inline Reference reference_decon(const std::vector<int16_t>& x, int ws, int w, i
     out.a = toeplitz_solve(r, length, out.alpha);
     out.y.assign(x.begin(), x.end());
     for (int m = out.alpha; m < n; ++m)
-        for (int k = 0; k < length && k <= m - out.alpha; ++k) out.y[at(m)] -= out.a[at(k)] * x[at(m - out.alpha - k)];
+        for (int k = 0; k < length && k <= m - out.alpha; ++k)
+            out.y[at(m)] -= out.a[at(k)] * x[at(m - out.alpha - k)];
     return out;
 }
 

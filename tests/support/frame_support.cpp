@@ -30,10 +30,10 @@ bool read_screen(const std::string& path, Screen& s) {
 
 }  // namespace
 
-QlookRun qlook(const std::string& dir, const std::string& keys, const std::vector<std::string>& args,
-          const std::string& bin) {
-    std::vector<std::string> argv = {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=" + keys, "QLOOK_SNAPSHOT=snap",
-                                     "QLOOK_PRINT_PNG=", bin};
+QlookRun qlook(const std::string& dir, const std::string& keys,
+               const std::vector<std::string>& args, const std::string& bin) {
+    std::vector<std::string> argv = {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=" + keys,
+                                     "QLOOK_SNAPSHOT=snap", "QLOOK_PRINT_PNG=", bin};
     argv.insert(argv.end(), args.begin(), args.end());
     // Screens of an earlier run in the same folder are not this run's.
     for (const auto& e : std::filesystem::directory_iterator(dir))

@@ -22,7 +22,13 @@ struct Pattern {
 struct ShotDef {
     ShotDef(int s, int station, int p = 1, double in_line = 0, double perpendicular = 0, int r = 1,
             std::vector<int> omit = {})
-        : ssn(s), shot(station), pattern(p), ioff(in_line), poff(perpendicular), rn(r), omitted(omit) {}
+        : ssn(s),
+          shot(station),
+          pattern(p),
+          ioff(in_line),
+          poff(perpendicular),
+          rn(r),
+          omitted(omit) {}
     int ssn;
     int shot;
     int pattern;
@@ -51,7 +57,7 @@ int16_t tagged(int ssn, int channel, int i);
 
 // Test fixture pieces: a directory, the deck run through tremo, the list.
 class DeckRun {
-public:
+  public:
     testsupport::RunResult run(const std::string& deck, bool debug = false);
     std::string list() const { return testsupport::read_file(dir.file("run.lst")); }
     bool printed(const std::string& text) const { return last.out.find(text) != std::string::npos; }

@@ -85,7 +85,9 @@ void write_file(const std::string& path, const std::string& text) {
     f << text;
 }
 
-bool file_exists(const std::string& path) { return fs::exists(path); }
+bool file_exists(const std::string& path) {
+    return fs::exists(path);
+}
 
 int count_of(const std::string& haystack, const std::string& needle) {
     int n = 0;

@@ -9,7 +9,7 @@
 #include <string>
 
 class TestDir {
-public:
+  public:
     TestDir() {
         std::string tmpl = (std::filesystem::temp_directory_path() / "qlook-test-XXXXXX").string();
         path_ = ::mkdtemp(tmpl.data());
@@ -22,7 +22,7 @@ public:
     }
     const std::filesystem::path& path() const { return path_; }
 
-private:
+  private:
     std::filesystem::path path_, old_;
 };
 

@@ -24,10 +24,13 @@ char pixel(const frametest::Screen& s, int x, int y) {
     return s.pixels.at(static_cast<size_t>(y)).at(static_cast<size_t>(x));
 }
 
-bool lit(const frametest::Screen& s, int x, int y) { return pixel(s, x, y) != '.'; }
+bool lit(const frametest::Screen& s, int x, int y) {
+    return pixel(s, x, y) != '.';
+}
 
 void overlay(std::string& row, int col, const std::string& text) {
-    if (row.size() < static_cast<size_t>(col) + text.size()) row.resize(static_cast<size_t>(col) + text.size(), ' ');
+    if (row.size() < static_cast<size_t>(col) + text.size())
+        row.resize(static_cast<size_t>(col) + text.size(), ' ');
     row.replace(static_cast<size_t>(col), text.size(), text);
 }
 

@@ -24,6 +24,8 @@ void overlay(std::string& row, int col, const std::string& text);
 std::string trimmed(std::string row);
 
 // Zero-line column of screen place c.
-constexpr int column(int c) { return 28 + 12 * c; }
+constexpr int column(int c) {
+    return 28 + 12 * c;
+}
 
 }  // namespace tracetest

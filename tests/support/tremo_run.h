@@ -13,7 +13,7 @@
 namespace testsupport {
 
 class TremoRun : public ::testing::Test {
-protected:
+  protected:
     RunResult run(const std::string& deck) {
         write_file(dir.file("run.dck"), deck);
         last = run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string());

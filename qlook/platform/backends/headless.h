@@ -17,7 +17,7 @@
 namespace qlook {
 
 class HeadlessBackend : public Backend {
-public:
+  public:
     // Snapshots go to `snapshot_prefix`-01.txt/.png, -02, ...; none when empty.
     HeadlessBackend(std::vector<ScriptItem> script, std::string snapshot_prefix);
 
@@ -27,7 +27,7 @@ public:
     int snapshots_taken() const { return snapshots_; }
     bool script_done() const { return pos_ >= script_.size(); }
 
-private:
+  private:
     void take_snapshot(const VirtualPc& pc);
 
     std::vector<ScriptItem> script_;

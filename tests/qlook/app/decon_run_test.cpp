@@ -6,8 +6,8 @@
 #include <cmath>
 #include <filesystem>
 
-#include "tests/support/decon_reference.h"
 #include "dsp/decon.h"
+#include "tests/support/decon_reference.h"
 #include "tests/support/frame_support.h"
 
 using frametest::QlookRun;

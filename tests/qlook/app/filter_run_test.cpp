@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <iterator>
 
-#include "tests/support/frame_support.h"
 #include "qlook/dsp/bandpass.h"
+#include "tests/support/frame_support.h"
 
 using namespace qlook;
 using testsupport::TraceData;
@@ -16,7 +16,8 @@ namespace {
 
 // The operator applied as the filtering run does: integer taps, pairs of
 // samples that exist, sum / 128 truncated.
-std::vector<int16_t> filtered(const std::vector<int16_t>& x, const std::vector<float>& coef, int m) {
+std::vector<int16_t> filtered(const std::vector<int16_t>& x, const std::vector<float>& coef,
+                              int m) {
     const int taps = (m + 1) / 2;
     const int n = static_cast<int>(x.size());
     std::vector<int16_t> y(x.size());
@@ -34,7 +35,8 @@ std::vector<int16_t> filtered(const std::vector<int16_t>& x, const std::vector<f
 }
 
 int16_t wave(int trace, int i) {
-    return static_cast<int16_t>(3000 * std::sin(0.3 * i + trace) + 1500 * std::sin(2.1 * i) + 40 * trace);
+    return static_cast<int16_t>(3000 * std::sin(0.3 * i + trace) + 1500 * std::sin(2.1 * i) +
+                                40 * trace);
 }
 
 }  // namespace
@@ -45,10 +47,12 @@ TEST(FilterRun, BatchFilteringOfSelectedCdps) {
     frametest::write_cdp_file(dir.file("cdp.dat"), cdps, 80);
     auto traces = testsupport::read_traces(dir.file("cdp.dat"));
     for (size_t t = 0; t < traces.size(); ++t)
-        for (int i = 0; i < 80; ++i) traces[t].samples[static_cast<size_t>(i)] = wave(static_cast<int>(t), i);
+        for (int i = 0; i < 80; ++i)
+            traces[t].samples[static_cast<size_t>(i)] = wave(static_cast<int>(t), i);
     testsupport::write_traces(dir.file("cdp.dat"), traces);
 
-    const auto run = frametest::qlook(dir.path(), "Esc", {"f", "cdp.dat", "out.dat", "10", "60", "0", "11", "12"});
+    const auto run = frametest::qlook(dir.path(), "Esc",
+                                      {"f", "cdp.dat", "out.dat", "10", "60", "0", "11", "12"});
     EXPECT_EQ(run.status, 0) << run.out;
     EXPECT_EQ(run.exit.rows[2], std::string(18, ' ') + "F I L T E R   P A R A M E T E R S");
     const auto out = testsupport::read_traces(dir.file("out.dat"));
@@ -76,7 +80,8 @@ TEST(FilterRun, BatchFilteringOfOneShotWithNotch) {
     auto raw = testsupport::raw_records({100, 101, 102}, 3, 64, 2000,
                                         [](int ssn, int c, int i) { return wave(ssn + c, i); });
     testsupport::write_traces(dir.file("raw.dat"), raw);
-    const auto run = frametest::qlook(dir.path(), "Esc", {"F", "raw.dat", "out.dat", "0", "250", "1", "101", "101"});
+    const auto run = frametest::qlook(dir.path(), "Esc",
+                                      {"F", "raw.dat", "out.dat", "0", "250", "1", "101", "101"});
     EXPECT_EQ(run.status, 0) << run.out;
     const auto out = testsupport::read_traces(dir.file("out.dat"));
     ASSERT_EQ(out.size(), 9u);
@@ -85,7 +90,8 @@ TEST(FilterRun, BatchFilteringOfOneShotWithNotch) {
         const bool chosen = t >= 3 && t < 6;
         EXPECT_EQ(seis::word(out[t].header, seis::kNotchFrequency), chosen ? 60 : 0) << t;
         EXPECT_EQ(seis::word(out[t].header, seis::kHighCut), chosen ? 250 : 0) << t;
-        EXPECT_EQ(out[t].samples, chosen ? filtered(raw[t].samples, coef, 31) : raw[t].samples) << t;
+        EXPECT_EQ(out[t].samples, chosen ? filtered(raw[t].samples, coef, 31) : raw[t].samples)
+            << t;
     }
 }
 
@@ -93,7 +99,8 @@ TEST(FilterRun, AcquisitionChannelFromTheMenu) {
     testsupport::TempDir dir;
     frametest::write_acquisition(dir.file("SAMPLE.DAT"), 1000);
     // Low cut 10, high cut 60, notch kept, channel 5, run.
-    const auto run = frametest::qlook(dir.path(), "F1 F3 \"10\" Enter \"60\" Enter Enter \"5\" Enter F4 snap Esc Esc");
+    const auto run = frametest::qlook(
+        dir.path(), "F1 F3 \"10\" Enter \"60\" Enter Enter \"5\" Enter F4 snap Esc Esc");
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 1u);
     EXPECT_EQ(run.snaps[0].rows[22], std::string(15, ' ') + "PROCESSING ON TRACE ..... 5");
@@ -129,12 +136,14 @@ TEST(FilterRun, TraceFileFromTheMenu) {
     frametest::write_cdp_file(dir.file("cdp.dat"), cdps, 60);
     auto traces = testsupport::read_traces(dir.file("cdp.dat"));
     for (size_t t = 0; t < traces.size(); ++t)
-        for (int i = 0; i < 60; ++i) traces[t].samples[static_cast<size_t>(i)] = wave(static_cast<int>(t), i);
+        for (int i = 0; i < 60; ++i)
+            traces[t].samples[static_cast<size_t>(i)] = wave(static_cast<int>(t), i);
     testsupport::write_traces(dir.file("cdp.dat"), traces);
     // Choose the files, set 20 to 80 Hz with notch for CDP 11 only, run.
-    const auto run = frametest::qlook(
-        dir.path(), "F1 \"cdp.dat\" Enter \"out.dat\" Enter F3 \"20\" Enter \"80\" Enter \"1\" Enter \"11\" Enter "
-                    "\"11\" Enter F4 snap Esc Esc");
+    const auto run = frametest::qlook(dir.path(),
+                                      "F1 \"cdp.dat\" Enter \"out.dat\" Enter F3 \"20\" Enter "
+                                      "\"80\" Enter \"1\" Enter \"11\" Enter "
+                                      "\"11\" Enter F4 snap Esc Esc");
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 1u);
     EXPECT_EQ(run.snaps[0].rows[22], "");  // the progress line is cleared
@@ -146,7 +155,9 @@ TEST(FilterRun, TraceFileFromTheMenu) {
         const bool chosen = cdps[t] == 11;
         EXPECT_EQ(seis::word(out[t].header, seis::kQlookFiltered), chosen ? 1 : 0) << t;
         EXPECT_EQ(seis::word(out[t].header, seis::kLowCut), chosen ? 20 : 0) << t;
-        EXPECT_EQ(out[t].samples, chosen ? filtered(traces[t].samples, coef, 31) : traces[t].samples) << t;
+        EXPECT_EQ(out[t].samples,
+                  chosen ? filtered(traces[t].samples, coef, 31) : traces[t].samples)
+            << t;
     }
 }
 

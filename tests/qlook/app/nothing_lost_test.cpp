@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/frame_support.h"
 #include "tests/support/fault/fault.h"
+#include "tests/support/frame_support.h"
 
 using frametest::QlookRun;
 using testsupport::TempDir;

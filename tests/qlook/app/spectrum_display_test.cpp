@@ -30,7 +30,8 @@ void write_sines(const std::string& path, bool cuts, int interval = 1000, int sa
             seis::word(t.header, seis::kHighCut) = 60;
         }
         for (int i = 0; i < samples; ++i)
-            t.samples.push_back(static_cast<int16_t>(std::lround(3000 * std::sin(2 * M_PI * i / 10.0))));
+            t.samples.push_back(
+                static_cast<int16_t>(std::lround(3000 * std::sin(2 * M_PI * i / 10.0))));
         traces.push_back(t);
     }
     testsupport::write_traces(path, traces);
@@ -57,16 +58,23 @@ void expect_peak(const Screen& s, int bottom) {
 
 void check_labels(const Screen& s, int a, const std::string& name, bool output) {
     // In the lower panel the name shares row 13 with the frequency labels.
-    EXPECT_EQ(s.rows[a - 2].substr(std::min<size_t>(s.rows[a - 2].size(), 55), name.size()), name) << text(s);
+    EXPECT_EQ(s.rows[a - 2].substr(std::min<size_t>(s.rows[a - 2].size(), 55), name.size()), name)
+        << text(s);
     EXPECT_EQ(s.rows[a - 1].substr(std::min<size_t>(s.rows[a - 1].size(), 55)), "CDP NUMBER = 6");
     EXPECT_EQ(s.rows[a].substr(std::min<size_t>(s.rows[a].size(), 55)), "TRACE NUMBER= 1");
-    EXPECT_EQ(s.rows[a + 1].substr(std::min<size_t>(s.rows[a + 1].size(), 55)), "SAMPLE RATE = 1000(Hz)");
-    EXPECT_EQ(s.rows[a + 2].substr(std::min<size_t>(s.rows[a + 2].size(), 55)), "SAMPLE SIZE = 500");
-    EXPECT_EQ(s.rows[a + 3].substr(std::min<size_t>(s.rows[a + 3].size(), 55)), "START TIME  = 0(Ms)");
-    EXPECT_EQ(s.rows[a + 4].substr(std::min<size_t>(s.rows[a + 4].size(), 55)), "END   TIME  = 255(Ms)");
+    EXPECT_EQ(s.rows[a + 1].substr(std::min<size_t>(s.rows[a + 1].size(), 55)),
+              "SAMPLE RATE = 1000(Hz)");
+    EXPECT_EQ(s.rows[a + 2].substr(std::min<size_t>(s.rows[a + 2].size(), 55)),
+              "SAMPLE SIZE = 500");
+    EXPECT_EQ(s.rows[a + 3].substr(std::min<size_t>(s.rows[a + 3].size(), 55)),
+              "START TIME  = 0(Ms)");
+    EXPECT_EQ(s.rows[a + 4].substr(std::min<size_t>(s.rows[a + 4].size(), 55)),
+              "END   TIME  = 255(Ms)");
     if (output) {
-        EXPECT_EQ(s.rows[a + 5].substr(std::min<size_t>(s.rows[a + 5].size(), 55)), "LOW  CUT    = 10(Hz)");
-        EXPECT_EQ(s.rows[a + 6].substr(std::min<size_t>(s.rows[a + 6].size(), 55)), "HIGH CUT    = 60(Hz)");
+        EXPECT_EQ(s.rows[a + 5].substr(std::min<size_t>(s.rows[a + 5].size(), 55)),
+                  "LOW  CUT    = 10(Hz)");
+        EXPECT_EQ(s.rows[a + 6].substr(std::min<size_t>(s.rows[a + 6].size(), 55)),
+                  "HIGH CUT    = 60(Hz)");
     }
 }
 
@@ -90,7 +98,9 @@ TEST(SpectrumDisplay, InputAndOutputFromTheBatchForm) {
     // amplitude label and the output's name, written in that order.
     std::string row13(80, ' ');
     const int cols[] = {4, 18, 32, 45, 57, 69};
-    for (int r = 0; r < 6; ++r) row13.replace(cols[r], 3, std::to_string(100 * r).insert(0, 3 - std::to_string(100 * r).size(), ' '));
+    for (int r = 0; r < 6; ++r)
+        row13.replace(cols[r], 3,
+                      std::to_string(100 * r).insert(0, 3 - std::to_string(100 * r).size(), ' '));
     row13.replace(0, 5, " 1.00");
     row13.replace(4, 3, "  0");
     row13.replace(55, 7, "out.dat");
@@ -122,9 +132,10 @@ TEST(SpectrumDisplay, InputAlone) {
 TEST(SpectrumDisplay, ParameterScreenAndDecibelDisplay) {
     TempDir dir;
     write_sines(dir.file("in.dat"), false);
-    const QlookRun run = qlook(dir.path(),
-                               "F5 \"in.dat\" Enter \"out.dat\" Enter F2 snap F3 \"9,1\" Enter \"6,1\" Enter \"0\" Enter "
-                               "\"999\" Enter \"255\" Enter \"1\" Enter \"0\" Enter snap F4 snap Esc snap Esc Esc");
+    const QlookRun run = qlook(
+        dir.path(),
+        "F5 \"in.dat\" Enter \"out.dat\" Enter F2 snap F3 \"9,1\" Enter \"6,1\" Enter \"0\" Enter "
+        "\"999\" Enter \"255\" Enter \"1\" Enter \"0\" Enter snap F4 snap Esc snap Esc Esc");
     EXPECT_EQ(run.status, 0) << run.out;
     ASSERT_EQ(run.snaps.size(), 4u);
     const Screen& screen = run.snaps[0];
@@ -140,7 +151,8 @@ TEST(SpectrumDisplay, ParameterScreenAndDecibelDisplay) {
     EXPECT_EQ(screen.rows[12], row("CDP#, Trace#", "   5,   1"));  // the first CDP of the file
     EXPECT_EQ(screen.rows[14], row("Window [start - end]", "   5 -   80  msec"));
     EXPECT_EQ(screen.rows[16], row("Vertical scale(Linear[0],Log[1])", "   0"));
-    EXPECT_EQ(screen.rows[18], row("Data file to be displayed", "   2"));  // both, once a file is read
+    EXPECT_EQ(screen.rows[18],
+              row("Data file to be displayed", "   2"));  // both, once a file is read
     EXPECT_EQ(screen.rows[19], std::string(10, ' ') + "(Input[0],Output[1],Both[2])");
     EXPECT_EQ(screen.rows[24], "F3:Change F4:Run F5:New file  Esc: Exit  ALT-H: Help");
 
@@ -154,9 +166,11 @@ TEST(SpectrumDisplay, ParameterScreenAndDecibelDisplay) {
     const Screen& shown = run.snaps[2];
     ASSERT_EQ(shown.pixels.size(), 350u);
     expect_peak(shown, 210);
-    const char* labels[] = {" 0 DB", " -10", " -20", " -30", " -40"};  // rows end at their last mark
+    const char* labels[] = {" 0 DB", " -10", " -20", " -30",
+                            " -40"};  // rows end at their last mark
     const int rows[] = {3, 6, 9, 11, 14};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(shown.rows[rows[i]].substr(0, std::string(labels[i]).size()), labels[i]);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(shown.rows[rows[i]].substr(0, std::string(labels[i]).size()), labels[i]);
     check_labels(shown, 5, "in.dat", false);
     EXPECT_EQ(run.snaps[3].rows[2], std::string(18, ' ') + "SPECTRUM ANALYSIS PARAMETERS");
 }
@@ -166,9 +180,10 @@ TEST(SpectrumDisplay, AcquisitionChannelWithTheCutsOfTheTrailer) {
     write_acquisition(dir.file("SAMPLE.DAT"), 1000);
     // Filtering 12-34 Hz writes the cuts into the output's trailer; the
     // spectrum of channel 3 then shows them.
-    const QlookRun shown = qlook(dir.path(),
-                                 "F5 \"SAMPLE.DAT\" Enter \"OUTPUT.DAT\" Enter F1 F3 \"12\" Enter \"34\" Enter Enter Enter "
-                                 "F4 Esc F2 F3 \"3\" Enter Enter Enter Enter Enter F4 snap Esc Esc Esc");
+    const QlookRun shown = qlook(
+        dir.path(),
+        "F5 \"SAMPLE.DAT\" Enter \"OUTPUT.DAT\" Enter F1 F3 \"12\" Enter \"34\" Enter Enter Enter "
+        "F4 Esc F2 F3 \"3\" Enter Enter Enter Enter Enter F4 snap Esc Esc Esc");
     EXPECT_EQ(shown.status, 0) << shown.out;
     ASSERT_EQ(shown.snaps.size(), 1u) << shown.out;
     const Screen& s = shown.snaps[0];
@@ -192,7 +207,8 @@ TEST(SpectrumDisplay, WindowAtFourMillisecondSampling) {
     ASSERT_EQ(run.snaps.size(), 1u);
     const Screen& s = run.snaps[0];
     expect_peak(s, 210);
-    EXPECT_EQ(s.rows[5 + 1].substr(std::min<size_t>(s.rows[6].size(), 55)), "SAMPLE RATE = 250(Hz)");
+    EXPECT_EQ(s.rows[5 + 1].substr(std::min<size_t>(s.rows[6].size(), 55)),
+              "SAMPLE RATE = 250(Hz)");
 }
 
 TEST(SpectrumDisplay, WindowTimesStayWithinSixteenBits) {
@@ -200,8 +216,9 @@ TEST(SpectrumDisplay, WindowTimesStayWithinSixteenBits) {
     // An end time of 33000 ms is within the record but not a 16-bit word.
     TempDir dir;
     write_sines(dir.file("in.dat"), false, 32767, 1000);
-    const QlookRun run = qlook(dir.path(), "F5 \"in.dat\" Enter \"out.dat\" Enter F2 F3 Enter \"0\" Enter "
-                                           "\"33000\" Enter snap \"300\" Enter Enter Enter snap Esc Esc Esc");
+    const QlookRun run = qlook(dir.path(),
+                               "F5 \"in.dat\" Enter \"out.dat\" Enter F2 F3 Enter \"0\" Enter "
+                               "\"33000\" Enter snap \"300\" Enter Enter Enter snap Esc Esc Esc");
     ASSERT_EQ(run.snaps.size(), 2u);
     EXPECT_EQ(run.snaps[0].rows[22], "Invalid Value");
     std::string window = std::string(10, ' ') + "Window [start - end]";

@@ -1,11 +1,12 @@
 // The trace display's drawing pieces: scales, amplitude colours, one trace on
 // the grid of each build, the abort by a waiting key, and the time axis.
+#include "qlook/display/trace_plot.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "qlook/display/trace_plot.h"
 #include "qlook/platform/backends/headless.h"
 #include "qlook/platform/pc.h"
 
@@ -16,7 +17,7 @@ namespace {
 // A machine of one build in graphics mode with colours on, installed for the
 // drawing functions while the test runs.
 class Machine {
-public:
+  public:
     explicit Machine(const Variant& v) : pc_(v) {
         install_machine(&pc_);
         pc_.graphics_mode();
@@ -34,7 +35,7 @@ public:
         return s;
     }
 
-private:
+  private:
     VirtualPc pc_;
 };
 
@@ -50,14 +51,14 @@ TEST(TraceScale, LargestSampleAboutTwentyTimesTheGainWide) {
     const std::vector<ScaleCase> cases = {
         {{0, 100, -400, 50}, 0, {1, 20}},  // t = 20 / 400 < 1: den = 20
         {{-400}, 0, {1, 20}},
-        {{5, -3}, 0, {2, 1}},              // peak 5 is taken as 8: t = 2.5
+        {{5, -3}, 0, {2, 1}},  // peak 5 is taken as 8: t = 2.5
         {{}, 0, {2, 1}},
         {{10}, 0, {2, 1}},
         {{20}, 0, {1, 1}},
-        {{30}, 0, {1, 1}},                 // 1 / t = 1.5
-        {{41}, 0, {1, 2}},                 // 1 / t = 2.05
-        {{400}, 1, {1, 13}},               // t = 30 / 400, 1 / t = 13.3
-        {{64}, 8, {2, 1}},                 // 20 * 25.6 > 128: t = 128 / 64
+        {{30}, 0, {1, 1}},    // 1 / t = 1.5
+        {{41}, 0, {1, 2}},    // 1 / t = 2.05
+        {{400}, 1, {1, 13}},  // t = 30 / 400, 1 / t = 13.3
+        {{64}, 8, {2, 1}},    // 20 * 25.6 > 128: t = 128 / 64
         {{8}, 8, {16, 1}},
     };
     for (const ScaleCase& c : cases) {
@@ -74,8 +75,9 @@ TEST(TraceScale, LargestSampleAboutTwentyTimesTheGainWide) {
 }
 
 TEST(TraceScale, AmplitudeColourClasses) {
-    const std::pair<int, int> cases[] = {{0, 10}, {3, 10},  {-3, 10}, {4, 11},  {-7, 11}, {8, 12},
-                                         {12, 13}, {16, 14}, {19, 14}, {20, 15}, {-20, 15}, {500, 15}};
+    const std::pair<int, int> cases[] = {{0, 10},  {3, 10},  {-3, 10},  {4, 11},
+                                         {-7, 11}, {8, 12},  {12, 13},  {16, 14},
+                                         {19, 14}, {20, 15}, {-20, 15}, {500, 15}};
     for (const auto& [v, colour] : cases) EXPECT_EQ(amplitude_colour(v), colour) << v;
     EXPECT_EQ(amplitude_class(-19), 4);
     EXPECT_EQ(amplitude_class(63), 15);
@@ -91,10 +93,13 @@ TEST(DrawTrace, BarsForPositiveSamplesAndPointsOtherwise) {
     auto px = [&](int col, int row) { return m.pc().read_pixel(col, row); };
     for (int dx = -30; dx <= 30; ++dx) EXPECT_EQ(px(x0 + dx, 29), 0) << "sample 0 is not shown";
     for (int dx = -30; dx <= 30; ++dx) EXPECT_EQ(px(x0 + dx, 30), dx == 0 ? 10 : 0) << dx;
-    for (int dx = -30; dx <= 30; ++dx) EXPECT_EQ(px(x0 + dx, 31), dx >= 0 && dx <= 5 ? 11 : 0) << dx;
+    for (int dx = -30; dx <= 30; ++dx)
+        EXPECT_EQ(px(x0 + dx, 31), dx >= 0 && dx <= 5 ? 11 : 0) << dx;
     for (int dx = -30; dx <= 30; ++dx) EXPECT_EQ(px(x0 + dx, 32), dx == -5 ? 11 : 0) << dx;
-    for (int dx = -30; dx <= 30; ++dx) EXPECT_EQ(px(x0 + dx, 33), dx >= 0 && dx <= 20 ? 15 : 0) << dx;
-    for (int dx = -30; dx <= 30; ++dx) EXPECT_EQ(px(x0 + dx, 34), dx >= 0 && dx <= 2 ? 10 : 0) << dx;
+    for (int dx = -30; dx <= 30; ++dx)
+        EXPECT_EQ(px(x0 + dx, 33), dx >= 0 && dx <= 20 ? 15 : 0) << dx;
+    for (int dx = -30; dx <= 30; ++dx)
+        EXPECT_EQ(px(x0 + dx, 34), dx >= 0 && dx <= 2 ? 10 : 0) << dx;
     for (int dx = -30; dx <= 30; ++dx) EXPECT_EQ(px(x0 + dx, 35), 0) << "after the last sample";
 
     colour_enabled = 0;

@@ -1,11 +1,11 @@
 // The spectrum of a trace window against a discrete Fourier transform of the
 // same tapered window computed here in double precision.
+#include "qlook/dsp/spectrum.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-
-#include "qlook/dsp/spectrum.h"
 
 using qlook::compute_spectrum;
 
@@ -33,13 +33,15 @@ std::vector<int> reference(const std::vector<int16_t>& x, int first, int last, b
     std::vector<int> s(513);
     for (int f = 0; f <= 512; ++f) {
         const double r = v[f] / peak;
-        s[f] = static_cast<int>(linear ? r * 160 : std::max(0.0, (r > 1e-8 ? 40 * std::log10(r) : -160) + 160));
+        s[f] = static_cast<int>(
+            linear ? r * 160 : std::max(0.0, (r > 1e-8 ? 40 * std::log10(r) : -160) + 160));
     }
     for (int j = 0; j <= 5; ++j) s[5 - j] = (s[6 - j] + s[7 - j] + s[8 - j]) / 3;
     return s;
 }
 
-std::vector<int16_t> sines(int count, std::initializer_list<std::pair<double, double>> parts, int rate = 1000) {
+std::vector<int16_t> sines(int count, std::initializer_list<std::pair<double, double>> parts,
+                           int rate = 1000) {
     std::vector<int16_t> x(count);
     for (int i = 0; i < count; ++i) {
         double v = 0;
@@ -69,7 +71,8 @@ TEST(Spectrum, AgreesWithADirectTransform) {
         const auto want = reference(c.x, c.first, c.last, c.linear);
         ASSERT_EQ(got.size(), 513u);
         for (int f = 0; f <= 512; ++f)
-            EXPECT_NEAR(got[f], want[f], 1) << "bin " << f << " window " << c.first << "-" << c.last;
+            EXPECT_NEAR(got[f], want[f], 1)
+                << "bin " << f << " window " << c.first << "-" << c.last;
         EXPECT_GE(*std::min_element(got.begin(), got.end()), 0);
     }
 }
@@ -94,8 +97,8 @@ TEST(Spectrum, DecibelScaleFourPixelsPerDecibel) {
     // A second sine 30 dB (power) below the first: 120 pixels lower. Both
     // lie on bins (102 and 307) so that both peaks are seen alike.
     const double low = 3000 * std::pow(10.0, -30.0 / 20);
-    const auto s = compute_spectrum(sines(1000, {{102 * 1000 / 1024.0, 3000}, {307 * 1000 / 1024.0, low}}), 0, 999,
-                                    false);
+    const auto s = compute_spectrum(
+        sines(1000, {{102 * 1000 / 1024.0, 3000}, {307 * 1000 / 1024.0, low}}), 0, 999, false);
     const int peak = *std::max_element(s.begin() + 90, s.begin() + 115);
     const int second = *std::max_element(s.begin() + 290, s.begin() + 325);
     EXPECT_EQ(peak, 160);

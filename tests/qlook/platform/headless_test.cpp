@@ -1,11 +1,12 @@
 // The headless display: scripted keys, snapshots as text dumps and PNGs, and
 // the program-level functions running on it.
+#include "qlook/platform/backends/headless.h"
+
 #include <gtest/gtest.h>
 #include <png.h>
 
 #include <cstdio>
 
-#include "qlook/platform/backends/headless.h"
 #include "qlook/platform/image.h"
 #include "qlook/platform/pc.h"
 #include "qlook/platform/snapshot.h"
@@ -23,7 +24,9 @@ std::vector<ScriptItem> script(const char* text) {
 }
 
 bool g_ended = false;
-void note_end() { g_ended = true; }
+void note_end() {
+    g_ended = true;
+}
 
 // Reads a palette PNG back: palette indices, width and height.
 bool read_png(const std::string& path, Image& img, std::vector<Rgb>& palette) {
@@ -37,7 +40,8 @@ bool read_png(const std::string& path, Image& img, std::vector<Rgb>& palette) {
     std::vector<uint8_t> cmap(PNG_IMAGE_COLORMAP_SIZE(p));
     if (!png_image_finish_read(&p, nullptr, img.index.data(), 0, cmap.data())) return false;
     palette.clear();
-    for (size_t i = 0; i + 2 < cmap.size(); i += 3) palette.push_back({cmap[i], cmap[i + 1], cmap[i + 2]});
+    for (size_t i = 0; i + 2 < cmap.size(); i += 3)
+        palette.push_back({cmap[i], cmap[i + 1], cmap[i + 2]});
     return true;
 }
 

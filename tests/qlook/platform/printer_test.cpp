@@ -1,10 +1,11 @@
 // The printer dump's byte stream and where it goes.
+#include "qlook/platform/printer.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "qlook/platform/image.h"
-#include "qlook/platform/printer.h"
 #include "qlook/platform/screen.h"
 #include "tests/support/test_dir.h"
 
@@ -19,7 +20,9 @@ std::vector<uint8_t> dump_of(const VirtualPc& pc, int kind = 1) {
 }
 
 // The print byte for pixel column x of band b.
-uint8_t print_byte(const std::vector<uint8_t>& d, int band, int x) { return d[6 + band * kBand + 4 + x]; }
+uint8_t print_byte(const std::vector<uint8_t>& d, int band, int x) {
+    return d[6 + band * kBand + 4 + x];
+}
 
 }  // namespace
 
@@ -28,10 +31,12 @@ TEST(Printer, EgaDumpHas44BandsWithHeadersAndLineEnds) {
     pc.graphics_mode();
     const auto d = dump_of(pc);
     ASSERT_EQ(d.size(), 6 + 44 * kBand);
-    EXPECT_EQ(std::vector<uint8_t>(d.begin(), d.begin() + 6), (std::vector<uint8_t>{27, '3', 23, 27, 'U', 1}));
+    EXPECT_EQ(std::vector<uint8_t>(d.begin(), d.begin() + 6),
+              (std::vector<uint8_t>{27, '3', 23, 27, 'U', 1}));
     for (int b = 0; b < 44; ++b) {
         const size_t at = 6 + b * kBand;
-        EXPECT_EQ(std::vector<uint8_t>(d.begin() + at, d.begin() + at + 4), (std::vector<uint8_t>{27, 'Y', 128, 2}));
+        EXPECT_EQ(std::vector<uint8_t>(d.begin() + at, d.begin() + at + 4),
+                  (std::vector<uint8_t>{27, 'Y', 128, 2}));
         EXPECT_EQ(d[at + kBand - 2], '\r');
         EXPECT_EQ(d[at + kBand - 1], '\n');
     }
@@ -48,10 +53,10 @@ TEST(Printer, CgaDumpHas25Bands) {
 TEST(Printer, DotsFollowThePixels) {
     VirtualPc pc(kEgaVariant);
     pc.graphics_mode();
-    pc.put_pixel(5, 0, 3);      // band 0, top row: bit 7
-    pc.put_pixel(639, 7, 1);    // band 0, bottom row: bit 0
-    pc.put_pixel(0, 344, 9);    // last band starts at row 344
-    pc.put_pixel(0, 349, 9);    // last screen row: bit 2 of the last band
+    pc.put_pixel(5, 0, 3);    // band 0, top row: bit 7
+    pc.put_pixel(639, 7, 1);  // band 0, bottom row: bit 0
+    pc.put_pixel(0, 344, 9);  // last band starts at row 344
+    pc.put_pixel(0, 349, 9);  // last screen row: bit 2 of the last band
     const auto d = dump_of(pc);
     EXPECT_EQ(print_byte(d, 0, 5), 0x80);
     EXPECT_EQ(print_byte(d, 0, 639), 0x01);

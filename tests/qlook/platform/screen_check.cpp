@@ -95,10 +95,13 @@ void draw_pattern() {
                 const double a = (t / 6.0) * (t / 6.0);
                 return (1 - 2 * a) * std::exp(-a);
             };
-            const int v = static_cast<int>(18 * ricker(i - t1) + 14 * ricker(i - t2) + 3 * std::sin(i * 0.3 + k));
+            const int v = static_cast<int>(18 * ricker(i - t1) + 14 * ricker(i - t2) +
+                                           3 * std::sin(i * 0.3 + k));
             const int y = kTraceTop + i;
-            if (v <= 0) put_pixel(x0 + v, y, colour_class(v));
-            else hline(x0, y, x0 + v, colour_class(v));
+            if (v <= 0)
+                put_pixel(x0 + v, y, colour_class(v));
+            else
+                hline(x0, y, x0 + v, colour_class(v));
         }
         if (k % 10 == 0) trace_vline(x0, 28, 30, 13);
     }
@@ -116,8 +119,10 @@ int main() {
     platform_start(kBuild, kTitle);
     bool graphics = false;
     for (;;) {
-        if (graphics) draw_pattern();
-        else draw_text_screen();
+        if (graphics)
+            draw_pattern();
+        else
+            draw_text_screen();
         const uint8_t k = get_key();
         log_key(k);
         if (k == key::kEsc) break;

@@ -1,8 +1,9 @@
 // Screen modes, console output and the graphics primitives of both builds.
+#include "qlook/platform/screen.h"
+
 #include <gtest/gtest.h>
 
 #include "qlook/platform/font.h"
-#include "qlook/platform/screen.h"
 
 using qlook::kCgaVariant;
 using qlook::kEgaVariant;
@@ -36,7 +37,8 @@ TEST(Graphics, HlineIsClippedToTheScreen) {
     VirtualPc pc = ega_graphics(true);
     pc.hline(630, 5, 700, 12);
     for (int x = 620; x < 640; ++x) EXPECT_EQ(pc.read_pixel(x, 5), x >= 630 ? 12 : 0) << x;
-    for (int x = 0; x < 640; ++x) ASSERT_EQ(pc.read_pixel(x, 6), 0) << "nothing wraps to the next row";
+    for (int x = 0; x < 640; ++x)
+        ASSERT_EQ(pc.read_pixel(x, 6), 0) << "nothing wraps to the next row";
     pc.hline(-20, 7, 4, 9);
     for (int x = 0; x < 8; ++x) EXPECT_EQ(pc.read_pixel(x, 7), x <= 4 ? 9 : 0) << x;
     pc.hline(-9, 8, -1, 9);
@@ -92,11 +94,13 @@ TEST(Graphics, CgaSetsPixelsWhateverTheColourAndStopsLinesOneRowShort) {
 TEST(Graphics, TraceDisplayTicksAreShiftedUpInTheCgaBuild) {
     VirtualPc ega = ega_graphics(true);
     ega.trace_vline(28, 28, 30, 13);
-    for (int y = 0; y < 35; ++y) EXPECT_EQ(ega.read_pixel(28, y), (y >= 28 && y <= 30) ? 13 : 0) << y;
+    for (int y = 0; y < 35; ++y)
+        EXPECT_EQ(ega.read_pixel(28, y), (y >= 28 && y <= 30) ? 13 : 0) << y;
     VirtualPc cga(kCgaVariant);
     cga.graphics_mode();
     cga.trace_vline(28, 28, 30, 13);
-    for (int y = 0; y < 35; ++y) EXPECT_EQ(cga.read_pixel(28, y), (y == 15 || y == 16) ? 1 : 0) << y;
+    for (int y = 0; y < 35; ++y)
+        EXPECT_EQ(cga.read_pixel(28, y), (y == 15 || y == 16) ? 1 : 0) << y;
 }
 
 TEST(Graphics, NothingIsDrawnInTextMode) {
@@ -179,7 +183,8 @@ TEST(Console, CharactersInGraphicsAreDrawnIntoTheirWholeCell) {
         int cell_height;
         int colour;
     };
-    for (const Case c : {Case{&kEgaVariant, 14, VirtualPc::kGraphicsTextColour}, Case{&kCgaVariant, 8, 1}}) {
+    for (const Case c :
+         {Case{&kEgaVariant, 14, VirtualPc::kGraphicsTextColour}, Case{&kCgaVariant, 8, 1}}) {
         VirtualPc pc(*c.variant);
         pc.graphics_mode();
         pc.set_colour_enabled(1);
@@ -191,7 +196,8 @@ TEST(Console, CharactersInGraphicsAreDrawnIntoTheirWholeCell) {
         for (int r = 0; r < c.cell_height; ++r) {
             const uint8_t bits = qlook::glyph_row(c.cell_height, 'A', r);
             for (int b = 0; b < 8; ++b)
-                ASSERT_EQ(pc.read_pixel(x0 + b, y0 + r), (bits & (0x80 >> b)) ? c.colour : 0) << r << "," << b;
+                ASSERT_EQ(pc.read_pixel(x0 + b, y0 + r), (bits & (0x80 >> b)) ? c.colour : 0)
+                    << r << "," << b;
         }
         // A line end on the last row scrolls the picture up by one text row.
         pc.set_cursor(24, 0);
