@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-test}
 jobs=$(nproc 2>/dev/null || echo 2)
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libpng-dev zlib1g-dev
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libpng-dev zlib1g-dev clang-format
           libsdl2-dev libncurses-dev xvfb xdotool xauth tmux libsegyio-dev python3-segyio)
 
 missing=()

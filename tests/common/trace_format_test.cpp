@@ -190,7 +190,7 @@ TEST(HistoryName, OddLengthAndAbsentNames) {
     ASSERT_TRUE(set_history_name(h, "ABC"));
     EXPECT_EQ(word(h, 95) & 0xFF, 'C');
     EXPECT_EQ(history_name(h), "ABC");
-    for (int16_t n : {0, -1, 41}) {
+    for (const int16_t n : {int16_t{0}, int16_t{-1}, int16_t{41}}) {
         word(h, kHistoryLength) = n;
         EXPECT_FALSE(history_name(h).has_value());
     }

@@ -107,7 +107,7 @@ struct RecordGain {
 }  // namespace
 
 int16_t fft_length(int samp) {
-    for (int16_t n : {512, 1024, 2048, 4096})
+    for (const int16_t n : {int16_t{512}, int16_t{1024}, int16_t{2048}, int16_t{4096}})
         if (samp <= n) return n;
     return 0;
 }

@@ -7,7 +7,7 @@
 
 int16_t opt_size_for(int samp) {
     const int h = samp / 2;
-    for (int16_t n : {128, 256, 512, 1024, 2048})
+    for (const int16_t n : {int16_t{128}, int16_t{256}, int16_t{512}, int16_t{1024}, int16_t{2048}})
         if (h <= n) return n;
     return 4096;
 }

@@ -78,18 +78,18 @@ Ptrn::Ptrn(def_cardtype card) : SortBase(card) {
     const DataCardCount counted = count_pn();
     ptrn_allocate();
     int index = 0;
-    list_data_cards(counted, [&](const Card& card) {
-        if (define_sort_datacard(card) == PTRN) {
-            geophone_spacing = card.float_word(1);
+    list_data_cards(counted, [&](const Card& data_card) {
+        if (define_sort_datacard(data_card) == PTRN) {
+            geophone_spacing = data_card.float_word(1);
             field_multiplier.init_multiplier();
-            hormult = field_multiplier.multiplier(card.words[1].c_str());
+            hormult = field_multiplier.multiplier(data_card.words[1].c_str());
             if (hormult == 0) fatal(CARD_ERROR, "PTRN: Cannot find 16-bit multiplier for Field# 1");
-            if (card.size() == 4) unit = card.int_word(3);
+            if (data_card.size() == 4) unit = data_card.int_word(3);
             return;
         }
-        if (card.size() < 6) fatal(CARD_ERROR, "PN: Need more parameters");
-        if ((card.size() - 3) % 3 != 0) fatal(CARD_ERROR, "PN: Wrong number of parameters");
-        read_pn(card, index++);
+        if (data_card.size() < 6) fatal(CARD_ERROR, "PN: Need more parameters");
+        if ((data_card.size() - 3) % 3 != 0) fatal(CARD_ERROR, "PN: Wrong number of parameters");
+        read_pn(data_card, index++);
     });
     ptrn_info();
 }

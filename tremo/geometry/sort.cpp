@@ -68,8 +68,8 @@ Sort::~Sort() {
     print(DEBUG, "~Sort ");
 }
 
-void Sort::mark_taken(const InpfScan& scan, size_t ri) {
-    const SortTable& s = *scan.tbl;
+void Sort::mark_taken(const InpfScan& input_scan, size_t ri) {
+    const SortTable& s = *input_scan.tbl;
     const std::vector<ScanRecord> records = scan_records(s);
     const SortTable& tbl = *sort_tbl[ri];
     for (int e = tbl.nexttrace_index[SortTable::HEAD]; e != SortTable::TAIL;
@@ -80,8 +80,8 @@ void Sort::mark_taken(const InpfScan& scan, size_t ri) {
     }
 }
 
-void Sort::correct_sorttable(const InpfScan& scan, size_t ri) {
-    const SortTable& s = *scan.tbl;
+void Sort::correct_sorttable(const InpfScan& input_scan, size_t ri) {
+    const SortTable& s = *input_scan.tbl;
     const std::vector<ScanRecord> records = scan_records(s);
     SortTable& tbl = *sort_tbl[ri];
     int prev = SortTable::HEAD;

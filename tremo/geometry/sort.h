@@ -30,10 +30,10 @@ class Sort : public Shot {
     // Gives every entry of the repeat shot's table the input position of its
     // trace, and drops the entries whose trace is not in the input.
     // Marks the scan entries it takes in `taken`.
-    void correct_sorttable(const InpfScan& scan, size_t repeatshot);
+    void correct_sorttable(const InpfScan& input_scan, size_t repeatshot);
     // Marks the scan entries another repeat shot's table takes, changing
     // nothing else.
-    void mark_taken(const InpfScan& scan, size_t repeatshot);
+    void mark_taken(const InpfScan& input_scan, size_t repeatshot);
 
     // The scan of the input last read, kept while the repeat shots read the
     // same file (in a later phase each reads a file of its own).

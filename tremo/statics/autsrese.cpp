@@ -73,8 +73,8 @@ bool normalize_weights(float* w, int n) {
     return true;
 }
 
-AutsRese::AutsRese(def_cardtype definition_card, RunContext& ctx)
-    : Process(definition_card, false), pilottrace(std::make_unique<Trace>(ctx.samp)) {
+AutsRese::AutsRese(def_cardtype card, RunContext& ctx)
+    : Process(card, false), pilottrace(std::make_unique<Trace>(ctx.samp)) {
     print(DEBUG, "AutsRese ");
 }
 

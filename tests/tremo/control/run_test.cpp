@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
             "word_too_long", kLong41.c_str(),
             "Word at Field# 1: qqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqqq\nWord too long ( > 40 "
             "characters)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(AbortSequence, CardErrorWritesItsPartsInOrder) {
     TempDir dir;

@@ -237,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
             "last_before_file", " 50 60",
             "\nError:   Specified last record# (60) < First record# (101) in seismic data\a\n"},
         ErrorCase{"too_many_fields", " 1 2 3 4", "Too many parameters"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(DataPath, CardErrorsOfInputAndOutput) {
     input(raw_records({1}, 1, 4, 1000, tagged));

@@ -58,7 +58,7 @@ TEST(SurgicalMute, TaperOnBothSides) {
 
 TEST(Stack, PeakOf5000AndFold) {
     const int16_t proc_samp = 3;
-    for (int16_t option : {1, 2}) {
+    for (const int16_t option : {int16_t{1}, int16_t{2}}) {
         ProcTrace t(3);
         t.allocate_trace_sum(option, proc_samp);
         const V samples[] = {{100, -50, 25}, {7, 7, 7}, {100, -50, 25}, {100, -50, 25}};

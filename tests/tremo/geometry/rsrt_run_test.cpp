@@ -82,9 +82,10 @@ protected:
             EXPECT_EQ(word(h, 4), trace_word);
             EXPECT_EQ(word(h, 5), trace_direction);
             const bool first = k == 0 || (order[k - 1].cdp - 1) / divider + 1 != record;
-            const bool last = k + 1 == order.size() || (order[k + 1].cdp - 1) / divider + 1 != record;
+            const bool last_of_record =
+                k + 1 == order.size() || (order[k + 1].cdp - 1) / divider + 1 != record;
             EXPECT_EQ(word(h, 14), first ? 1 : word(out[k - 1].header, 14) + 1);
-            EXPECT_EQ(word(h, 88), last ? 1 : 0);
+            EXPECT_EQ(word(h, 88), last_of_record ? 1 : 0);
         }
     }
 };

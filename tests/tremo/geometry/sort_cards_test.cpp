@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         CardCase{"cdp_range", S + "SN 101 32000\n", "CDP number (63996) of SSN 101 channel 1 is out of the 16-bit range"},
         CardCase{"offset_range", "*SORT\nPTRN 3000 4\nPN 1 0 -20 4 1\nSHOT\nSN 101 1000\n",
                  "Offset (60000) of SSN 101 channel 1 > MAX_INT (32767)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(SortChecks, MultiplierOfANegativeFieldWithinRange) {
     DeckRun r;

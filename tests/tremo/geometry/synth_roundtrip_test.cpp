@@ -166,6 +166,6 @@ INSTANTIATE_TEST_SUITE_P(
                105,
                "1 1 12 12",
                {1, 12}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

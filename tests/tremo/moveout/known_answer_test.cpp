@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
               {{100, {{0, 2000}, {1000, 2600}, {2000, 3200}}},
                {200, {{0, 2400}, {600, 2800}, {2000, 3600}}}},
               {100, 130, 170, 230}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace moveout_test

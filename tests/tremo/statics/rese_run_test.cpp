@@ -74,7 +74,8 @@ std::vector<TraceData> cdp_gathers() {
             word(d.header, seis::kRecordIndexCode) = seis::kCdpGatherData;
             word(d.header, seis::kCdp) = static_cast<int16_t>(c);
             word(d.header, seis::kTraceNumber) = static_cast<int16_t>(t + 1);
-            word(d.header, seis::kTraceId) = s.kind == Kind::DEAD ? seis::kDeadTrace : seis::kLiveTrace;
+            word(d.header, seis::kTraceId) =
+                static_cast<int16_t>(s.kind == Kind::DEAD ? seis::kDeadTrace : seis::kLiveTrace);
             word(d.header, seis::kOffset) = static_cast<int16_t>(s.kind == Kind::REGULAR ? 100 * (s.k + 1) : 1000);
             word(d.header, seis::kHorizontalMultiplier) = 1;
             word(d.header, seis::kAppliedStatic) = kMarker;
