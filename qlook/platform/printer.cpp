@@ -19,7 +19,8 @@ std::vector<uint8_t> printer_dump(const Image& image, int kind, int last_band_ro
             uint8_t b = 0;
             for (int r = 0; r < 8; ++r) {
                 const int row = y + r;
-                if (row < image.height && x < image.width && image.at(x, row) != 0) b |= 0x80 >> r;
+                if (row < image.height && x < image.width && image.at(x, row) != 0)
+                    b = static_cast<uint8_t>(b | (0x80 >> r));
             }
             // 26 would end the printer stream on DOS; the dump sends 30 instead.
             out.push_back(b == 26 ? 30 : b);
