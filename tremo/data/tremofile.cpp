@@ -12,6 +12,7 @@
 
 #include "common/foreign_format.h"
 #include "common/trace_format.h"
+#include "common/trace_io.h"
 #include "tremo/control/print.h"
 #include "tremo/control/results.h"
 #include "tremo/control/tempname.h"
@@ -245,32 +246,27 @@ bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
     // One positioned read per trace.  The file is read, not mapped: a file
     // cut under the run is then a short read and an error with a message,
     // never a bus error.
-    const size_t want = static_cast<size_t>(seis::trace_bytes(file_samples));
+    const size_t want = static_cast<size_t>(seis::kHeaderWords) + static_cast<size_t>(file_samples);
     raw.resize(want);
-    size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::pread(fileno(stream), raw.data() + got, want - got,
-                            static_cast<off_t>(position + static_cast<int64_t>(got)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int code = errno;
-            fatal(ERROR, "Cannot read file %s at byte %lld: %s", filename.c_str(),
-                  static_cast<long long>(position + static_cast<int64_t>(got)),
-                  std::strerror(code));
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
+    int64_t got = 0;
+    const seis::TraceIo r = seis::pread_words(fileno(stream), raw.data(), want, position, got);
+    if (r == seis::TraceIo::kError) {
+        const int code = errno;
+        fatal(ERROR, "Cannot read file %s at byte %lld: %s", filename.c_str(),
+              static_cast<long long>(position + got), std::strerror(code));
     }
-    if (got == 0) return false;
-    if (got < want) changed_under_run(stream, filename, position);
-    seis::decode_words(raw.data(), t.header.data(), seis::kHeaderWords);
+    if (r == seis::TraceIo::kEnd) {
+        if (got == 0) return false;
+        changed_under_run(stream, filename, position);
+    }
+    std::copy(raw.begin(), raw.begin() + seis::kHeaderWords, t.header.begin());
     const int s = t.word(seis::kSampleCount);
-    check_samples(position / static_cast<int64_t>(want), s);
+    check_samples(position / seis::trace_bytes(file_samples), s);
     if (s > t.sample_size)
         fatal(ERROR,
               "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               filename.c_str(), s, t.sample_size);
-    seis::decode_words(raw.data() + seis::kHeaderBytes, t.data.get(), static_cast<size_t>(s));
+    std::copy(raw.begin() + seis::kHeaderWords, raw.begin() + seis::kHeaderWords + s, t.data.get());
     std::fill(t.data.get() + s, t.data.get() + t.sample_size, int16_t{0});
     return true;
 }
