@@ -17,19 +17,32 @@ namespace {
 constexpr bool kHostIsLittle = std::endian::native == std::endian::little;
 
 // Reads up to n bytes at offset, finishing short reads: the bytes read (fewer
-// only at the end of the file), or -1 on an error.
-int64_t pread_some(int fd, void* buffer, size_t n, int64_t offset) {
+// only at the end of the file), or -1 on an error.  done, when given, is the
+// bytes read before the end or the error.
+int64_t pread_some(int fd, void* buffer, size_t n, int64_t offset, int64_t* done = nullptr) {
     auto* p = static_cast<unsigned char*>(buffer);
     size_t got = 0;
-    while (got < n) {
+    int64_t result = 0;
+    for (;;) {
+        if (got >= n) {
+            result = static_cast<int64_t>(got);
+            break;
+        }
         const ssize_t r =
             ::pread(fd, p + got, n - got, static_cast<off_t>(offset) + static_cast<off_t>(got));
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return -1;
-        if (r == 0) break;
+        if (r < 0) {
+            result = -1;
+            break;
+        }
+        if (r == 0) {
+            result = static_cast<int64_t>(got);
+            break;
+        }
         got += static_cast<size_t>(r);
     }
-    return static_cast<int64_t>(got);
+    if (done) *done = static_cast<int64_t>(got);
+    return result;
 }
 
 bool pwrite_all(int fd, const void* buffer, size_t n, int64_t offset) {
@@ -76,6 +89,19 @@ TraceIo pread_words(int fd, int16_t* words, size_t n, int64_t offset) {
     const int64_t got = pread_words_some(fd, words, n, offset);
     if (got < 0) return TraceIo::kError;
     return static_cast<size_t>(got) == n ? TraceIo::kOk : TraceIo::kEnd;
+}
+
+TraceIo pread_words(int fd, int16_t* words, size_t n, int64_t offset, int64_t& bytes_done) {
+    int64_t got = 0;
+    if constexpr (kHostIsLittle) {
+        got = pread_some(fd, words, 2 * n, offset, &bytes_done);
+    } else {
+        std::vector<unsigned char> bytes(2 * n);
+        got = pread_some(fd, bytes.data(), bytes.size(), offset, &bytes_done);
+        decode_words(bytes.data(), words, static_cast<size_t>(bytes_done / 2));
+    }
+    if (got < 0) return TraceIo::kError;
+    return static_cast<size_t>(got) == 2 * n ? TraceIo::kOk : TraceIo::kEnd;
 }
 
 bool pwrite_words(int fd, const int16_t* words, size_t n, int64_t offset) {

@@ -92,6 +92,9 @@ class TraceFile {
 // Reads `n` words at byte `offset` of fd, finishing short reads: kOk, kEnd
 // when the file ends first, kError.
 TraceIo pread_words(int fd, int16_t* words, size_t n, int64_t offset);
+// The same, also giving the bytes read before the end or the error, so that a
+// fault can be reported at its byte.
+TraceIo pread_words(int fd, int16_t* words, size_t n, int64_t offset, int64_t& bytes_done);
 // Writes `n` words at byte `offset`, finishing short writes; false on an error.
 bool pwrite_words(int fd, const int16_t* words, size_t n, int64_t offset);
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "common/convert.h"
+#include "dsp/shift.h"
 #include "tremo/control/print.h"
 
 using seis::word;
@@ -31,22 +32,8 @@ ProcTrace::~ProcTrace() { print(DEBUG, "~ProcTrace "); }
 
 void ProcTrace::update_data() { std::swap(data, buffer); }
 
-void shift_samples(std::span<int16_t> s, int n) {
-    const int len = static_cast<int>(s.size());
-    if (n == 0) return;
-    if (n >= len || -n >= len) {
-        std::fill(s.begin(), s.end(), 0);
-    } else if (n > 0) {
-        std::copy_backward(s.begin(), s.end() - n, s.end());
-        std::fill(s.begin(), s.begin() + n, 0);
-    } else {
-        std::copy(s.begin() - n, s.end(), s.begin());
-        std::fill(s.end() + n, s.end(), 0);
-    }
-}
-
 void ProcTrace::trace_shift(int n, int16_t proc_samp) {
-    shift_samples(samples().first(static_cast<size_t>(proc_samp)), n);
+    seis::shift_samples(samples().first(static_cast<size_t>(proc_samp)), n);
 }
 
 void ProcTrace::allocate_trace_sum(int16_t option, int16_t proc_samp) {

@@ -52,6 +52,5 @@ public:
     void surgical_mute(int start, int end, int taper, int16_t proc_samp);
 };
 
-// Kernels over a span of samples, used by ProcTrace and tested directly.
-void shift_samples(std::span<int16_t> s, int n);
+// A kernel over a span of samples, used by ProcTrace and tested directly.
 void mute_samples(std::span<int16_t> s, int start, int end, int taper);

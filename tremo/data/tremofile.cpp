@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "common/foreign_format.h"
 #include "common/trace_format.h"
+#include "common/trace_io.h"
 #include "tremo/control/print.h"
 #include "tremo/control/results.h"
 #include "tremo/control/tempname.h"
@@ -41,6 +43,12 @@ void check_read(std::FILE* stream, const std::string& name) {
           "Input file %s changed during the run: it ends inside the trace at byte %lld (file size "
           "now %lld bytes)",
           name.c_str(), static_cast<long long>(at), size);
+}
+
+// A seek, even to where the stream is, makes the stream keep count of its
+// position: each trace read then asks for it without a system call.
+void know_position(std::FILE* stream) {
+    seis::seek64(stream, 0, SEEK_CUR);
 }
 }  // namespace
 
@@ -111,32 +119,36 @@ void TremoFile::setfile(int access) {
 
 bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity,
                      int expected) {
-    size_t got = seis::read_words(stream, t.header.data(), seis::kHeaderWords);
-    check_read(stream, name);
-    if (got == 0) return false;
-    // The trace's first byte, asked only for a message.
-    auto start = [&](size_t words_read) {
-        return seis::tell64(stream) - 2 * static_cast<int64_t>(words_read);
-    };
-    if (got < static_cast<size_t>(seis::kHeaderWords)) changed_under_run(stream, name, start(got));
-    int s = t.word(seis::kSampleCount);
+    // The trace's first byte, for the messages.
+    const int64_t at = seis::tell64(stream);
+    const seis::TraceRead r = seis::read_trace(
+        stream, t.header, std::span<int16_t>(t.data.get(), static_cast<size_t>(capacity)));
+    if (r == seis::TraceRead::kEnd) {
+        check_read(stream, name);
+        return false;
+    }
+    if (r == seis::TraceRead::kShort && seis::tell64(stream) - at < seis::kHeaderBytes) {
+        check_read(stream, name);
+        changed_under_run(stream, name, at);
+    }
+    // The whole header was read: its sample count is checked before any
+    // fault in the samples is reported.
+    const int s = t.word(seis::kSampleCount);
     if (expected >= 0 && s != expected) {
         struct stat st {};
         const int64_t size =
             ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
-        const std::string message =
-            seis::trace_length_error("Input file " + name, size, expected,
-                                     start(seis::kHeaderWords) / seis::trace_bytes(expected), s);
+        const std::string message = seis::trace_length_error("Input file " + name, size, expected,
+                                                             at / seis::trace_bytes(expected), s);
         fatal(ERROR, "%s", message.c_str());
     }
-    if (s < 0 || s > capacity)
+    if (r == seis::TraceRead::kTooLong)
         fatal(ERROR,
               "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               name.c_str(), s, capacity);
-    got = seis::read_words(stream, t.data.get(), static_cast<size_t>(s));
-    if (got < static_cast<size_t>(s)) {
+    if (r == seis::TraceRead::kShort) {
         check_read(stream, name);
-        changed_under_run(stream, name, start(seis::kHeaderWords + got));
+        changed_under_run(stream, name, at);
     }
     // A shorter trace leaves nothing of the trace before it behind.
     std::fill(t.data.get() + s, t.data.get() + capacity, int16_t{0});
@@ -201,6 +213,7 @@ void InputFile::openfile() {
     stream = open_regular_input(path);
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
+    know_position(stream);
     next_position = -1;
 }
 
@@ -233,32 +246,27 @@ bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
     // One positioned read per trace.  The file is read, not mapped: a file
     // cut under the run is then a short read and an error with a message,
     // never a bus error.
-    const size_t want = static_cast<size_t>(seis::trace_bytes(file_samples));
+    const size_t want = static_cast<size_t>(seis::kHeaderWords) + static_cast<size_t>(file_samples);
     raw.resize(want);
-    size_t got = 0;
-    while (got < want) {
-        ssize_t n = ::pread(fileno(stream), raw.data() + got, want - got,
-                            static_cast<off_t>(position + static_cast<int64_t>(got)));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int code = errno;
-            fatal(ERROR, "Cannot read file %s at byte %lld: %s", filename.c_str(),
-                  static_cast<long long>(position + static_cast<int64_t>(got)),
-                  std::strerror(code));
-        }
-        if (n == 0) break;
-        got += static_cast<size_t>(n);
+    int64_t got = 0;
+    const seis::TraceIo r = seis::pread_words(fileno(stream), raw.data(), want, position, got);
+    if (r == seis::TraceIo::kError) {
+        const int code = errno;
+        fatal(ERROR, "Cannot read file %s at byte %lld: %s", filename.c_str(),
+              static_cast<long long>(position + got), std::strerror(code));
     }
-    if (got == 0) return false;
-    if (got < want) changed_under_run(stream, filename, position);
-    seis::decode_words(raw.data(), t.header.data(), seis::kHeaderWords);
+    if (r == seis::TraceIo::kEnd) {
+        if (got == 0) return false;
+        changed_under_run(stream, filename, position);
+    }
+    std::copy(raw.begin(), raw.begin() + seis::kHeaderWords, t.header.begin());
     const int s = t.word(seis::kSampleCount);
-    check_samples(position / static_cast<int64_t>(want), s);
+    check_samples(position / seis::trace_bytes(file_samples), s);
     if (s > t.sample_size)
         fatal(ERROR,
               "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               filename.c_str(), s, t.sample_size);
-    seis::decode_words(raw.data() + seis::kHeaderBytes, t.data.get(), static_cast<size_t>(s));
+    std::copy(raw.begin() + seis::kHeaderWords, raw.begin() + seis::kHeaderWords + s, t.data.get());
     std::fill(t.data.get() + s, t.data.get() + t.sample_size, int16_t{0});
     return true;
 }
@@ -337,11 +345,8 @@ size_t OutputFile::writefile(const int16_t* buffer, size_t count) {
 void OutputFile::writetrace(ProcTrace& t, int16_t proc_samp, int16_t record_index) {
     t.word(seis::kSampleCount) = proc_samp;
     int16_t record = t.record_number(record_index);
-    bool ok =
-        writefile(t.header.data(), seis::kHeaderWords) == static_cast<size_t>(seis::kHeaderWords);
-    ok = ok &&
-         writefile(t.data.get(), static_cast<size_t>(proc_samp)) == static_cast<size_t>(proc_samp);
-    if (!ok)
+    if (!seis::write_trace(stream, t.header,
+                           std::span<const int16_t>(t.data.get(), static_cast<size_t>(proc_samp))))
         fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
               filename.c_str(), record, t.word(seis::kTraceNumber));
     ++traces_written;
@@ -375,6 +380,7 @@ void OutInpFile::openfile() {
     stream = open_reserved(filename, true);
     if (!stream) fatal(ERROR, "Cannot open output-input file %s", filename.c_str());
     buffer_stream();
+    know_position(stream);
     traces_written = 0;
 }
 

@@ -87,7 +87,7 @@ private:
   int16_t first_rec = 0, last_rec = 0;
   int16_t record_word = 0, trace_word = 0;
   int64_t next_position = -1;
-  std::vector<unsigned char> raw;  // one trace of a positioned read
+  std::vector<int16_t> raw;  // one trace of a positioned read
 };
 
 class OutputFile : public TremoFile {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/convert.h"
+#include "dsp/shift.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
 #include "tremo/control/run_context.h"
@@ -117,7 +118,7 @@ void Nmot::dynamic_shift(RunContext& ctx) {
         // read is on the same time base.
         const int d = seis::trunc32(static_cast<float>(tr.word(seis::kDelay)) * ctx.spms);
         tr.word(seis::kDelay) = 0;
-        shift_samples(in, d);
+        seis::shift_samples(in, d);
     }
     const int p = std::min(ctx.proc_samp, tr.sample_size);
     std::span<int16_t> out(tr.buffer.get(), static_cast<size_t>(p));
