@@ -9,17 +9,23 @@
 
 #include "tremo/control/print.h"
 #include "tremo/control/results.h"
+#include "tremo/control/run_state.h"
 #include "tremo/control/tempname.h"
 
 namespace {
 
-std::FILE* g_scratch = nullptr;
-std::string g_scratch_name;
+// The scratch file collecting the run's processing history, and its name.
+std::FILE*& scratch() {
+    return run_files().history_scratch;
+}
+const std::string& scratch_name() {
+    return run_files().history_scratch_name;
+}
 
 [[noreturn]] void scratch_error() {
     const int code = errno;
     fatal(ERROR, "Cannot write temporary file %s for processing-history parameters: %s",
-          g_scratch_name.c_str(), std::strerror(code));
+          scratch_name().c_str(), std::strerror(code));
 }
 
 // A line of a history file: at most 254 characters and its line end, as a
@@ -41,13 +47,15 @@ void copy_lines(std::FILE* in, const std::string& name, std::FILE* out) {
 
 void open_master_historyfile() {
     on_abort(close_master_historyfile);
-    g_scratch_name = buffer_list().unique_filename("HISTORY");
-    g_scratch = open_reserved(g_scratch_name, true);
-    if (!g_scratch) fatal(ERROR, "Cannot open temporary file for processing-history parameters");
+    RunFiles& files = run_files();
+    files.history_scratch_name = buffer_list().unique_filename("HISTORY");
+    files.history_scratch = open_reserved(files.history_scratch_name, true);
+    if (!files.history_scratch)
+        fatal(ERROR, "Cannot open temporary file for processing-history parameters");
 }
 
 void append_master_historyfile(const char* line) {
-    if (g_scratch && std::fputs(line, g_scratch) < 0) scratch_error();
+    if (scratch() && std::fputs(line, scratch()) < 0) scratch_error();
 }
 
 void init_master_historyfile(const std::string& history_file) {
@@ -60,35 +68,35 @@ void init_master_historyfile(const std::string& history_file) {
         print(WARNING, "Cannot find history file %s", history_file.c_str());
         return;
     }
-    if (!g_scratch) {
+    if (!scratch()) {
         std::fclose(old);
         return;
     }
     // The scratch file starts afresh with the input's history.
-    if (std::fflush(g_scratch) != 0 || ::ftruncate(fileno(g_scratch), 0) != 0) scratch_error();
-    std::rewind(g_scratch);
+    if (std::fflush(scratch()) != 0 || ::ftruncate(fileno(scratch()), 0) != 0) scratch_error();
+    std::rewind(scratch());
     // Skip the title line ("Processing History of ..."), in parts if it is long.
     char line[kHistoryLine];
     while (std::fgets(line, sizeof line, old) && !std::strchr(line, '\n')) {
     }
-    copy_lines(old, history_file, g_scratch);
+    copy_lines(old, history_file, scratch());
     std::fclose(old);
 }
 
 std::string processing_history(const std::string& seismic_file) {
     std::string text = "Processing History of " + seismic_file + "\n";
-    if (g_scratch) {
-        if (std::fflush(g_scratch) != 0 || std::ferror(g_scratch)) scratch_error();
-        std::rewind(g_scratch);
+    if (scratch()) {
+        if (std::fflush(scratch()) != 0 || std::ferror(scratch())) scratch_error();
+        std::rewind(scratch());
         char block[4096];
-        for (size_t n; (n = std::fread(block, 1, sizeof block, g_scratch)) > 0;)
+        for (size_t n; (n = std::fread(block, 1, sizeof block, scratch())) > 0;)
             text.append(block, n);
-        if (std::ferror(g_scratch)) {
+        if (std::ferror(scratch())) {
             const int code = errno;
             fatal(ERROR, "Cannot read temporary file %s for processing-history parameters: %s",
-                  g_scratch_name.c_str(), std::strerror(code));
+                  scratch_name().c_str(), std::strerror(code));
         }
-        std::fseek(g_scratch, 0, SEEK_END);
+        std::fseek(scratch(), 0, SEEK_END);
     }
     return text;
 }
@@ -102,8 +110,8 @@ void write_history_file(const std::string& history_file, const std::string& text
 }
 
 void close_master_historyfile() {
-    if (g_scratch) std::fclose(g_scratch);
-    g_scratch = nullptr;
+    if (scratch()) std::fclose(scratch());
+    scratch() = nullptr;
 }
 
 bool historyfile_condition(const seis::Header& header) {

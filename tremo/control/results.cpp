@@ -11,22 +11,6 @@
 
 #include "tremo/control/print.h"
 
-namespace {
-
-struct Result {
-    std::string name;
-    ResultKind kind;
-    seis::SafeOutput out;
-};
-
-// A list, so that references handed out stay valid as results are added.
-std::list<Result> g_results;
-
-// Descriptors holding the locks, open until the program ends.
-std::vector<int> g_locks;
-
-}  // namespace
-
 void lock_result_name(const std::string& name, const char* what) {
     int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0 && errno == ENOENT) {
@@ -49,12 +33,13 @@ void lock_result_name(const std::string& name, const char* what) {
             fatal(CARD_ERROR, "%s %s is being written by another run", what, name.c_str());
         fatal(ERROR, "Cannot lock %s %s: %s", what, name.c_str(), std::strerror(code));
     }
-    g_locks.push_back(fd);
+    run_files().locks.push_back(fd);
 }
 
 seis::SafeOutput& open_result(const std::string& name, ResultKind kind, const char* what) {
-    std::erase_if(g_results, [&](const Result& r) { return r.name == name; });
-    Result& r = g_results.emplace_back(Result{name, kind, {}});
+    std::list<Result>& results = run_files().results;
+    std::erase_if(results, [&](const Result& r) { return r.name == name; });
+    Result& r = results.emplace_back(Result{name, kind, {}});
     std::string err;
     if (!r.out.open(name, err))
         fatal(ERROR, "Cannot open %s %s: %s", what, name.c_str(), err.c_str());
@@ -62,7 +47,7 @@ seis::SafeOutput& open_result(const std::string& name, ResultKind kind, const ch
 }
 
 std::string result_path(const std::string& name) {
-    for (const Result& r : g_results)
+    for (const Result& r : run_files().results)
         if (r.name == name && r.out.is_open()) return r.out.temp_name();
     return name;
 }
@@ -71,13 +56,14 @@ void commit_results() {
     // The listing of a run that succeeds is whole before any result goes in place.
     if (std::FILE* list = list_stream(); list && (std::ferror(list) || std::fflush(list) != 0))
         fatal(ERROR, "Cannot write the list file: %s", std::strerror(errno));
-    for (Result& r : g_results) {
+    std::list<Result>& results = run_files().results;
+    for (Result& r : results) {
         std::FILE* s = r.out.stream();
         if ((s && (std::ferror(s) || std::fflush(s) != 0)) || ::fsync(r.out.fd()) != 0)
             fatal(ERROR, "Cannot write file %s: %s", r.name.c_str(), std::strerror(errno));
     }
     for (ResultKind kind : {ResultKind::kTraces, ResultKind::kText}) {
-        for (Result& r : g_results) {
+        for (Result& r : results) {
             if (r.kind != kind) continue;
             std::string err;
             if (!r.out.commit(err))
@@ -85,5 +71,5 @@ void commit_results() {
             seis::unregister_cleanup_path(r.name);  // an empty file that held the lock is replaced
         }
     }
-    g_results.clear();
+    results.clear();
 }

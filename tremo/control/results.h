@@ -9,8 +9,7 @@
 #include <string>
 
 #include "common/safe_output.h"
-
-enum class ResultKind { kTraces, kText };
+#include "tremo/control/run_state.h"
 
 // Claims the final name of a result for this run, at its start: an
 // advisory lock (flock) on the file of that name, made empty and removed

@@ -9,13 +9,10 @@
 
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
+#include "tremo/control/run_state.h"
 #include "tremo/control/runfiles.h"
 
 namespace {
-
-std::string g_outlist;
-std::string g_debugfile;
-bool g_closed = false;
 
 void out_of_store() {
     fatal(ERROR, "Insufficient memory for dynamic allocation!");
@@ -50,7 +47,7 @@ void check_listing_name(const char* what, const std::string& name) {
 }
 
 void open_list(const std::string& name) {
-    g_outlist = name;
+    run_files().list_name = name;
     check_listing_name("Output list-file", name);
     note_run_file(RunFileRole::kList, name);
     std::FILE* f = std::fopen(name.c_str(), "w");
@@ -82,9 +79,9 @@ void init_cardfile(int argc, char** argv) {
     if (argc == 4) {
         if (std::strncmp(argv[3], "xx", 2) != 0 && std::strncmp(argv[3], "XX", 2) != 0)
             startup_error("%s", "\a\nError: Too many command arguments\n");
-        g_debugfile = argv[3];
-        check_listing_name("Debug file", g_debugfile);
-        note_run_file(RunFileRole::kDebug, g_debugfile);
+        const std::string& debug_name = run_files().debug_name = argv[3];
+        check_listing_name("Debug file", debug_name);
+        note_run_file(RunFileRole::kDebug, debug_name);
         std::FILE* f = std::fopen(argv[3], "w");
         if (!f) startup_error("Cannot open file \"%s\"\a\n", argv[3]);
         set_debug_stream(f);
@@ -92,8 +89,9 @@ void init_cardfile(int argc, char** argv) {
 }
 
 void close_cardfile() {
-    if (g_closed) return;
-    g_closed = true;
+    RunFiles& files = run_files();
+    if (files.listing_closed) return;
+    files.listing_closed = true;
     close_deck();
     bool list_failed = false;
     if (std::FILE* f = list_stream()) {
@@ -101,15 +99,15 @@ void close_cardfile() {
         list_failed = std::ferror(f) != 0;
         list_failed = std::fclose(f) != 0 || list_failed;
     }
-    print(MESSAGE, "Output listfile = \"%s\"\n", g_outlist.c_str());
+    print(MESSAGE, "Output listfile = \"%s\"\n", files.list_name.c_str());
     if (std::FILE* f = debug_stream()) {
-        print(MESSAGE, "Debug file      = \"%s\"\n", g_debugfile.c_str());
+        print(MESSAGE, "Debug file      = \"%s\"\n", files.debug_name.c_str());
         set_debug_stream(nullptr);
         std::fclose(f);
     }
     if (list_failed) {
         // Nothing above the messages is left to run: say so and end with status 1.
-        std::printf("\n\aError:   Cannot write output list-file \"%s\"\n", g_outlist.c_str());
+        std::printf("\n\aError:   Cannot write output list-file \"%s\"\n", files.list_name.c_str());
         std::fflush(stdout);
         std::exit(1);
     }

@@ -9,8 +9,6 @@
 #include "tremo/control/print.h"
 
 namespace {
-std::vector<std::pair<RunFileRole, std::string>> g_files;
-
 bool of_the_deck(RunFileRole role) {
     return role == RunFileRole::kDeck || role == RunFileRole::kList || role == RunFileRole::kDebug;
 }
@@ -37,7 +35,7 @@ const char* run_file_role_name(RunFileRole role) {
 }
 
 void note_run_file(RunFileRole role, const std::string& name) {
-    g_files.emplace_back(role, name);
+    run_files().claimed.emplace_back(role, name);
 }
 
 void claim_run_file(RunFileRole role, const std::string& name, const char* what) {
@@ -50,13 +48,13 @@ void claim_run_file(RunFileRole role, const std::string& name, const char* what)
 }
 
 std::optional<RunFileRole> run_file_role(const std::string& name) {
-    for (const auto& [role, file] : g_files)
+    for (const auto& [role, file] : run_files().claimed)
         if (same_file(name, file)) return role;
     return std::nullopt;
 }
 
 void forget_operation_files() {
-    std::erase_if(g_files, [](const auto& f) { return !of_the_deck(f.first); });
+    std::erase_if(run_files().claimed, [](const auto& f) { return !of_the_deck(f.first); });
 }
 
 bool same_file(const std::string& a, const std::string& b) {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-enum class RunFileRole { kDeck, kList, kDebug, kInput, kOutput, kHistory, kTable };
+#include "tremo/control/run_state.h"
 
 // The part as messages name it: "the control deck", "the list file", ...
 const char* run_file_role_name(RunFileRole role);

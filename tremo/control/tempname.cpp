@@ -15,15 +15,10 @@
 
 namespace {
 constexpr size_t kMaxPrimary = 27;  // characters before the "." of a base name
-
-std::unique_ptr<TempName> g_temporaries;
-std::unique_ptr<TempName> g_history;
-std::unique_ptr<TempName> g_buffers;
-bool g_run_completed = false;
 }  // namespace
 
 void run_completed() {
-    g_run_completed = true;
+    run_files().completed = true;
 }
 
 TempName::TempName(char letter, bool del, bool suppress)
@@ -53,7 +48,7 @@ void TempName::delete_namelist() {
     for (const auto& name : namelist) {
         if (delete_flag)
             unlinkfile(name, suppress_flag);
-        else if (!g_run_completed)
+        else if (!run_files().completed)
             ::unlink(name.c_str());  // a run that did not end keeps nothing
         seis::unregister_cleanup_path(name);
     }
@@ -121,23 +116,25 @@ bool made_from(const std::string& name, const std::string& data_name, char lette
 }
 
 void create_namelists(bool delete_temporaries) {
-    g_temporaries = std::make_unique<TempName>('T', delete_temporaries, false);
-    g_history = std::make_unique<TempName>('H', false, false);
-    g_buffers = std::make_unique<TempName>('B', true, true);
+    RunFiles& files = run_files();
+    files.temporaries = std::make_unique<TempName>('T', delete_temporaries, false);
+    files.histories = std::make_unique<TempName>('H', false, false);
+    files.buffers = std::make_unique<TempName>('B', true, true);
 }
 
 void delete_namelists() {
-    g_temporaries.reset();
-    g_history.reset();
-    g_buffers.reset();
+    RunFiles& files = run_files();
+    files.temporaries.reset();
+    files.histories.reset();
+    files.buffers.reset();
 }
 
 TempName& temporary_list() {
-    return *g_temporaries;
+    return *run_files().temporaries;
 }
 TempName& history_list() {
-    return *g_history;
+    return *run_files().histories;
 }
 TempName& buffer_list() {
-    return *g_buffers;
+    return *run_files().buffers;
 }

@@ -5,30 +5,10 @@
 // the end of the run whether its files are removed.
 #pragma once
 
-#include <list>
+#include <cstdio>
 #include <string>
 
-class TempName {
-public:
-    TempName(char letter, bool delete_flag, bool suppress_flag);
-    ~TempName();
-    TempName(const TempName&) = delete;
-    TempName& operator=(const TempName&) = delete;
-
-    // Makes and reserves a new name from name; returns it (kept in the list).
-    const std::string& unique_filename(const std::string& name);
-    void delete_namelist();
-    void set_delete_flag(bool f) { delete_flag = f; }
-
-    // name up to its first ".", then "." and the letter.
-    std::string get_primary_name(const std::string& name) const;
-
-private:
-    char extension_letter;
-    bool delete_flag;
-    bool suppress_flag;
-    std::list<std::string> namelist;
-};
+#include "tremo/control/run_state.h"
 
 // primary followed by i, with at least two digits.
 std::string getname(const std::string& primary, int i);

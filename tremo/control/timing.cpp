@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-namespace {
+#include "tremo/control/run_state.h"
 
-std::time_t g_start_time = std::time(nullptr);
+namespace {
 
 const char* const kDashes = "\n-------------------------------------------------";
 
@@ -52,14 +52,14 @@ void gettime(timetype t) {
     if (t == BEGIN) {
         banner(OUTLIST);
         banner(DEBUG);
-        g_start_time = std::time(nullptr);
+        run_files().start_time = std::time(nullptr);
         print(MESSAGE, "%s\n", kDashes);
         date_line(MESSAGE);
         print(OUTLIST, "%s\n", kDashes);
         date_line(OUTLIST);
         return;
     }
-    long elapsed = static_cast<long>(std::difftime(std::time(nullptr), g_start_time));
+    long elapsed = static_cast<long>(std::difftime(std::time(nullptr), run_files().start_time));
     print(MESSAGE, "Elapsed Time = ");
     print(OUTLIST, "\nElapsed Time = ");
     std::string text = elapsed_text(elapsed);
