@@ -31,7 +31,8 @@ void Progress::update(int64_t done) {
     last_ = now;
     shown_ = true;
     std::fprintf(stderr, "\r%s: %lld of %lld traces, %.0f traces/s   ", what_.c_str(),
-                 static_cast<long long>(done), static_cast<long long>(total_), static_cast<double>(done) / t);
+                 static_cast<long long>(done), static_cast<long long>(total_),
+                 static_cast<double>(done) / t);
     std::fflush(stderr);
 }
 

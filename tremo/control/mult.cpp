@@ -75,7 +75,9 @@ long find_ldf(long s, long l) {
     return s * l;
 }
 
-long ldf(long a, long b) { return a < b ? find_ldf(a, b) : find_ldf(b, a); }
+long ldf(long a, long b) {
+    return a < b ? find_ldf(a, b) : find_ldf(b, a);
+}
 
 int16_t FieldMultiplier::multiplier(const char* text) {
     const float x = to_float(text);
@@ -86,8 +88,7 @@ int16_t FieldMultiplier::multiplier(const char* text) {
     if (m == 1) return pre_mult;
     if (m == pre_mult) return static_cast<int16_t>(m);
     const long common = ldf(m, pre_mult);
-    if (common > MAX_INT)
-        fatal(CARD_ERROR, "Multiplier (%ld) > MAX_INT (%d)", common, MAX_INT);
+    if (common > MAX_INT) fatal(CARD_ERROR, "Multiplier (%ld) > MAX_INT (%d)", common, MAX_INT);
     pre_mult = static_cast<int16_t>(common);
     return pre_mult;
 }

@@ -28,8 +28,8 @@ class FieldMultiplier {
 };
 
 // Supporting steps, visible for tests.
-int count_decpt(const char* text);          // characters after the first "."
-long find_multiplier(const char* text);     // smallest multiplier of one field
-long lmultiplier(float x, long m);          // reduces m = 10^d to the smallest candidate
-long ldf(long a, long b);                   // least common multiple
-long find_ldf(long s, long l);              // least common multiple, s <= l
+int count_decpt(const char* text);       // characters after the first "."
+long find_multiplier(const char* text);  // smallest multiplier of one field
+long lmultiplier(float x, long m);       // reduces m = 10^d to the smallest candidate
+long ldf(long a, long b);                // least common multiple
+long find_ldf(long s, long l);           // least common multiple, s <= l

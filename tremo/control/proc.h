@@ -10,7 +10,7 @@
 #include "tremo/control/run_context.h"
 
 class Process {
-public:
+  public:
     Process(def_cardtype definition_card, bool need_working_space);
     virtual ~Process();
     Process(const Process&) = delete;
@@ -24,7 +24,7 @@ public:
     def_cardtype card() const { return definition_card; }
     bool use_working_space() const { return need_working_space; }
 
-private:
+  private:
     def_cardtype definition_card;
     bool need_working_space;
 };

@@ -52,7 +52,9 @@ InpfOutf::InpfOutf(def_cardtype card, std::shared_ptr<NameList> names)
     print(DEBUG, "InpfOutf ");
 }
 
-InpfOutf::~InpfOutf() { print(DEBUG, "~InpfOutf "); }
+InpfOutf::~InpfOutf() {
+    print(DEBUG, "~InpfOutf ");
+}
 
 const std::string* InpfOutf::current_name() const {
     if (!seismic_filename || cur_seismic_filename >= seismic_filename->size()) return nullptr;
@@ -65,7 +67,9 @@ Inpf::Inpf(std::shared_ptr<NameList> names) : InpfOutf(INPF, std::move(names)) {
     print(DEBUG, "Inpf ");
 }
 
-Inpf::~Inpf() { print(DEBUG, "~Inpf "); }
+Inpf::~Inpf() {
+    print(DEBUG, "~Inpf ");
+}
 
 void Inpf::open_and_position(RunContext& ctx) {
     inpf_file->openfile();
@@ -158,8 +162,8 @@ void InpfCard::init_inpf_card(RunContext& ctx) {
         proc_last_rec = inp_last_rec;
     }
     if (proc_last_rec < inp_first_rec)
-        fatal(ERROR, "%s(%d)%s(%d)%s", "Specified last record# ", proc_last_rec, " < First record# ",
-              inp_first_rec, " in seismic data");
+        fatal(ERROR, "%s(%d)%s(%d)%s", "Specified last record# ", proc_last_rec,
+              " < First record# ", inp_first_rec, " in seismic data");
     if (proc_last_rec < proc_first_rec)
         fatal(ERROR, "Processing First record# (%d) > Processing Last record# (%d)", proc_first_rec,
               proc_last_rec);
@@ -219,7 +223,9 @@ InpfTemp::InpfTemp(RunContext& ctx) : Inpf(ctx.lastphase_outf_filename) {
     ctx.cur_inpf_filename = seismic_filename;
 }
 
-InpfTemp::~InpfTemp() { print(DEBUG, "~InpfTemp "); }
+InpfTemp::~InpfTemp() {
+    print(DEBUG, "~InpfTemp ");
+}
 
 void InpfTemp::preproc(RunContext& ctx) {
     if (!current_name()) cur_seismic_filename = 0;

@@ -16,11 +16,11 @@
 
 // Names of one operation's files, one per repeat shot, with the one in use.
 class InpfOutf : public Process {
-public:
+  public:
     InpfOutf(def_cardtype card, std::shared_ptr<NameList> names);
     ~InpfOutf() override;
 
-protected:
+  protected:
     const std::string* current_name() const;
     void advance_name() { ++cur_seismic_filename; }
 
@@ -29,7 +29,7 @@ protected:
 };
 
 class Inpf : public InpfOutf {
-public:
+  public:
     explicit Inpf(std::shared_ptr<NameList> names);
     ~Inpf() override;
     // Reads the next trace: the end of the data at the end of the file or
@@ -43,24 +43,24 @@ public:
 };
 
 class InpfCard : public Inpf {
-public:
-  explicit InpfCard(RunContext& ctx);
-  ~InpfCard() override;
-  void preproc(RunContext& ctx) override;
-  void postproc(RunContext& ctx) override;
+  public:
+    explicit InpfCard(RunContext& ctx);
+    ~InpfCard() override;
+    void preproc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
-private:
-  void init_inpf_card(RunContext& ctx);
-  void inpf_info(const RunContext& ctx, const std::string& name);
-  std::unique_ptr<ProcTrace> current_trace;  // the run's current trace
+  private:
+    void init_inpf_card(RunContext& ctx);
+    void inpf_info(const RunContext& ctx, const std::string& name);
+    std::unique_ptr<ProcTrace> current_trace;  // the run's current trace
 };
 
 class InpfTemp : public Inpf {
-public:
-  explicit InpfTemp(RunContext& ctx);
-  ~InpfTemp() override;
-  void preproc(RunContext& ctx) override;
-  void postproc(RunContext& ctx) override;
+  public:
+    explicit InpfTemp(RunContext& ctx);
+    ~InpfTemp() override;
+    void preproc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 };
 
 // Resets the input state of the run at the start of planning.

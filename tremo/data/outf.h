@@ -12,7 +12,7 @@
 void init_outf();
 
 class Outf : public InpfOutf {
-public:
+  public:
     Outf(def_cardtype card, std::shared_ptr<NameList> names);
     ~Outf() override;
     void preproc(RunContext& ctx) override;
@@ -22,20 +22,20 @@ public:
     // The progress flag: this output is the last operation of its phase.
     void set_last_outf(bool f) { last_outf = f; }
 
-protected:
+  protected:
     std::unique_ptr<OutputFile> outf_file;
     bool last_outf = false;
 };
 
 class OutfCard : public Outf {
-public:
-  explicit OutfCard(RunContext& ctx);
-  ~OutfCard() override;
-  void preproc(RunContext& ctx) override;
-  Next proc(RunContext& ctx) override;
-  void postproc(RunContext& ctx) override;
+  public:
+    explicit OutfCard(RunContext& ctx);
+    ~OutfCard() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
-private:
+  private:
     // Per output: its history file's name and text, written with the output
     // and put in place with it when the run ends normally.
     struct History {
@@ -51,10 +51,10 @@ private:
 };
 
 class OutfTemp : public Outf {
-public:
-  explicit OutfTemp(RunContext& ctx);
-  ~OutfTemp() override;
-  void preproc(RunContext& ctx) override;
-  Next proc(RunContext& ctx) override;
-  void postproc(RunContext& ctx) override;
+  public:
+    explicit OutfTemp(RunContext& ctx);
+    ~OutfTemp() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 };

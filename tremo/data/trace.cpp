@@ -21,16 +21,22 @@ int16_t Trace::record_number(int16_t record_index) const {
     return header[static_cast<size_t>(record_index)];
 }
 
-Trace::~Trace() { print(DEBUG, "~Trace "); }
+Trace::~Trace() {
+    print(DEBUG, "~Trace ");
+}
 
 ProcTrace::ProcTrace(int16_t n)
     : Trace(n), sample_size(n), buffer(new int16_t[static_cast<size_t>(std::max<int>(n, 1))]()) {
     print(DEBUG, "ProcTrace(%d) ", n);
 }
 
-ProcTrace::~ProcTrace() { print(DEBUG, "~ProcTrace "); }
+ProcTrace::~ProcTrace() {
+    print(DEBUG, "~ProcTrace ");
+}
 
-void ProcTrace::update_data() { std::swap(data, buffer); }
+void ProcTrace::update_data() {
+    std::swap(data, buffer);
+}
 
 void ProcTrace::trace_shift(int n, int16_t proc_samp) {
     seis::shift_samples(samples().first(static_cast<size_t>(proc_samp)), n);
@@ -49,7 +55,8 @@ void ProcTrace::reset_trace_sum(int16_t proc_samp) {
 
 bool ProcTrace::trace_sum(int16_t proc_samp) {
     if (word(seis::kTraceId) == seis::kLiveTrace) {
-        for (int i = 0; i < proc_samp; ++i) sum_data[static_cast<size_t>(i)] += data[static_cast<size_t>(i)];
+        for (int i = 0; i < proc_samp; ++i)
+            sum_data[static_cast<size_t>(i)] += data[static_cast<size_t>(i)];
         ++fold;
     }
     if (word(seis::kEndOfRecord) == 1) {
@@ -89,11 +96,13 @@ void mute_samples(std::span<int16_t> s, int start, int end, int taper) {
     if (taper == 0) return;
     for (int i = std::max(0, start - taper); i < std::min(start, len); ++i) {
         auto& v = s[static_cast<size_t>(i)];
-        v = seis::trunc16(static_cast<float>(v) * static_cast<float>(start - i) / static_cast<float>(taper));
+        v = seis::trunc16(static_cast<float>(v) * static_cast<float>(start - i) /
+                          static_cast<float>(taper));
     }
     for (int i = std::max(end, 0); i < std::min(len, end + taper - 1); ++i) {
         auto& v = s[static_cast<size_t>(i)];
-        v = seis::trunc16(static_cast<float>(v) * static_cast<float>(i - end + 1) / static_cast<float>(taper));
+        v = seis::trunc16(static_cast<float>(v) * static_cast<float>(i - end + 1) /
+                          static_cast<float>(taper));
     }
 }
 

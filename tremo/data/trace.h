@@ -8,7 +8,7 @@
 #include "common/trace_format.h"
 
 class Trace {
-public:
+  public:
     explicit Trace(int16_t n);
     ~Trace();
     Trace(const Trace&) = delete;
@@ -29,7 +29,7 @@ public:
 // The one trace shared by the whole chain, with its work buffer and the
 // stacking accumulator.
 class ProcTrace : public Trace {
-public:
+  public:
     explicit ProcTrace(int16_t n);
     ~ProcTrace();
 

@@ -16,7 +16,7 @@ class ProcTrace;
 class Trace;
 
 class TremoFile {
-public:
+  public:
     explicit TremoFile(const std::string& name);
     virtual ~TremoFile();
     TremoFile(const TremoFile&) = delete;
@@ -29,7 +29,7 @@ public:
     void setfile(int access);
     const std::string& name() const { return filename; }
 
-protected:
+  protected:
     // Gives the open stream a large buffer of its own.
     void buffer_stream();
 
@@ -42,7 +42,7 @@ protected:
 };
 
 class InputFile : public TremoFile {
-public:
+  public:
     explicit InputFile(const std::string& name);
     // name for messages, path to read (a result of this run under its temporary name).
     InputFile(const std::string& name, const std::string& path);
@@ -79,19 +79,19 @@ public:
         return p;
     }
 
-private:
-  bool gettrace_at(int64_t position, ProcTrace& t);
-  std::string path;          // what is opened; filename is what messages say
-  int16_t file_samples = 0;  // word# 58 of the file's first trace
-  seis::Header first{};
-  int16_t first_rec = 0, last_rec = 0;
-  int16_t record_word = 0, trace_word = 0;
-  int64_t next_position = -1;
-  std::vector<int16_t> raw;  // one trace of a positioned read
+  private:
+    bool gettrace_at(int64_t position, ProcTrace& t);
+    std::string path;          // what is opened; filename is what messages say
+    int16_t file_samples = 0;  // word# 58 of the file's first trace
+    seis::Header first{};
+    int16_t first_rec = 0, last_rec = 0;
+    int16_t record_word = 0, trace_word = 0;
+    int64_t next_position = -1;
+    std::vector<int16_t> raw;  // one trace of a positioned read
 };
 
 class OutputFile : public TremoFile {
-public:
+  public:
     // A result (an *OUTF file) is written under a temporary name and put in
     // place at the end of the run; otherwise name is a scratch file reserved
     // by this run (see tempname.h).
@@ -108,7 +108,7 @@ public:
     // Flushes and closes; a write that fails at the end is an error.
     void close_output();
 
-protected:
+  protected:
     int16_t recordnumber = -32768;
     bool lastoutf;
     bool result;
@@ -116,7 +116,7 @@ protected:
 };
 
 class OutInpFile : public OutputFile {
-public:
+  public:
     OutInpFile(const std::string& name, bool lastoutf);
     ~OutInpFile() override;
     void openfile() override;

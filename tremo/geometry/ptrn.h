@@ -55,8 +55,8 @@ class Ptrn : public SortBase {
 
     float geophone_spacing = 0;
     int16_t total_channel = 24;
-    int16_t unit = 0;     // 0 feet, 1 meters, other: undefined
-    int16_t hormult = 1;  // common horizontal multiplier
+    int16_t unit = 0;                  // 0 feet, 1 meters, other: undefined
+    int16_t hormult = 1;               // common horizontal multiplier
     FieldMultiplier field_multiplier;  // of the decimal fields of the cards
     int16_t total_pn = 0;
     std::vector<int16_t> ptrn_number;

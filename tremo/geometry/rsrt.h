@@ -13,13 +13,13 @@
 class InpfScan;
 
 class Rsrt : public SortBase {
-public:
-  explicit Rsrt(RunContext& ctx);
-  ~Rsrt() override;
-  void preproc(RunContext& ctx) override;
-  Next proc(RunContext& ctx) override;
-  void postproc(RunContext& ctx) override;
+  public:
+    explicit Rsrt(RunContext& ctx);
+    ~Rsrt() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
-private:
+  private:
     std::unique_ptr<InpfScan> inpfscan;
 };

@@ -240,9 +240,8 @@ void Shot::build_sort_table(SnCard& sn, long position, int pn_index, int rn_inde
                       "Record key %ld (word# %d) of SSN %d channel %d cannot be sorted "
                       "(keys lie from %d to %d, from %d to %d in decreasing order)",
                       record, record_code + 1, sn.cur_ssn, c, -32768, 32766, -32766, 32767);
-            const int e =
-                tbl.primary_sort(static_cast<int>(record_direction == -1 ? -record : record),
-                                 static_cast<int>(trc));
+            const int e = tbl.primary_sort(
+                static_cast<int>(record_direction == -1 ? -record : record), static_cast<int>(trc));
             word92[ri][static_cast<size_t>(e)] = sn.cur_ssn;
             word8[ri][static_cast<size_t>(e)] = static_cast<int16_t>(c);
             word87[ri][static_cast<size_t>(e)] = sn.cur_shot;

@@ -47,7 +47,8 @@ void Sort::record_table() const {
             print(OUTLIST, "\n    %4d %3d ", tbl.recnumber[static_cast<size_t>(e)], fold);
             for (int t = 0; t < fold; ++t) {
                 if (t > 0 && t % 6 == 0) print(OUTLIST, "\n             ");
-                print(OUTLIST, " %5d-%2d", word92[i][static_cast<size_t>(e)], word8[i][static_cast<size_t>(e)]);
+                print(OUTLIST, " %5d-%2d", word92[i][static_cast<size_t>(e)],
+                      word8[i][static_cast<size_t>(e)]);
                 b = e;
                 e = tbl.nexttrace_index[static_cast<size_t>(e)];
             }

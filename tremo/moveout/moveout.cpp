@@ -12,8 +12,8 @@ float mute_factor(float ratio) {
 }
 
 float offset_time(int16_t offset_word, int16_t multiplier_word, float spms) {
-    float x = static_cast<float>(offset_word) * (spms * 1000.0f) /
-              static_cast<float>(multiplier_word);
+    float x =
+        static_cast<float>(offset_word) * (spms * 1000.0f) / static_cast<float>(multiplier_word);
     return std::fabs(x);
 }
 

@@ -17,7 +17,9 @@ Stak::Stak(RunContext& ctx) : Process(STAK, false) {
     read_next_defcard();
 }
 
-Stak::~Stak() { print(DEBUG, "~Stak "); }
+Stak::~Stak() {
+    print(DEBUG, "~Stak ");
+}
 
 void Stak::preproc(RunContext& ctx) {
     print(ALL, "\n*Stak ");

@@ -8,14 +8,14 @@
 #include "tremo/control/proc.h"
 
 class Stak : public Process {
-public:
-  explicit Stak(RunContext& ctx);
-  ~Stak() override;
-  void preproc(RunContext& ctx) override;
-  Next proc(RunContext& ctx) override;
-  void postproc(RunContext& ctx) override;
+  public:
+    explicit Stak(RunContext& ctx);
+    ~Stak() override;
+    void preproc(RunContext& ctx) override;
+    Next proc(RunContext& ctx) override;
+    void postproc(RunContext& ctx) override;
 
-private:
-  // 1: divide the stack by the fold; 2: by the square root of the fold.
-  int16_t stak_option = 1;
+  private:
+    // 1: divide the stack by the fold; 2: by the square root of the fold.
+    int16_t stak_option = 1;
 };

@@ -33,7 +33,7 @@ void time_interp(const VelocityFunction& f, std::vector<float>& v);
 std::pair<int, int> find_cdpindex_pair(const std::vector<VelocityFunction>& functions, int c);
 
 class VelocityModel {
-public:
+  public:
     // Takes the functions with their times already in samples and prepares
     // the work arrays for p output samples.
     void prepare(std::vector<VelocityFunction> functions, int p);
@@ -46,7 +46,7 @@ public:
     // the next call.
     NmoVelocity at_cdp(int c);
 
-private:
+  private:
     float find_cur_vel(int c) const;
     void find_cur_vel2(int c);
     void take_squares(const std::vector<float>& v);

@@ -30,7 +30,9 @@ int layer_of(const LayerModel& m, float z) {
     return n - 1;
 }
 
-int to_ms(float t) { return seis::round32(static_cast<double>(t * 1000.0f)); }
+int to_ms(float t) {
+    return seis::round32(static_cast<double>(t * 1000.0f));
+}
 
 }  // namespace
 
@@ -71,7 +73,8 @@ float gradient(const LayerModel& m) {
 
 }  // namespace
 
-std::vector<sector_vel> alvf_sectors(const std::vector<int16_t>& sta, const std::vector<LayerModel>& models) {
+std::vector<sector_vel> alvf_sectors(const std::vector<int16_t>& sta,
+                                     const std::vector<LayerModel>& models) {
     std::vector<sector_vel> out;
     for (size_t k = 0; k + 1 < models.size(); ++k) {
         const int b = k == 0 ? 0 : out[k - 1].type;
@@ -99,9 +102,12 @@ std::vector<sector_vel> alvf_sectors(const std::vector<int16_t>& sta, const std:
                 s.s1 = o > 1 ? gradient(z) : s.s0 + delta * s.hfc;
             } else {
                 s.s1 = gradient(z);
-                if (m > 1) s.s0 = gradient(a);
-                else if (b == ALVF_INTERP && k > 0) s.s0 = out[k - 1].s1;
-                else s.s0 = s.s1 - delta * s.hfc;
+                if (m > 1)
+                    s.s0 = gradient(a);
+                else if (b == ALVF_INTERP && k > 0)
+                    s.s0 = out[k - 1].s1;
+                else
+                    s.s0 = s.s1 - delta * s.hfc;
             }
             s.hsc = (s.s1 - s.s0) / delta;
         }
@@ -117,8 +123,8 @@ int sector_of(const std::vector<int16_t>& sta, int s) {
     return k;
 }
 
-int find_statcor(const std::vector<int16_t>& sta, const std::vector<sector_vel>& sector, int s, int k,
-                 float d, float e) {
+int find_statcor(const std::vector<int16_t>& sta, const std::vector<sector_vel>& sector, int s,
+                 int k, float d, float e) {
     const sector_vel& c = sector[static_cast<size_t>(k)];
     float dist = static_cast<float>(s - sta[static_cast<size_t>(k)]);
     if (dist < 0) dist = 0;
@@ -132,17 +138,21 @@ int find_statcor(const std::vector<int16_t>& sta, const std::vector<sector_vel>&
         return sum;
     };
     float t;
-    if (d >= e) t = e <= e0 ? integral(e0 - e) + (d - e0) / v : (d - e) / v;
-    else t = d <= e0 ? -integral(e0 - d) - (e - e0) / v : -(e - d) / v;
+    if (d >= e)
+        t = e <= e0 ? integral(e0 - e) + (d - e0) / v : (d - e) / v;
+    else
+        t = d <= e0 ? -integral(e0 - d) - (e - e0) / v : -(e - d) / v;
     return to_ms(t);
 }
 
-float station_datum(const std::vector<int16_t>& ref_sta, const std::vector<float>& ref_datum, int s) {
+float station_datum(const std::vector<int16_t>& ref_sta, const std::vector<float>& ref_datum,
+                    int s) {
     const size_t n = ref_sta.size();
     if (s <= ref_sta[0]) return ref_datum[0];
     if (s >= ref_sta[n - 1]) return ref_datum[n - 1];
     size_t k = 1;
     while (s > ref_sta[k]) ++k;
-    const float slope = (ref_datum[k] - ref_datum[k - 1]) / static_cast<float>(ref_sta[k] - ref_sta[k - 1]);
+    const float slope =
+        (ref_datum[k] - ref_datum[k - 1]) / static_cast<float>(ref_sta[k] - ref_sta[k - 1]);
     return ref_datum[k - 1] + static_cast<float>(s - ref_sta[k - 1]) * slope;
 }

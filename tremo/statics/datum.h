@@ -31,14 +31,16 @@ struct sector_vel {
 };
 
 // Sectors between neighbouring models at stations sta.
-std::vector<sector_vel> alvf_sectors(const std::vector<int16_t>& sta, const std::vector<LayerModel>& models);
+std::vector<sector_vel> alvf_sectors(const std::vector<int16_t>& sta,
+                                     const std::vector<LayerModel>& models);
 
 // Sector of station s among model stations sta.
 int sector_of(const std::vector<int16_t>& sta, int s);
 
 // Static in ms (rounded) from elevation e to datum d at station s in sector k.
-int find_statcor(const std::vector<int16_t>& sta, const std::vector<sector_vel>& sector, int s, int k,
-                 float d, float e);
+int find_statcor(const std::vector<int16_t>& sta, const std::vector<sector_vel>& sector, int s,
+                 int k, float d, float e);
 
 // Datum of station s, piecewise linear through the pairs, constant outside.
-float station_datum(const std::vector<int16_t>& ref_sta, const std::vector<float>& ref_datum, int s);
+float station_datum(const std::vector<int16_t>& ref_sta, const std::vector<float>& ref_datum,
+                    int s);

@@ -11,27 +11,27 @@
 #include "tremo/data/tremofile.h"
 
 class StackFile {
-public:
-  StackFile(RunContext& ctx, int16_t cdppilot, float minoffset, float maxoffset);
-  virtual ~StackFile();
-  StackFile(const StackFile&) = delete;
-  StackFile& operator=(const StackFile&) = delete;
+  public:
+    StackFile(RunContext& ctx, int16_t cdppilot, float minoffset, float maxoffset);
+    virtual ~StackFile();
+    StackFile(const StackFile&) = delete;
+    StackFile& operator=(const StackFile&) = delete;
 
-protected:
+  protected:
     std::unique_ptr<OutInpFile> stackfile;
 };
 
 class PilotFile : public StackFile {
-public:
+  public:
     // perc: cdppilot normalised weights, used when perc_flag is set.
-  PilotFile(RunContext& ctx, int16_t cdppilot, float minoffset, float maxoffset, bool perc_flag,
-            const float* perc);
-  ~PilotFile() override;
+    PilotFile(RunContext& ctx, int16_t cdppilot, float minoffset, float maxoffset, bool perc_flag,
+              const float* perc);
+    ~PilotFile() override;
 
-  // Reads the next pilot trace, in ascending CDP order; false at the end.
-  bool gettrace(Trace& t) { return pilotfile->gettrace(t); }
-  const std::string& name() const { return pilotfile->name(); }
+    // Reads the next pilot trace, in ascending CDP order; false at the end.
+    bool gettrace(Trace& t) { return pilotfile->gettrace(t); }
+    const std::string& name() const { return pilotfile->name(); }
 
-private:
+  private:
     std::unique_ptr<OutInpFile> pilotfile;
 };

@@ -17,10 +17,10 @@ namespace {
 TEST(InputFilePositioning, StepsByTheFilesOwnTraceLength) {
     testsupport::TempDir dir;
     const std::string name = dir.file("in.dat");
-    testsupport::write_traces(name, testsupport::raw_records({1, 2, 3, 4}, 2, 10, 1000,
-                                                            [](int r, int c, int) {
-                                                                return static_cast<int16_t>(10 * r + c);
-                                                            }));
+    testsupport::write_traces(
+        name, testsupport::raw_records({1, 2, 3, 4}, 2, 10, 1000, [](int r, int c, int) {
+            return static_cast<int16_t>(10 * r + c);
+        }));
     InputFile in(name);
     EXPECT_EQ(in.first_record(), 1);
     EXPECT_EQ(in.last_record(), 4);

@@ -190,7 +190,8 @@ TEST(TimeFilter, ConvolutionIsTheStatedSumToTheBit) {
                 in[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7919 % 65536) - 32768);
             std::vector<float> h(static_cast<size_t>(m));
             for (int k = 0; k < m; ++k)
-                h[static_cast<size_t>(k)] = std::cos(0.37f * static_cast<float>(k)) / (1.0f + static_cast<float>(k));
+                h[static_cast<size_t>(k)] =
+                    std::cos(0.37f * static_cast<float>(k)) / (1.0f + static_cast<float>(k));
             V out(in.size());
             std::vector<float> y(in.size());
             convolution(out, in, h, 128, y);

@@ -11,9 +11,9 @@ TEST(Multiplier, SmallestMultiplierOfOneField) {
     struct Case {
         const char* text;
         int expected;
-    } cases[] = {{"25", 1},   {"25.0", 2}, {"12.5", 2}, {"0.25", 4}, {"3.75", 4}, {"0.3", 10},
-                 {"0.05", 20}, {"0.7", 10}, {"-0.25", 4}, {"82.5", 2}, {"4000.5", 2}, {"0.125", 8},
-                 {"1.00", 2}};
+    } cases[] = {{"25", 1},     {"25.0", 2},  {"12.5", 2}, {"0.25", 4},  {"3.75", 4},
+                 {"0.3", 10},   {"0.05", 20}, {"0.7", 10}, {"-0.25", 4}, {"82.5", 2},
+                 {"4000.5", 2}, {"0.125", 8}, {"1.00", 2}};
     for (const auto& c : cases) {
         f.init_multiplier();
         EXPECT_EQ(f.multiplier(c.text), c.expected) << c.text;

@@ -11,8 +11,8 @@
 namespace {
 
 using namespace geomtest;
-using testsupport::TraceData;
 using seis::word;
+using testsupport::TraceData;
 
 // CDP gathers: CDP c has the offsets offsets[c - 1], in that order.
 std::vector<TraceData> gathers(const std::vector<std::vector<int>>& offsets) {
@@ -64,7 +64,7 @@ std::vector<In> by_record_pair_and_offset(const std::vector<TraceData>& in) {
 }
 
 class RsrtRun : public ::testing::Test, public DeckRun {
-protected:
+  protected:
     // Checks order and words of the output against the expected input order.
     void expect_output(const std::vector<TraceData>& in, const std::vector<In>& order, int divider,
                        int trace_word, int trace_direction) {
@@ -93,7 +93,8 @@ protected:
 TEST_F(RsrtRun, DividerTwoJoinsCdpsOrderedByOffset) {
     auto in = gathers(kOffsets);
     input(in);
-    ASSERT_EQ(run(">>START\n*INPF in.dat\n*RSRT 12 19 1 1 2\n*OUTF out.dat\n>>END\n").status, 0) << last.out;
+    ASSERT_EQ(run(">>START\n*INPF in.dat\n*RSRT 12 19 1 1 2\n*OUTF out.dat\n>>END\n").status, 0)
+        << last.out;
     const auto order = by_record_pair_and_offset(in);
     expect_output(in, order, 2, 19, 1);
     // The tie: offset 100 of CDP 2 comes before offset 100 of CDP 1.
@@ -108,7 +109,10 @@ TEST_F(RsrtRun, LaterPhaseSortsTracesShortenedByTheRecordLength) {
     // traces are 3 samples long, and sorts it by its own trace length.
     auto in = gathers(kOffsets);
     input(in);
-    ASSERT_EQ(run(">>START\n*INPF in.dat 1 6 3\n*OUTF a.dat\n*RSRT 12 19 1 1 2\n*OUTF out.dat\n>>END\n").status, 0)
+    ASSERT_EQ(
+        run(">>START\n*INPF in.dat 1 6 3\n*OUTF a.dat\n*RSRT 12 19 1 1 2\n*OUTF out.dat\n>>END\n")
+            .status,
+        0)
         << last.out;
     const auto order = by_record_pair_and_offset(in);
     auto out = output();
@@ -129,7 +133,9 @@ TEST_F(RsrtRun, DecreasingRecordsWithoutTraceWordKeepInputOrder) {
     } cases[] = {{"*RSRT 12 0 -1 1 2", 1}, {"*RSRT 12 0 -1 -1 2", -1}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.card);
-        ASSERT_EQ(run(std::string(">>START\n*INPF in.dat\n") + c.card + "\n*OUTF out.dat\n>>END\n").status, 0)
+        ASSERT_EQ(run(std::string(">>START\n*INPF in.dat\n") + c.card + "\n*OUTF out.dat\n>>END\n")
+                      .status,
+                  0)
             << last.out;
         auto order = input_list(in);
         std::sort(order.begin(), order.end(), [&](const In& a, const In& b) {
@@ -144,7 +150,8 @@ TEST_F(RsrtRun, DecreasingRecordsWithoutTraceWordKeepInputOrder) {
 TEST_F(RsrtRun, AnyRecordWordGivesSortedData) {
     auto in = gathers(kOffsets);
     input(in);
-    ASSERT_EQ(run(">>START\n*INPF in.dat\n*RSRT 19 12 1 -1\n*OUTF out.dat\n>>END\n").status, 0) << last.out;
+    ASSERT_EQ(run(">>START\n*INPF in.dat\n*RSRT 19 12 1 -1\n*OUTF out.dat\n>>END\n").status, 0)
+        << last.out;
     auto out = output();
     ASSERT_EQ(out.size(), in.size());
     for (size_t k = 0; k < out.size(); ++k) {
@@ -158,8 +165,9 @@ TEST_F(RsrtRun, AnyRecordWordGivesSortedData) {
             }
         }
     }
-    EXPECT_NE(list().find("Output file out.dat\n  First record      = 5\n  Last  record      = 300\n"),
-              std::string::npos);
+    EXPECT_NE(
+        list().find("Output file out.dat\n  First record      = 5\n  Last  record      = 300\n"),
+        std::string::npos);
 }
 
 TEST_F(RsrtRun, CardErrors) {
@@ -179,7 +187,8 @@ TEST_F(RsrtRun, CardErrors) {
         {"*RSRT 12\nPTRN 10", "Invalid card found @card:read_next_defcard"},
     };
     for (const auto& c : cases) {
-        testsupport::RunResult r = run(std::string(">>START\n*INPF in.dat\n") + c.card + "\n*OUTF out.dat\n>>END\n");
+        testsupport::RunResult r =
+            run(std::string(">>START\n*INPF in.dat\n") + c.card + "\n*OUTF out.dat\n>>END\n");
         EXPECT_EQ(r.status, 1) << c.card;
         EXPECT_TRUE(printed(c.message)) << c.card << r.out;
     }
@@ -191,9 +200,11 @@ TEST_F(RsrtRun, RecordKeyOfTheTableEndIsRefused) {
     input(in);
     testsupport::RunResult r = run(">>START\n*INPF in.dat\n*RSRT 12 19\n*OUTF out.dat\n>>END\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(printed("Input file in.dat: record key 32767 of trace# 2 cannot be sorted")) << r.out;
+    EXPECT_TRUE(printed("Input file in.dat: record key 32767 of trace# 2 cannot be sorted"))
+        << r.out;
     // Decreasing order takes 32767 (stored as -32767) but not -32767.
-    ASSERT_EQ(run(">>START\n*INPF in.dat\n*RSRT 12 19 -1\n*OUTF out.dat\n>>END\n").status, 0) << last.out;
+    ASSERT_EQ(run(">>START\n*INPF in.dat\n*RSRT 12 19 -1\n*OUTF out.dat\n>>END\n").status, 0)
+        << last.out;
     auto out = output();
     ASSERT_EQ(out.size(), 2u);
     EXPECT_EQ(word(out[0].header, 12), 32767);
@@ -203,8 +214,9 @@ TEST_F(RsrtRun, RecordKeyOfTheTableEndIsRefused) {
 // temporary file the sort wrote.
 TEST_F(RsrtRun, TwoSortsSplitThePhaseThroughATemporaryFile) {
     input(testsupport::raw_records({1, 2, 3}, 4, 5, 1000, tagged));
-    const std::string body = "*INPF in.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\nSNSN <1 3 1> <100 102 1>\n"
-                             "*RSRT 86 19\n*OUTF out.dat\n>>END\n";
+    const std::string body =
+        "*INPF in.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\nSNSN <1 3 1> <100 102 1>\n"
+        "*RSRT 86 19\n*OUTF out.dat\n>>END\n";
     ASSERT_EQ(run(">>START\n" + body).status, 0) << last.out;
     EXPECT_TRUE(printed("\n\nPHASE# 2:"));
     EXPECT_TRUE(printed("\n*InpfTemp in.T00 "));
@@ -216,7 +228,8 @@ TEST_F(RsrtRun, TwoSortsSplitThePhaseThroughATemporaryFile) {
         const auto& h = out[k].header;
         EXPECT_EQ(word(h, 1), 3);
         EXPECT_EQ(word(h, 3), 86);
-        EXPECT_EQ(word(h, 86), word(h, 87) - 4 + word(h, 8) - 1);  // geometry of the first sort kept
+        EXPECT_EQ(word(h, 86),
+                  word(h, 87) - 4 + word(h, 8) - 1);  // geometry of the first sort kept
         if (k > 0) {
             EXPECT_LE(word(out[k - 1].header, 86), word(h, 86));
             if (word(out[k - 1].header, 86) == word(h, 86)) {

@@ -54,8 +54,8 @@ class SynthRoundTrip : public ::testing::TestWithParam<Survey> {};
 TEST_P(SynthRoundTrip, CdpGathersCarryTheGeneratorsGeometry) {
     const Survey& s = GetParam();
     TempDir dir;
-    std::vector<std::string> args = {"--out", "raw.dat", "--cards", "sort.cards", "--truth", "truth.txt",
-                                     "--samples", "50", "--events", ""};
+    std::vector<std::string> args = {"--out",     "raw.dat",   "--cards", "sort.cards", "--truth",
+                                     "truth.txt", "--samples", "50",      "--events",   ""};
     args.insert(args.end(), s.options.begin(), s.options.end());
     RunResult g = run_program(SYNTH_BIN, args, dir.path().string());
     ASSERT_EQ(g.status, 0) << g.out;
@@ -105,7 +105,8 @@ TEST_P(SynthRoundTrip, CdpGathersCarryTheGeneratorsGeometry) {
         for (size_t k = 0; k < out.size(); ++k) {
             const auto& h = out[k].header;
             auto key = std::make_pair(int{word(h, 92)}, int{word(h, 8)});
-            ASSERT_TRUE(got.insert(key).second) << "trace twice: " << key.first << "-" << key.second;
+            ASSERT_TRUE(got.insert(key).second)
+                << "trace twice: " << key.first << "-" << key.second;
             ASSERT_TRUE(truth.count(key));
             const Truth& t = truth.at(key);
             SCOPED_TRACE("SSN " + std::to_string(t.ssn) + " channel " + std::to_string(t.channel));
@@ -151,9 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                "3 4 4 4",
                {3, 4}},
         Survey{"split_spread_offsets",
-               {"--shots", "10", "--channels", "24", "--spread", "split", "--gap", "2", "--shot-step", "2",
-                "--spacing", "12.5", "--inline-offset", "6.25", "--cross-offset", "3.75",
-                "--shots-per-rn", "5", "--dead", "2:12,10:1"},
+               {"--shots",         "10",       "--channels",     "24",   "--spread",       "split",
+                "--gap",           "2",        "--shot-step",    "2",    "--spacing",      "12.5",
+                "--inline-offset", "6.25",     "--cross-offset", "3.75", "--shots-per-rn", "5",
+                "--dead",          "2:12,10:1"},
                {7},
                0,
                "",

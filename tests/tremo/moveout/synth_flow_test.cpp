@@ -18,7 +18,9 @@ constexpr double kRatio = 0.5;
 const double kEvents[] = {300.0, 700.0, 1200.0, 1600.0};
 
 // The survey's stacking velocity at zero-offset time t0 (ms).
-double velocity(double t0) { return 1500.0 + 0.75 * std::min(t0, 2000.0); }
+double velocity(double t0) {
+    return 1500.0 + 0.75 * std::min(t0, 2000.0);
+}
 
 class SynthFlow : public TremoRun {};
 

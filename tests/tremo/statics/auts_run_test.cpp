@@ -16,11 +16,14 @@ namespace {
 
 class AutsRun : public testsupport::TremoRun {};
 
-int16_t flat(int, int, int i) { return static_cast<int16_t>(i % 7); }
+int16_t flat(int, int, int i) {
+    return static_cast<int16_t>(i % 7);
+}
 
 TEST_F(AutsRun, CardErrors) {
     // 1000 samples at 2 ms: a processing length of 2000 ms.
-    testsupport::write_traces(dir.file("in.dat"), testsupport::raw_records({1}, 4, 1000, 2000, flat));
+    testsupport::write_traces(dir.file("in.dat"),
+                              testsupport::raw_records({1}, 4, 1000, 2000, flat));
     struct Case {
         const char* cards;
         const char* line;
@@ -52,16 +55,19 @@ TEST_F(AutsRun, CardErrors) {
          "Invalid card found @card:read_next_defcard"},
         {"*AUTS a.tab -1 100\nGCEN 1 500\n", "*AUTS a.tab -1 100",
          "Field# 2: Static limit must not be negative"},
-        {"*AUTS a.tab 20 0\nGCEN 1 500\n", "*AUTS a.tab 20 0", "Field# 3: Gate size must be positive"},
+        {"*AUTS a.tab 20 0\nGCEN 1 500\n", "*AUTS a.tab 20 0",
+         "Field# 3: Gate size must be positive"},
         {"*AUTS a.tab 20 100 0\nGCEN 1 500\n", "*AUTS a.tab 20 100 0",
          "Field# 4: CDPpilot must be at least 1"},
         {"*AUTS a.tab 20 100 3 0\nGCEN 1 500\n", "*AUTS a.tab 20 100 3 0",
          "Field# 5: #iterations must be at least 1"},
         // The table is never written over a file of the run.
-        {"*AUTS in.dat 20 100\nGCEN 1 500\n", "*AUTS in.dat 20 100", "AUTS table in.dat is the input file of the run"},
+        {"*AUTS in.dat 20 100\nGCEN 1 500\n", "*AUTS in.dat 20 100",
+         "AUTS table in.dat is the input file of the run"},
         {"*AUTS run.dck 20 100\nGCEN 1 500\n", "*AUTS run.dck 20 100",
          "AUTS table run.dck is the control deck of the run"},
-        {"*AUTS a.tab 20 100\nGCEN 1 500\n*OUTF a.tab\n", "*OUTF a.tab", "Output file a.tab is the AUTS table of the run"},
+        {"*AUTS a.tab 20 100\nGCEN 1 500\n*OUTF a.tab\n", "*OUTF a.tab",
+         "Output file a.tab is the AUTS table of the run"},
     };
     for (const auto& c : cases) {
         expect_card_error(c.cards, c.line, c.message);
@@ -70,7 +76,8 @@ TEST_F(AutsRun, CardErrors) {
 }
 
 TEST_F(AutsRun, CorrectedFieldsWarnAndAcceptedOnesDoNot) {
-    testsupport::write_traces(dir.file("in.dat"), testsupport::raw_records({1}, 4, 1000, 2000, flat));
+    testsupport::write_traces(dir.file("in.dat"),
+                              testsupport::raw_records({1}, 4, 1000, 2000, flat));
     // The gate check passes at 70 ms and 1930 ms; the run stops later, at the
     // data, which carry no geometry.
     run(">>START\n*INPF in.dat\n*AUTS a.tab 20 100 4 2 1.5\nGCEN 1 70 5 1930\n>>END\n");
@@ -92,8 +99,9 @@ TEST_F(AutsRun, CorrectedFieldsWarnAndAcceptedOnesDoNot) {
             "\nGCEN 1 500\n>>END\n");
         EXPECT_FALSE(printed("Change threshold")) << threshold;
         EXPECT_FALSE(printed("Change CDPpilot"));
-        EXPECT_NE(list().find(std::string("    X-correlation coeff. threshold = ") + threshold + ".00\n"),
-                  std::string::npos);
+        EXPECT_NE(
+            list().find(std::string("    X-correlation coeff. threshold = ") + threshold + ".00\n"),
+            std::string::npos);
     }
 }
 
@@ -143,20 +151,36 @@ Table read_table(const std::string& path) {
 }
 
 class AutsSynth : public AutsRun {
-protected:
+  protected:
     void SetUp() override {
-        const auto r = testsupport::run_program(
-            SYNTH_BIN,
-            {"--out", "raw.dat", "--cards", "sort.cards", "--velf-cards", "velf.cards", "--truth",
-             "truth.txt", "--shots", "12", "--channels", "24", "--samples", "1000",
-             "--source-statics", "random:4", "--receiver-statics", "random:4", "--events",
-             "300:8000,700:6000,1200:5000"},
-            dir.path().string());
+        const auto r = testsupport::run_program(SYNTH_BIN,
+                                                {"--out",
+                                                 "raw.dat",
+                                                 "--cards",
+                                                 "sort.cards",
+                                                 "--velf-cards",
+                                                 "velf.cards",
+                                                 "--truth",
+                                                 "truth.txt",
+                                                 "--shots",
+                                                 "12",
+                                                 "--channels",
+                                                 "24",
+                                                 "--samples",
+                                                 "1000",
+                                                 "--source-statics",
+                                                 "random:4",
+                                                 "--receiver-statics",
+                                                 "random:4",
+                                                 "--events",
+                                                 "300:8000,700:6000,1200:5000"},
+                                                dir.path().string());
         ASSERT_EQ(r.status, 0) << r.out;
     }
     std::string deck(const std::string& auts) const {
-        return ">>START\n*INPF raw.dat\n*SORT 12 19\n" + testsupport::read_file(dir.file("sort.cards")) +
-               "*NMOT\n" + testsupport::read_file(dir.file("velf.cards")) + auts + ">>END\n";
+        return ">>START\n*INPF raw.dat\n*SORT 12 19\n" +
+               testsupport::read_file(dir.file("sort.cards")) + "*NMOT\n" +
+               testsupport::read_file(dir.file("velf.cards")) + auts + ">>END\n";
     }
 };
 
@@ -192,7 +216,8 @@ TEST_F(AutsSynth, RecoversTheStaticsPutIn) {
     // two thirds of the static put in.
     std::vector<double> put_in;
     for (const auto& [k, v] : truth.receiver) put_in.push_back(v);
-    const double m = std::accumulate(put_in.begin(), put_in.end(), 0.0) / static_cast<double>(put_in.size());
+    const double m =
+        std::accumulate(put_in.begin(), put_in.end(), 0.0) / static_cast<double>(put_in.size());
     for (auto& x : put_in) x -= m;
     EXPECT_LT(rms(residuals(truth.receiver, table.rece)), rms(put_in) * 2.0 / 3.0);
     std::vector<double> src_in;
@@ -202,7 +227,8 @@ TEST_F(AutsSynth, RecoversTheStaticsPutIn) {
     EXPECT_NE(list().find("CDP : Auts Static (in sample) Table"), std::string::npos);
     EXPECT_TRUE(printed("\nNumber of bad cross-correlations for AUTS-operation = "));
     EXPECT_TRUE(printed("\nAuts-Iteration# 3"));
-    EXPECT_EQ(testsupport::count_of(list(), "\nRECE "), 3 * testsupport::count_of(testsupport::read_file(dir.file("auts.tab")), "\nRECE "));
+    EXPECT_EQ(testsupport::count_of(list(), "\nRECE "),
+              3 * testsupport::count_of(testsupport::read_file(dir.file("auts.tab")), "\nRECE "));
 }
 
 TEST_F(AutsSynth, TableLayout) {
@@ -212,7 +238,8 @@ TEST_F(AutsSynth, TableLayout) {
     const int min_shot = truth.source.begin()->first, max_shot = truth.source.rbegin()->first;
     const int min_rece = truth.receiver.begin()->first, max_rece = truth.receiver.rbegin()->first;
     char header[64];
-    std::snprintf(header, sizeof header, "%10d%10d%10d%10d", min_shot, max_shot, min_rece, max_rece);
+    std::snprintf(header, sizeof header, "%10d%10d%10d%10d", min_shot, max_shot, min_rece,
+                  max_rece);
     ASSERT_GE(t.lines.size(), 5u);
     EXPECT_EQ(t.lines[0], "AUTS TABLE:");
     EXPECT_EQ(t.lines[1], "   MinShot   MaxShot   MinRece   MaxRece");
@@ -220,7 +247,8 @@ TEST_F(AutsSynth, TableLayout) {
     EXPECT_EQ(t.lines[3], "");
     // Every station and source in range, in order, six to a line, each
     // block after an empty line.
-    std::vector<int> reces(static_cast<size_t>(max_rece - min_rece + 1)), shots(static_cast<size_t>(max_shot - min_shot + 1));
+    std::vector<int> reces(static_cast<size_t>(max_rece - min_rece + 1)),
+        shots(static_cast<size_t>(max_shot - min_shot + 1));
     std::iota(reces.begin(), reces.end(), min_rece);
     std::iota(shots.begin(), shots.end(), min_shot);
     EXPECT_EQ(t.rece_order, reces);
@@ -237,19 +265,21 @@ TEST_F(AutsSynth, TableLayout) {
 }
 
 TEST_F(AutsSynth, SurveyRangesWiderThanSixteenBitsAreRefused) {
-    ASSERT_EQ(run(">>START\n*INPF raw.dat\n*SORT 12 19\n" + testsupport::read_file(dir.file("sort.cards")) +
-                  "*OUTF g.dat\n>>END\n")
+    ASSERT_EQ(run(">>START\n*INPF raw.dat\n*SORT 12 19\n" +
+                  testsupport::read_file(dir.file("sort.cards")) + "*OUTF g.dat\n>>END\n")
                   .status,
               0)
         << last.out;
     const auto gathers = output("g.dat");
-    for (const auto& [word_no, message] : {std::pair{seis::kMinSourceSequence, "Total shot > 32767"},
-                                           std::pair{seis::kMinReceiverStation, "Total rece > 32767"}}) {
+    for (const auto& [word_no, message] :
+         {std::pair{seis::kMinSourceSequence, "Total shot > 32767"},
+          std::pair{seis::kMinReceiverStation, "Total rece > 32767"}}) {
         auto bad = gathers;
         for (auto& t : bad) seis::word(t.header, word_no) = -32768;
         testsupport::write_traces(dir.file("bad.dat"), bad);
-        const auto r = run(">>START\n*INPF bad.dat\n*NMOT\n" + testsupport::read_file(dir.file("velf.cards")) +
-                                "*AUTS auts.tab 20 200\nGCEN 201 300\n>>END\n");
+        const auto r =
+            run(">>START\n*INPF bad.dat\n*NMOT\n" + testsupport::read_file(dir.file("velf.cards")) +
+                "*AUTS auts.tab 20 200\nGCEN 201 300\n>>END\n");
         EXPECT_EQ(r.status, 1) << message;
         EXPECT_TRUE(printed(message)) << r.out;
     }
@@ -257,9 +287,10 @@ TEST_F(AutsSynth, SurveyRangesWiderThanSixteenBitsAreRefused) {
 
 TEST_F(AutsSynth, NoTraceInTheOffsetRange) {
     run(deck("*AUTS auts.tab 20 200 3 1 0.5 30000 32767\nGCEN 201 300\n"));
-    EXPECT_TRUE(printed("Error:   No good stacked trace has been found.\n"
-                        "Check *AUTS-card for minimum & maximum offsets (Field# 7 & 8)\n"
-                        "or check input seismic data"))
+    EXPECT_TRUE(
+        printed("Error:   No good stacked trace has been found.\n"
+                "Check *AUTS-card for minimum & maximum offsets (Field# 7 & 8)\n"
+                "or check input seismic data"))
         << last.out;
     EXPECT_FALSE(testsupport::file_exists(dir.file("auts.tab")));
 }

@@ -29,8 +29,9 @@ TEST(AutsTable, BlocksOfSixEntriesAfterAnEmptyLine) {
         "\nRECE     101   -2    102    0    103    1    104    3    105   -1    106    0"
         "\nRECE     107    2    108    0\n"
         "\nSHOT       1    1      2   -3      3    0\n";
-    EXPECT_EQ(blocks(1, {1.2f, -3.0f, 0.4f}, 101, {-2.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 2.0f, 0.0f}),
-              expected);
+    EXPECT_EQ(
+        blocks(1, {1.2f, -3.0f, 0.4f}, 101, {-2.0f, 0.0f, 1.0f, 3.0f, -1.0f, 0.0f, 2.0f, 0.0f}),
+        expected);
 }
 
 TEST(AutsTable, HalvesRoundAwayFromZero) {
@@ -83,7 +84,8 @@ TEST(AutsPass, ExactSurfaceConsistentShiftsAreReproduced) {
     auts_pass(xcor, rece, nrece, shot, rec);
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 4; ++j)
-            EXPECT_NEAR(shot[static_cast<size_t>(i)] + rec[static_cast<size_t>(j)], s[i] + r[j], 1e-5);
+            EXPECT_NEAR(shot[static_cast<size_t>(i)] + rec[static_cast<size_t>(j)], s[i] + r[j],
+                        1e-5);
 }
 
 }  // namespace

@@ -27,15 +27,15 @@ TEST(InterpGatetime, Cases) {
         int16_t expected;
     };
     const Case cases[] = {
-        {150, 1, 20, 40},   // one entry: its time less half the gate
-        {100, 3, 20, 40},   // on an entry
-        {200, 3, 21, 90},   // on an entry, half of an odd gate truncated
-        {50, 3, 20, 40},    // before the first entry
-        {400, 3, 20, 30},   // after the last entry
-        {150, 3, 20, 65},   // 100 - 50 * 0.5 - 10
-        {133, 3, 20, 56},   // 100 - 67 * 0.5 - 10 = 56.5, truncated
-        {250, 3, 20, 60},   // 40 - 50 * (-0.6) - 10
-        {201, 3, 20, 89},   // 40 - 99 * (-0.6) - 10 = 89.4
+        {150, 1, 20, 40},  // one entry: its time less half the gate
+        {100, 3, 20, 40},  // on an entry
+        {200, 3, 21, 90},  // on an entry, half of an odd gate truncated
+        {50, 3, 20, 40},   // before the first entry
+        {400, 3, 20, 30},  // after the last entry
+        {150, 3, 20, 65},  // 100 - 50 * 0.5 - 10
+        {133, 3, 20, 56},  // 100 - 67 * 0.5 - 10 = 56.5, truncated
+        {250, 3, 20, 60},  // 40 - 50 * (-0.6) - 10
+        {201, 3, 20, 89},  // 40 - 99 * (-0.6) - 10 = 89.4
     };
     for (const auto& c : cases)
         EXPECT_EQ(interp_gatetime(c.cdp, c.n, cdps, times, c.gate), c.expected) << "CDP " << c.cdp;

@@ -1,11 +1,11 @@
 // Datum statics from elevations: interval velocities, single-model statics,
 // station-model interpolation and the interpolated datum.
+#include "tremo/statics/datum.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
-
-#include "tremo/statics/datum.h"
 
 namespace {
 
@@ -14,7 +14,8 @@ LayerModel model(float surface, std::vector<float> ele, std::vector<int16_t> ave
     m.surf_ele = surface;
     m.ele = std::move(ele);
     m.avel = std::move(avel);
-    for (size_t i = 0; i < m.ele.size(); ++i) m.ivel.push_back(static_cast<int16_t>(interval_velocity(m, static_cast<int>(i))));
+    for (size_t i = 0; i < m.ele.size(); ++i)
+        m.ivel.push_back(static_cast<int16_t>(interval_velocity(m, static_cast<int>(i))));
     return m;
 }
 
@@ -61,7 +62,8 @@ TEST(Datum, OneLayerStationModelsInterpolateLinearly) {
     // Two one-layer models: velocity 1000 at station 10, 2000 at station 20,
     // layer bottom 90 at both; surfaces above.
     const std::vector<int16_t> sta = {10, 20};
-    const std::vector<LayerModel> models = {model(100.0f, {90.0f}, {1000}), model(100.0f, {90.0f}, {2000})};
+    const std::vector<LayerModel> models = {model(100.0f, {90.0f}, {1000}),
+                                            model(100.0f, {90.0f}, {2000})};
     const auto sector = alvf_sectors(sta, models);
     ASSERT_EQ(sector.size(), 1u);
     EXPECT_EQ(sector[0].type, ALVF_ONE_LYR);
@@ -94,7 +96,8 @@ TEST(Datum, GradientBelowTheFirstLayer) {
     // of 0.1 / (1000 - 5 n) seconds, the datum standing on the boundary.
     double t = 0;
     for (int n = 1; n <= 100; ++n) t += 0.1 / (1000.0 + n * 0.1 * -50.0);
-    EXPECT_EQ(find_statcor(sta, sector, 3, 0, 90.0f, 80.0f), static_cast<int>(std::lround(t * 1000.0)));
+    EXPECT_EQ(find_statcor(sta, sector, 3, 0, 90.0f, 80.0f),
+              static_cast<int>(std::lround(t * 1000.0)));
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ Samples stack_of(const std::vector<Samples>& traces) {
 }
 
 class PilotFileTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
               ("tremo_pilot_" + std::to_string(::getpid()) + "_" +

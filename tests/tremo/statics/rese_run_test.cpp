@@ -19,8 +19,8 @@ using seis::word;
 constexpr int kSamples = 250;
 constexpr int kFirstCdp = 101;
 constexpr int kLastCdp = 108;
-constexpr int kEventA = 80;   // samples: 160 ms
-constexpr int kEventB = 170;  // samples: 340 ms
+constexpr int kEventA = 80;     // samples: 160 ms
+constexpr int kEventB = 170;    // samples: 340 ms
 constexpr int16_t kMarker = 7;  // word# 52 of every input trace
 
 // Gaussian events at kEventA + da and kEventB + db with amplitudes a and b.
@@ -48,7 +48,9 @@ const Slot kSlots[] = {{Kind::REGULAR, 0}, {Kind::REGULAR, 1},  {Kind::BOTH_GATE
                        {Kind::DEAD, 0},    {Kind::REVERSED, 0}, {Kind::REGULAR, 4}};
 const int kShiftSet[] = {-4, -1, 0, 1, 4};
 
-int regular_shift(int cdp, int k) { return kShiftSet[(k + cdp) % 5]; }
+int regular_shift(int cdp, int k) {
+    return kShiftSet[(k + cdp) % 5];
+}
 
 Samples slot_samples(int cdp, const Slot& s) {
     switch (s.kind) {
@@ -56,10 +58,14 @@ Samples slot_samples(int cdp, const Slot& s) {
             const int d = regular_shift(cdp, s.k);
             return events(d, d);
         }
-        case Kind::BOTH_GATES: return events(3, 4);          // gates say -3 and -4
-        case Kind::ONE_GATE: return events(2, 0, 1000.0, 0.0);  // nothing in gate B
-        case Kind::REVERSED: return events(0, 0, -1000.0, 800.0);
-        case Kind::DEAD: return events(2, 2);
+        case Kind::BOTH_GATES:
+            return events(3, 4);  // gates say -3 and -4
+        case Kind::ONE_GATE:
+            return events(2, 0, 1000.0, 0.0);  // nothing in gate B
+        case Kind::REVERSED:
+            return events(0, 0, -1000.0, 800.0);
+        case Kind::DEAD:
+            return events(2, 2);
     }
     return {};
 }
@@ -76,7 +82,8 @@ std::vector<TraceData> cdp_gathers() {
             word(d.header, seis::kTraceNumber) = static_cast<int16_t>(t + 1);
             word(d.header, seis::kTraceId) =
                 static_cast<int16_t>(s.kind == Kind::DEAD ? seis::kDeadTrace : seis::kLiveTrace);
-            word(d.header, seis::kOffset) = static_cast<int16_t>(s.kind == Kind::REGULAR ? 100 * (s.k + 1) : 1000);
+            word(d.header, seis::kOffset) =
+                static_cast<int16_t>(s.kind == Kind::REGULAR ? 100 * (s.k + 1) : 1000);
             word(d.header, seis::kHorizontalMultiplier) = 1;
             word(d.header, seis::kAppliedStatic) = kMarker;
             word(d.header, seis::kEndOfRecord) = t == n - 1 ? 1 : 0;
@@ -94,14 +101,15 @@ const std::string kGates = "GATE 101 160 80 340 80\nGATE 106 160 80 340 80\nGATE
 constexpr int kLastMeasured = 106;
 
 class ReseRun : public testsupport::TremoRun {
-protected:
+  protected:
     void SetUp() override { input(cdp_gathers()); }
     int out_cdp(const TraceData& t) const { return word(t.header, seis::kCdp); }
     int out_slot(const TraceData& t) const { return word(t.header, seis::kTraceNumber) - 1; }
 };
 
 TEST_F(ReseRun, RecoversTheShiftsPutIn) {
-    ASSERT_EQ(run_cards("*RESE 10 3 2 0.5 0 600\n" + kGates + "*OUTF out.dat\n").status, 0) << last.out;
+    ASSERT_EQ(run_cards("*RESE 10 3 2 0.5 0 600\n" + kGates + "*OUTF out.dat\n").status, 0)
+        << last.out;
     const auto out = output();
     ASSERT_EQ(out.size(), cdp_gathers().size());  // dead traces stay
     for (const auto& t : out) {
@@ -134,17 +142,28 @@ TEST_F(ReseRun, RecoversTheShiftsPutIn) {
 
     // One listing line per pilot CDP: the shift of every live trace, "F" for a failure.
     const std::string l = list();
-    EXPECT_NE(l.find("\nRecord# : Residual Static Corrections (in samples)\n101 :"), std::string::npos);
+    EXPECT_NE(l.find("\nRecord# : Residual Static Corrections (in samples)\n101 :"),
+              std::string::npos);
     for (int c = kFirstCdp; c <= kLastMeasured; ++c) {
         std::string line = "\n" + std::to_string(c) + " :";
         for (const Slot& s : kSlots) {
             char item[16];
             switch (s.kind) {
-                case Kind::REGULAR: std::snprintf(item, sizeof item, "%3d", -regular_shift(c, s.k)); break;
-                case Kind::BOTH_GATES: std::snprintf(item, sizeof item, " -3"); break;
-                case Kind::ONE_GATE: std::snprintf(item, sizeof item, " -2"); break;
-                case Kind::REVERSED: std::snprintf(item, sizeof item, "  F"); break;
-                case Kind::DEAD: item[0] = '\0'; break;
+                case Kind::REGULAR:
+                    std::snprintf(item, sizeof item, "%3d", -regular_shift(c, s.k));
+                    break;
+                case Kind::BOTH_GATES:
+                    std::snprintf(item, sizeof item, " -3");
+                    break;
+                case Kind::ONE_GATE:
+                    std::snprintf(item, sizeof item, " -2");
+                    break;
+                case Kind::REVERSED:
+                    std::snprintf(item, sizeof item, "  F");
+                    break;
+                case Kind::DEAD:
+                    item[0] = '\0';
+                    break;
             }
             line += item;
         }
@@ -152,13 +171,16 @@ TEST_F(ReseRun, RecoversTheShiftsPutIn) {
     }
     EXPECT_NE(l.find("\n107 :\n108 :\n"), std::string::npos);
     const int bad = kLastMeasured - kFirstCdp + 1;  // the reversed probe of each measured CDP
-    EXPECT_TRUE(printed("\nNumber of bad cross-correlations for RESE-operation = " + std::to_string(bad) + "\n"));
+    EXPECT_TRUE(printed(
+        "\nNumber of bad cross-correlations for RESE-operation = " + std::to_string(bad) + "\n"));
     // The output's summary covers the records written.
-    EXPECT_NE(l.find("  First record      = 101\n  Last  record      = 108\n"), std::string::npos) << l;
+    EXPECT_NE(l.find("  First record      = 101\n  Last  record      = 108\n"), std::string::npos)
+        << l;
 }
 
 TEST_F(ReseRun, WaveletEditKillsTracesNoGateCorrelates) {
-    ASSERT_EQ(run_cards("*EDWA 10 3 2 0.5 0 600\n" + kGates + "*OUTF out.dat\n").status, 0) << last.out;
+    ASSERT_EQ(run_cards("*EDWA 10 3 2 0.5 0 600\n" + kGates + "*OUTF out.dat\n").status, 0)
+        << last.out;
     const auto in = cdp_gathers();
     const auto out = output();
     // Everything but the dead traces and, where measured, the reversed probe,
@@ -180,14 +202,16 @@ TEST_F(ReseRun, WaveletEditKillsTracesNoGateCorrelates) {
     EXPECT_NE(l.find("\nRecord# : Wavelet Edit (X - Editted Out)\n101 :"), std::string::npos);
     EXPECT_NE(l.find("\n103 :  O  O  O  O  O  O  X  O\n"), std::string::npos) << l;
     const int killed = kLastMeasured - kFirstCdp + 1;
-    EXPECT_TRUE(printed("\nNumber of editted-out traces for EDWA-operation = " + std::to_string(killed) + "\n"));
+    EXPECT_TRUE(printed(
+        "\nNumber of editted-out traces for EDWA-operation = " + std::to_string(killed) + "\n"));
 }
 
 TEST_F(ReseRun, EditThenResidualStatics) {
-    testsupport::write_file(dir.file("run.dck"), ">>START\n*INPF in.dat\n*EDWA 10 3 2 0.5 0 600\n" + kGates +
-                                                     "*RESE 10 3 2 0.5 0 600\n" + kGates +
+    testsupport::write_file(dir.file("run.dck"), ">>START\n*INPF in.dat\n*EDWA 10 3 2 0.5 0 600\n" +
+                                                     kGates + "*RESE 10 3 2 0.5 0 600\n" + kGates +
                                                      "*OUTF out.dat\n>>END\n");
-    last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst", "xxrun.dbg"}, dir.path().string());
+    last = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst", "xxrun.dbg"},
+                                    dir.path().string());
     ASSERT_EQ(last.status, 0) << last.out;
     const auto out = output();
     int regular = 0;
@@ -271,7 +295,8 @@ TEST_F(ReseRun, CardErrors) {
         const char* line;  // the deck line echoed with the message
         const char* message;
     } cases[] = {
-        {"*RESE 10 3 1 0.5 0 600 9\nGATE 101 160 80\n", "*RESE 10 3 1 0.5 0 600 9", "*RESE: Too many parameter"},
+        {"*RESE 10 3 1 0.5 0 600 9\nGATE 101 160 80\n", "*RESE 10 3 1 0.5 0 600 9",
+         "*RESE: Too many parameter"},
         {"*EDWA\nGATE 101 160 80\n", "*EDWA", "*EDWA: Need more parameters"},
         {"*RESE 10 3 1 0.5 100 100\nGATE 101 160 80\n", "*RESE 10 3 1 0.5 100 100",
          "Minimum offset >= Maximum offset"},
@@ -287,20 +312,27 @@ TEST_F(ReseRun, CardErrors) {
         {"*RESE 10 3 1\nGATE 101 160\n", "GATE 101 160",
          "Wrong # of Gate time-size pairs (pre-defined in *RESE-card = 1)"},
         {"*RESE 10\nGATE 101\n", "GATE 101", "GATE: Need at least one gate time-size pair"},
-        {"*RESE 10\nGATE 105 160 80\nGATE 105 200 80\n", "GATE 105 200 80", "GATE: CDP must be increasing"},
-        {"*RESE 10\nGATE 105 160 80\nGATE 104 200 80\n", "GATE 104 200 80", "GATE: CDP must be increasing"},
-        {"*RESE 10\nGATE 101 49 80\n", "GATE 101 49 80", "GATE: GateCenter - HalfGateSize - StaticLimit < 0"},
+        {"*RESE 10\nGATE 105 160 80\nGATE 105 200 80\n", "GATE 105 200 80",
+         "GATE: CDP must be increasing"},
+        {"*RESE 10\nGATE 105 160 80\nGATE 104 200 80\n", "GATE 104 200 80",
+         "GATE: CDP must be increasing"},
+        {"*RESE 10\nGATE 101 49 80\n", "GATE 101 49 80",
+         "GATE: GateCenter - HalfGateSize - StaticLimit < 0"},
         {"*RESE 10\nGATE 101 160 80 451 80\n", "GATE 101 160 80 451 80",
          "GATE: GateCenter + HalfGateSize + StaticLimit > 500 ms"},
         {"*RESE 10\nVELF 101 1500\n", "VELF 101 1500", "Invalid data card for *RESE operation"},
-        {"*EDWA 10\nGATE 101 160 80\nVELF 101 1500\n", "VELF 101 1500", "Invalid data card for *EDWA operation"},
-        {"*EDWA 10\nPERC 1 2 1\n*OUTF x.dat\n", "*OUTF x.dat", "Missing GATE-card for *EDWA operation"},
-        {"*RESE 10\nPERC 1 2 1\nPERC 1 2 1\n", "PERC 1 2 1", "Missing GATE-card for *RESE operation"},
+        {"*EDWA 10\nGATE 101 160 80\nVELF 101 1500\n", "VELF 101 1500",
+         "Invalid data card for *EDWA operation"},
+        {"*EDWA 10\nPERC 1 2 1\n*OUTF x.dat\n", "*OUTF x.dat",
+         "Missing GATE-card for *EDWA operation"},
+        {"*RESE 10\nPERC 1 2 1\nPERC 1 2 1\n", "PERC 1 2 1",
+         "Missing GATE-card for *RESE operation"},
         {"*RESE 10\n! no gate\n*OUTF x.dat\n", "*OUTF x.dat", "*RESE: No time-gate pair"},
         {"*EDWA 10\n", "*OUTF out.dat", "*EDWA: No time-gate pair"},
         {"*RESE 10\nPERC 1 2\nGATE 101 160 80\n", "PERC 1 2",
          "PERC: # of defined percentages (2) not match # of pilot CDPs (3)"},
-        {"*RESE 10\nPERC 1 -1 0\nGATE 101 160 80\n", "PERC 1 -1 0", "PERC: Normalized weight is zero"},
+        {"*RESE 10\nPERC 1 -1 0\nGATE 101 160 80\n", "PERC 1 -1 0",
+         "PERC: Normalized weight is zero"},
     };
     for (const auto& c : cases) expect_card_error(c.cards, c.line, c.message);
 }

@@ -15,14 +15,17 @@ using V = std::vector<int16_t>;
 
 constexpr int kSamples = 60;
 
-int16_t ramp(int, int, int i) { return static_cast<int16_t>(i + 1); }
+int16_t ramp(int, int, int i) {
+    return static_cast<int16_t>(i + 1);
+}
 
 // The ramp 1..n shifted by c samples, zeros filling in.
 V shifted(int c) {
     V v(kSamples, 0);
     for (int i = 0; i < kSamples; ++i) {
         const int from = i - c;
-        if (from >= 0 && from < kSamples) v[static_cast<size_t>(i)] = static_cast<int16_t>(from + 1);
+        if (from >= 0 && from < kSamples)
+            v[static_cast<size_t>(i)] = static_cast<int16_t>(from + 1);
     }
     return v;
 }
@@ -80,12 +83,14 @@ TEST_F(StatRun, ElevationStaticsFromWords50And51) {
     // 1 sample per ms; -7 and -5 give -12; a zero total writes 0 to word# 52.
     input(1000, [](size_t i, seis::Header& h) {
         word(h, seis::kSourceDatumStatic) = i == 2 ? 4 : -7;
-        word(h, seis::kReceiverDatumStatic) = i == 2 ? -4 : static_cast<int16_t>(-5 + static_cast<int>(i));
+        word(h, seis::kReceiverDatumStatic) =
+            i == 2 ? -4 : static_cast<int16_t>(-5 + static_cast<int>(i));
         word(h, seis::kAppliedStatic) = 55;
     });
     ASSERT_EQ(run_cards("*STAT 1\n").status, 0) << last.out;
-    EXPECT_TRUE(listed("*STAT 1\n  Surface elevation (datum) static correction\n"
-                       "  from trace header word# 50 (Source) & word# 51 (Receiver)\n"))
+    EXPECT_TRUE(
+        listed("*STAT 1\n  Surface elevation (datum) static correction\n"
+               "  from trace header word# 50 (Source) & word# 51 (Receiver)\n"))
         << list();
     expect_shifts({-12, -11, 0, -9, -8, -7});
 }
@@ -111,11 +116,12 @@ TEST_F(StatRun, UserStaticsInMsTruncatedTermByTerm) {
     input(2000, user_headers);  // 0.5 samples per ms
     ASSERT_EQ(run_cards("*STAT 4\nSSEQ 1 3 2 -6\n! comment\nRECE 10 3 12 5\nCDP 105 4\n").status, 0)
         << last.out;
-    EXPECT_TRUE(listed("*STAT 4\nSSEQ 1 3 2 -6\n! comment\nRECE 10 3 12 5\nCDP 105 4\n"
-                       "User-defined statics:\n"
-                       "  Source Sequence Number (word# 92) : Statics (in ms)\n    1:  3    2: -6"
-                       "\n  Receiver Station Number (word# 86) : Statics (in ms)\n   10:  3   12:  5"
-                       "\n  CDP Number (word# 12) : Statics (in ms)\n  105:  4\n"))
+    EXPECT_TRUE(
+        listed("*STAT 4\nSSEQ 1 3 2 -6\n! comment\nRECE 10 3 12 5\nCDP 105 4\n"
+               "User-defined statics:\n"
+               "  Source Sequence Number (word# 92) : Statics (in ms)\n    1:  3    2: -6"
+               "\n  Receiver Station Number (word# 86) : Statics (in ms)\n   10:  3   12:  5"
+               "\n  CDP Number (word# 12) : Statics (in ms)\n  105:  4\n"))
         << list();
     // Source 1: 1; source 2: -3; receivers 10: 1, 11: 0, 12: 2; CDP 105: 2.
     expect_shifts({2, 1, 3, -2, -3, 1});
@@ -123,17 +129,19 @@ TEST_F(StatRun, UserStaticsInMsTruncatedTermByTerm) {
 
 TEST_F(StatRun, UserStaticsInSamplesKeyedByShotStation) {
     input(1000, user_headers);
-    ASSERT_EQ(run_cards("*STAT 6\nRECE 11 -2\nSHOT 51 3\nCDP 100 1 101 2 102 3 103 4 104 5 105 6 106 7 "
-                        "107 8 108 9\n")
-                  .status,
-              0)
+    ASSERT_EQ(
+        run_cards("*STAT 6\nRECE 11 -2\nSHOT 51 3\nCDP 100 1 101 2 102 3 103 4 104 5 105 6 106 7 "
+                  "107 8 108 9\n")
+            .status,
+        0)
         << last.out;
-    EXPECT_TRUE(listed("User-defined statics (in # of SAMPLES):\n"
-                       "  Shot Station Number (word# 87) : Statics (in # of Samples)\n   51:  3"
-                       "\n  Receiver Station Number (word# 86) : Statics (in # of Samples)\n   11: -2"
-                       "\n  CDP Number (word# 12) : Statics (in # of Samples)\n"
-                       "  100:  1  101:  2  102:  3  103:  4  104:  5  105:  6  106:  7  107:  8\n"
-                       "  108:  9\n"))
+    EXPECT_TRUE(
+        listed("User-defined statics (in # of SAMPLES):\n"
+               "  Shot Station Number (word# 87) : Statics (in # of Samples)\n   51:  3"
+               "\n  Receiver Station Number (word# 86) : Statics (in # of Samples)\n   11: -2"
+               "\n  CDP Number (word# 12) : Statics (in # of Samples)\n"
+               "  100:  1  101:  2  102:  3  103:  4  104:  5  105:  6  106:  7  107:  8\n"
+               "  108:  9\n"))
         << list();
     expect_shifts({1, 0, 3, 7, 6, 9});
 }
@@ -141,7 +149,8 @@ TEST_F(StatRun, UserStaticsInSamplesKeyedByShotStation) {
 TEST_F(StatRun, EmptyUserLineWarns) {
     input(1000, user_headers);
     ASSERT_EQ(run_cards("*STAT 6\nRECE\nRECE 12 2\n").status, 0) << last.out;
-    EXPECT_TRUE(printed("\nWarning: In cardfile \"run.dck\", at line# 4:\n        RECE\n         No parameters"))
+    EXPECT_TRUE(printed(
+        "\nWarning: In cardfile \"run.dck\", at line# 4:\n        RECE\n         No parameters"))
         << last.out;
     expect_shifts({0, 0, 2, 0, 0, 2});
 }
@@ -150,17 +159,20 @@ TEST_F(StatRun, AutsTableStatics) {
     // Receivers 10..12, sources 1 and 2; station 12 is outside the table.
     input(1000, user_headers);
     const std::string table =
-        "AUTS TABLE:\n   MinShot   MaxShot   MinRece   MaxRece\n         1         2        10        11\n"
+        "AUTS TABLE:\n   MinShot   MaxShot   MinRece   MaxRece\n         1         2        10     "
+        "   11\n"
         "\nRECE      10   -2     11    3\n\nSHOT       1    1\n";
     testsupport::write_file(dir.file("a.tbl"), table);
     ASSERT_EQ(run_cards("*STAT 2 a.tbl\n").status, 0) << last.out;
-    EXPECT_TRUE(listed("*STAT 2 a.tbl\n  Automatic (Surface Consistent) static correction\n"
-                       "  from input AUTS-table file \"a.tbl\"\n"))
+    EXPECT_TRUE(
+        listed("*STAT 2 a.tbl\n  Automatic (Surface Consistent) static correction\n"
+               "  from input AUTS-table file \"a.tbl\"\n"))
         << list();
     EXPECT_TRUE(listed("\n" + table)) << list();
     expect_shifts({-1, 4, 1, -2, 3, 0});
     // Station 12 lies outside the table: two traces, said so once.
-    EXPECT_TRUE(printed("\nWarning: 2 trace(s) outside the AUTS-table range: static 0 for the missing term"))
+    EXPECT_TRUE(printed(
+        "\nWarning: 2 trace(s) outside the AUTS-table range: static 0 for the missing term"))
         << last.out;
     auto out = output();
     const V source = {1, 1, 1, 0, 0, 0}, receiver = {-2, 3, 0, -2, 3, 0};
@@ -180,9 +192,10 @@ TEST_F(StatRun, AutsTableFileErrors) {
     testsupport::write_file(dir.file("b.tbl"), "AUTS TABLE:\n   MinShot\n  1 2 10\n");
     run_cards("*STAT 2 b.tbl\n");
     EXPECT_EQ(last.status, 1);
-    EXPECT_TRUE(printed("\nError:   Format error in input AUTS-table file \"b.tbl\"\n"
-                        "         This is an unusual error -- CHECK DISK SPACE,\n"
-                        "         IF PROBLEM CAUSE IS NOT FOUND, REPORT PROBLEM TO PROGRAMMER!"))
+    EXPECT_TRUE(
+        printed("\nError:   Format error in input AUTS-table file \"b.tbl\"\n"
+                "         This is an unusual error -- CHECK DISK SPACE,\n"
+                "         IF PROBLEM CAUSE IS NOT FOUND, REPORT PROBLEM TO PROGRAMMER!"))
         << last.out;
     EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat")));
 }
@@ -208,7 +221,8 @@ TEST_F(StatRun, CardErrors) {
          "Station number or Source sequence number must be increasing"},
         {"*STAT 4\nCDP 5 1 5 2\n", "CDP 5 1 5 2",
          "Station number or Source sequence number must be increasing"},
-        {"*STAT 4\nRECE 10 2\nSHOT 5 1\nRECE 11 4\n", "RECE 11 4", "Cannot mix SHOT/SSEQ/RECE-lines"},
+        {"*STAT 4\nRECE 10 2\nSHOT 5 1\nRECE 11 4\n", "RECE 11 4",
+         "Cannot mix SHOT/SSEQ/RECE-lines"},
         {"*STAT 4\nSHOT 5 1\nSSEQ 6 1\n", "SSEQ 6 1", "Cannot mix SHOT/SSEQ/RECE-lines"},
         {"*STAT 1\nRECE 1 1\n", "RECE 1 1", "Invalid card found @card:read_next_defcard"},
     };

@@ -1,12 +1,13 @@
 // Kernels of *STAT: conversion of statics to samples, user-defined lookups and
 // the reader of the AUTS table file.
+#include "tremo/statics/stat.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "tests/support/run.h"
-#include "tremo/statics/stat.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(StatKernel, ConversionTruncatesTowardZero) {
 
 TEST(StatKernel, ElevationStaticSumsSourceAndReceiver) {
     EXPECT_EQ(elevation_static(-7, -5, 1.0f), -12);
-    EXPECT_EQ(elevation_static(7, 6, 0.5f), 6);    // 13 * 0.5 = 6.5
+    EXPECT_EQ(elevation_static(7, 6, 0.5f), 6);     // 13 * 0.5 = 6.5
     EXPECT_EQ(elevation_static(-7, -6, 0.5f), -6);  // toward zero
     // The sum is a 16-bit integer.
     EXPECT_EQ(elevation_static(32767, 1, 1.0f), -32768);
@@ -39,7 +40,8 @@ TEST(StatKernel, UserStaticsTruncateEachTermAndMissKeysGiveZero) {
     EXPECT_EQ(user_static(keys, statics, 13, true, 0.5f), 0);
     EXPECT_EQ(user_static({}, {}, 13, false, 1.0f), 0);
     // Source and receiver terms of 3 ms at 0.5 samples per ms: 1 + 1, not 3.
-    EXPECT_EQ(user_static(keys, statics, 10, true, 0.5f) + user_static({20}, {3}, 20, true, 0.5f), 2);
+    EXPECT_EQ(user_static(keys, statics, 10, true, 0.5f) + user_static({20}, {3}, 20, true, 0.5f),
+              2);
     // The first equal entry counts.
     EXPECT_EQ(user_static({4, 4}, {1, 2}, 4, false, 1.0f), 1);
 }
@@ -95,18 +97,18 @@ TEST_F(AutsFile, UnlistedEntriesAreZeroAndOtherLinesIgnored) {
 TEST_F(AutsFile, FormatErrors) {
     const char* const head = "AUTS TABLE:\n   MinShot   MaxShot   MinRece   MaxRece\n";
     const std::vector<std::string> bad = {
-        std::string(head) + "1 3 101\n",                       // three numbers
-        std::string(head) + "1 3 101 108 5\n",                 // five numbers
-        std::string(head) + "1 3 101 1O8\n",                   // not a number
-        std::string(head) + "3 1 101 108\n",                   // negative source count
-        std::string(head) + "1 3 108 101\n",                   // negative receiver count
-        std::string(head),                                     // third line missing
-        std::string(head) + "1 3 101 108\nSHOT 1 1 2\n",       // odd word count
-        std::string(head) + "1 3 101 108\nNOTE 1\n",           // odd, even when ignored
-        std::string(head) + "1 3 101 108\nSHOT 4 1\n",         // source out of range
-        std::string(head) + "1 3 101 108\nRECE 100 1\n",       // station out of range
-        std::string(head) + "1 3 101 108\nRECE 101 x\n",       // static not a number
-        std::string(head) + "1 3 101 108\nRECE 101 40000\n",   // beyond 16 bits
+        std::string(head) + "1 3 101\n",                      // three numbers
+        std::string(head) + "1 3 101 108 5\n",                // five numbers
+        std::string(head) + "1 3 101 1O8\n",                  // not a number
+        std::string(head) + "3 1 101 108\n",                  // negative source count
+        std::string(head) + "1 3 108 101\n",                  // negative receiver count
+        std::string(head),                                    // third line missing
+        std::string(head) + "1 3 101 108\nSHOT 1 1 2\n",      // odd word count
+        std::string(head) + "1 3 101 108\nNOTE 1\n",          // odd, even when ignored
+        std::string(head) + "1 3 101 108\nSHOT 4 1\n",        // source out of range
+        std::string(head) + "1 3 101 108\nRECE 100 1\n",      // station out of range
+        std::string(head) + "1 3 101 108\nRECE 101 x\n",      // static not a number
+        std::string(head) + "1 3 101 108\nRECE 101 40000\n",  // beyond 16 bits
         std::string(head) + "1 3 101 108\nSHOT" + std::string(300, ' ') + "1 1\n",  // too long
     };
     for (const auto& text : bad) EXPECT_EQ(read(text), AutsRead::FORMAT) << text;

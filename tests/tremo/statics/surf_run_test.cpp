@@ -14,7 +14,9 @@ namespace {
 using seis::word;
 using V = std::vector<int>;
 
-int16_t ramp(int, int, int i) { return static_cast<int16_t>(i + 1); }
+int16_t ramp(int, int, int i) {
+    return static_cast<int16_t>(i + 1);
+}
 
 class SurfRun : public testsupport::TremoRun {
   protected:
@@ -44,34 +46,41 @@ int two_layer_static(double x) {
 
 std::string table_line(int station, double datum, double se, int ss, double re, int rs) {
     char b[200];
-    std::snprintf(b, sizeof b, "    %7d |%7.2lf| %7.2lf  %7d    | %7.2lf  %7d\n", station, datum, se, ss, re, rs);
+    std::snprintf(b, sizeof b, "    %7d |%7.2lf| %7.2lf  %7d    | %7.2lf  %7d\n", station, datum,
+                  se, ss, re, rs);
     return b;
 }
 
 TEST_F(SurfRun, SingleModelStationTableAndHeaderWords) {
     input({10, 11, 12, 13, 14, 16}, {10, 10, 11, 14, 14, 9});
-    ASSERT_EQ(run_cards("*SURF 50.0\nALVF 100.0 1000 90.0 1500 50.0\n! stations\nSE 10 100.0\nSE 14 60.0 90.0\n"
-                        "*STAT 1\n")
-                  .status,
-              0)
+    ASSERT_EQ(
+        run_cards(
+            "*SURF 50.0\nALVF 100.0 1000 90.0 1500 50.0\n! stations\nSE 10 100.0\nSE 14 60.0 90.0\n"
+            "*STAT 1\n")
+            .status,
+        0)
         << last.out;
     const std::string l = list();
-    EXPECT_NE(l.find("*SURF 50.0\nALVF 100.0 1000 90.0 1500 50.0\n! stations\nSE 10 100.0\nSE 14 60.0 90.0\n"
-                     "  Datum Static-Correction Calculation:\n    Datum =   50.00\n    Layer-Velocity Model:\n"
-                     "       Interval velocity    Elevation    Average velocity\n"
-                     "                                         (from surface)\n"
-                     "      -------------------     100.00\n\n"
-                     "           1000\n\n      -------------------      90.00             1000\n\n"
-                     "           1714\n\n      -------------------      50.00             1500\n\n"
-                     "    Static Correction Table:\n"),
-              std::string::npos)
+    EXPECT_NE(
+        l.find(
+            "*SURF 50.0\nALVF 100.0 1000 90.0 1500 50.0\n! stations\nSE 10 100.0\nSE 14 60.0 90.0\n"
+            "  Datum Static-Correction Calculation:\n    Datum =   50.00\n    Layer-Velocity "
+            "Model:\n"
+            "       Interval velocity    Elevation    Average velocity\n"
+            "                                         (from surface)\n"
+            "      -------------------     100.00\n\n"
+            "           1000\n\n      -------------------      90.00             1000\n\n"
+            "           1714\n\n      -------------------      50.00             1500\n\n"
+            "    Static Correction Table:\n"),
+        std::string::npos)
         << l;
     // Stations 11 to 14 step linearly from station 10 to the card of 14.
     const std::vector<double> se = {100, 90, 80, 70, 60}, re = {100, 97.5, 95, 92.5, 90};
     std::string table;
     for (int k = 0; k < 5; ++k)
-        table += table_line(10 + k, 50.0, se[static_cast<size_t>(k)], two_layer_static(se[static_cast<size_t>(k)]),
-                            re[static_cast<size_t>(k)], two_layer_static(re[static_cast<size_t>(k)]));
+        table += table_line(
+            10 + k, 50.0, se[static_cast<size_t>(k)], two_layer_static(se[static_cast<size_t>(k)]),
+            re[static_cast<size_t>(k)], two_layer_static(re[static_cast<size_t>(k)]));
     EXPECT_NE(l.find(table), std::string::npos) << l << table;
     EXPECT_EQ(two_layer_static(100.0), -33);
 
@@ -90,7 +99,8 @@ TEST_F(SurfRun, SingleModelStationTableAndHeaderWords) {
             EXPECT_EQ(word(h, seis::kSourceElevation), static_cast<int>(se[c])) << i;
             source = two_layer_static(se[c]);
         } else {
-            EXPECT_EQ(word(h, seis::kSourceElevation), 77) << i;  // before the first station: untouched
+            EXPECT_EQ(word(h, seis::kSourceElevation), 77)
+                << i;  // before the first station: untouched
         }
         EXPECT_EQ(word(h, seis::kSourceDatumStatic), source) << i;
         // *STAT 1 at 1 sample per ms.
@@ -117,7 +127,8 @@ TEST_F(SurfRun, InterpolatedDatumAndStationModels) {
     EXPECT_NE(l.find(table_line(6, 55.0, 100.0, -36, 100.0, -36)), std::string::npos) << l;
     const auto out = output();
     const V datum = {50, 52, 55, 55, 56, 57};  // trunc of the mean of the two stations' datums
-    for (size_t i = 0; i < out.size(); ++i) EXPECT_EQ(word(out[i].header, seis::kDatumElevation), datum[i]) << i;
+    for (size_t i = 0; i < out.size(); ++i)
+        EXPECT_EQ(word(out[i].header, seis::kDatumElevation), datum[i]) << i;
 }
 
 TEST_F(SurfRun, CardErrors) {
@@ -127,9 +138,11 @@ TEST_F(SurfRun, CardErrors) {
     };
     const std::vector<Case> cases = {
         {"*SURF\n", "*SURF", "*SURF: Need more parameters !\n"},
-        {"*SURF 1 50 2\n", "*SURF 1 50 2", "*SURF: Need more parameters for Datum Interpolation!\n"},
+        {"*SURF 1 50 2\n", "*SURF 1 50 2",
+         "*SURF: Need more parameters for Datum Interpolation!\n"},
         {"*SURF 1 50 2 60 3\n", "*SURF 1 50 2 60 3", "*SURF: Missing Field# 6 !\n"},
-        {"*SURF 2 50 2 60 3 70\n", "*SURF 2 50 2 60 3 70", "*SURF| Datum Station MUST increase !\n"},
+        {"*SURF 2 50 2 60 3 70\n", "*SURF 2 50 2 60 3 70",
+         "*SURF| Datum Station MUST increase !\n"},
         {"*SURF 50\nSE 1 100\n", "*SURF 50", "No average velocity for *Surf"},
         {"*SURF 50\nALVF 100 1000 90\nALVF 100 1000 90\nSE 1 100\n", "ALVF 100 1000 90",
          "ALVF: STA# (Field# 1) must increase"},
@@ -138,21 +151,23 @@ TEST_F(SurfRun, CardErrors) {
          "ALVF: Elevation must be decreasing"},
         {"*SURF 50\nALVF 100 1000 90 30000 80\nSE 1 100\n", "ALVF 100 1000 90 30000 80",
          "Calculated interval velocity is negative"},
-        {"*SURF 50\nALVF 1 100 1000 90\nALVF 2 100 1000 90 1200\nSE 1 100\n", "ALVF 2 100 1000 90 1200",
-         "ALVF: Missing Field# 6 !\n"},
+        {"*SURF 50\nALVF 1 100 1000 90\nALVF 2 100 1000 90 1200\nSE 1 100\n",
+         "ALVF 2 100 1000 90 1200", "ALVF: Missing Field# 6 !\n"},
         {"*SURF 50\nALVF 1 100 1000 90\nALVF 2 100 1000 110\nSE 1 100\n", "ALVF 2 100 1000 110",
          "ALVF (1): Field # 4 Elevation > Surface elevation"},
-        {"*SURF 50\nALVF 1 100 1000 90\nALVF 2 100 1000 90 1200 95\nSE 1 100\n", "ALVF 2 100 1000 90 1200 95",
-         "ALVF (1): Field # 6: Elevation must decrease"},
+        {"*SURF 50\nALVF 1 100 1000 90\nALVF 2 100 1000 90 1200 95\nSE 1 100\n",
+         "ALVF 2 100 1000 90 1200 95", "ALVF (1): Field # 6: Elevation must decrease"},
         {"*SURF 50\nALVF 1 100 -1000 90\nALVF 2 100 1000 90\nSE 1 100\n", "ALVF 1 100 -1000 90",
          "ALVF (0): Field # 3: Negative velocity"},
-        {"*SURF 50\nALVF 1 100 1000 90 30000 80\nALVF 2 100 1000 90\nSE 1 100\n", "ALVF 1 100 1000 90 30000 80",
-         "ALVF card # 1: field # 5 .. Negative Interval Velocity\n"},
+        {"*SURF 50\nALVF 1 100 1000 90 30000 80\nALVF 2 100 1000 90\nSE 1 100\n",
+         "ALVF 1 100 1000 90 30000 80", "ALVF card # 1: field # 5 .. Negative Interval Velocity\n"},
         {"*SURF 50\nALVF 100 1000 90\n", "*OUTF out.dat", "Missing SE-card for *SURF-operation"},
-        {"*SURF 50\nALVF 100 1000 90\nSE 1 100\nVELF 1 2\n", "VELF 1 2", "Invalid data card for *Surf-operation"},
+        {"*SURF 50\nALVF 100 1000 90\nSE 1 100\nVELF 1 2\n", "VELF 1 2",
+         "Invalid data card for *Surf-operation"},
         {"*SURF 50\nALVF 100 1000 90\nSE 1\n", "SE 1", "SE: Need more parameter"},
         {"*SURF 50\nALVF 100 1000 90\nSE 1 2 3 4\n", "SE 1 2 3 4", "SE: Too many parameters"},
-        {"*SURF 50\nALVF 100 1000 90\nSE 10 100\nSE 10 100\n", "SE 10 100", "Station # must be successively increasing"},
+        {"*SURF 50\nALVF 100 1000 90\nSE 10 100\nSE 10 100\n", "SE 10 100",
+         "Station # must be successively increasing"},
     };
     for (const auto& c : cases) expect_card_error(c.cards, c.line, c.message);
 }

@@ -17,8 +17,9 @@ using seis::word;
 class SynthStat : public ::testing::Test {
   protected:
     testsupport::RunResult synth(const std::vector<std::string>& extra) {
-        std::vector<std::string> args = {"--cards", "sort.cards", "--shots", "6", "--channels", "8",
-                                         "--samples", "300", "--interval", "2000"};
+        std::vector<std::string> args = {"--cards",    "sort.cards", "--shots",   "6",
+                                         "--channels", "8",          "--samples", "300",
+                                         "--interval", "2000"};
         args.insert(args.end(), extra.begin(), extra.end());
         return testsupport::run_program(SYNTH_BIN, args, dir.path().string());
     }
@@ -29,7 +30,9 @@ class SynthStat : public ::testing::Test {
     std::vector<testsupport::TraceData> output(const std::string& name) const {
         return testsupport::read_traces(dir.file(name));
     }
-    std::string sort() const { return "*SORT 12 19\n" + testsupport::read_file(dir.file("sort.cards")); }
+    std::string sort() const {
+        return "*SORT 12 19\n" + testsupport::read_file(dir.file("sort.cards"));
+    }
     testsupport::TempDir dir;
 };
 
@@ -50,10 +53,12 @@ TEST_F(SynthStat, OppositeUserStaticsUndoTheSurveyStatics) {
         hi = std::max<int>(hi, word(t.header, seis::kReceiverStation));
     }
     std::string cards = "*STAT 6\nSSEQ";
-    for (size_t k = 0; k < shot.size(); ++k) cards += " " + std::to_string(k + 1) + " " + std::to_string(-shot[k]);
+    for (size_t k = 0; k < shot.size(); ++k)
+        cards += " " + std::to_string(k + 1) + " " + std::to_string(-shot[k]);
     cards += "\nRECE";
     for (int s = lo; s <= hi; ++s)
-        cards += " " + std::to_string(s) + " " + std::to_string(-rece[static_cast<size_t>(s - lo) % 3]);
+        cards +=
+            " " + std::to_string(s) + " " + std::to_string(-rece[static_cast<size_t>(s - lo) % 3]);
     cards += "\n";
     r = tremo(">>START\n*INPF stat.dat\n" + sort() + cards + "*OUTF fixed.out\n>>END\n");
     ASSERT_EQ(r.status, 0) << r.out;
@@ -65,7 +70,8 @@ TEST_F(SynthStat, OppositeUserStaticsUndoTheSurveyStatics) {
     for (size_t i = 0; i < flat.size(); ++i) {
         const auto& h = fixed[i].header;
         const int ssn = word(h, seis::kSourceSequence), st = word(h, seis::kReceiverStation);
-        const int c = -(shot[static_cast<size_t>(ssn - 1)] + rece[static_cast<size_t>(st - lo) % 3]);
+        const int c =
+            -(shot[static_cast<size_t>(ssn - 1)] + rece[static_cast<size_t>(st - lo) % 3]);
         EXPECT_EQ(word(h, seis::kAppliedStatic), c) << i;
         // Samples moved out at the end come back as zeros: compare before them.
         for (size_t k = 0; k + 11 < flat[i].samples.size(); ++k)
@@ -80,26 +86,29 @@ TEST_F(SynthStat, BulkShiftOnEveryRepeatShot) {
     r = tremo(">>START\n*INPF raw.dat\n" + sort() + "*STAT 3 10\n*OUTF b1.dat b2.dat\n>>END\n");
     ASSERT_EQ(r.status, 0) << r.out;
     for (const char* n : {"1", "2"}) {
-        const auto a = output(std::string("a") + n + ".dat"), b = output(std::string("b") + n + ".dat");
+        const auto a = output(std::string("a") + n + ".dat"),
+                   b = output(std::string("b") + n + ".dat");
         ASSERT_FALSE(a.empty());
         ASSERT_EQ(a.size(), b.size());
         for (size_t i = 0; i < a.size(); ++i) {
             EXPECT_EQ(word(b[i].header, seis::kAppliedStatic), 5) << n << " " << i;
             for (size_t k = 0; k < a[i].samples.size(); ++k)
-                ASSERT_EQ(b[i].samples[k], k < 5 ? 0 : a[i].samples[k - 5]) << n << " " << i << " " << k;
+                ASSERT_EQ(b[i].samples[k], k < 5 ? 0 : a[i].samples[k - 5])
+                    << n << " " << i << " " << k;
         }
     }
 }
 
 TEST_F(SynthStat, DatumStaticsFromTheSurveyElevations) {
     // Surface 100 at station 100 falling to 80 at station 120, sources 2 below.
-    ASSERT_EQ(synth({"--out", "raw.dat", "--elevation", "100:100,120:80",
-                     "--source-depth", "2", "--se-cards", "se.cards"})
+    ASSERT_EQ(synth({"--out", "raw.dat", "--elevation", "100:100,120:80", "--source-depth", "2",
+                     "--se-cards", "se.cards"})
                   .status,
               0);
     // One layer of 1000 per second down to 0, datum 40: the static is 40 - z ms.
-    auto r = tremo(">>START\n*INPF raw.dat\n" + sort() + "*SURF 40.0\nALVF 200.0 1000 0.0\n" +
-                   testsupport::read_file(dir.file("se.cards")) + "*STAT 1\n*OUTF out.dat\n>>END\n");
+    auto r =
+        tremo(">>START\n*INPF raw.dat\n" + sort() + "*SURF 40.0\nALVF 200.0 1000 0.0\n" +
+              testsupport::read_file(dir.file("se.cards")) + "*STAT 1\n*OUTF out.dat\n>>END\n");
     ASSERT_EQ(r.status, 0) << r.out;
     const auto out = output("out.dat");
     ASSERT_FALSE(out.empty());
