@@ -1,15 +1,12 @@
 #include "seisconv/ibm_float.h"
 
+#include "seisconv/clones.h"
+
 namespace seisconv {
 
 // The byte swaps vectorise only with SSSE3's byte shuffle and above: a copy
 // for AVX2 machines, chosen when the program starts, besides the plain one.
 // Both give the same bits (integer operations and exact products only).
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define SEISCONV_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SEISCONV_CLONES
-#endif
 
 // n floats (host order) into big- or little-endian IBM floats at out.
 SEISCONV_CLONES void floats_to_ibm(const float* in, size_t n, bool big, unsigned char* out) {

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "seisconv/clones.h"
 #include "seisconv/scaling.h"
 
 namespace seisconv {
@@ -10,11 +11,6 @@ namespace seisconv {
 // file is compiled with -fno-trapping-math (seisconv/CMakeLists.txt): the
 // comparisons vectorise only then, and nothing reads the floating-point
 // exception flags.
-#if defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define SEISCONV_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SEISCONV_CLONES
-#endif
 
 SEISCONV_CLONES void quantise(std::span<const double> x, double scale, std::span<int16_t> counts,
                               QuantiseCount& n) {
