@@ -143,7 +143,7 @@ class BatchedLoop {
                 }
                 if (next == Next::kHold) continue;
                 Flight& f = b.traces[b.count++];
-                f.in->copy_from(*ctx.trace);
+                f.in->take_from(*ctx.trace);
                 f.start = params(ctx);
                 std::swap(f.log, pending);
                 pending.clear();
@@ -203,7 +203,7 @@ class BatchedLoop {
                 next = run_operations(ctx, seg.first, seg.last);
             } else {
                 params(ctx) = f.end;
-                ctx.trace->copy_from(*f.out);
+                ctx.trace->take_from(*f.out);
                 for (int k = seg.first; k < seg.last; ++k) process_at(ctx, k)->proc_in_order(ctx);
             }
             ctx.slot = 0;

@@ -45,6 +45,14 @@ ProcTrace::~ProcTrace() {
     if (listed) print(DEBUG, "~ProcTrace ");
 }
 
+void ProcTrace::take_from(ProcTrace& other) {
+    header = other.header;
+    if (sample_size == other.sample_size)
+        std::swap(data, other.data);
+    else
+        copy_from(other);
+}
+
 void ProcTrace::copy_from(const ProcTrace& other) {
     header = other.header;
     std::copy_n(other.data.get(), std::min(sample_size, other.sample_size), data.get());

@@ -45,6 +45,9 @@ class ProcTrace : public Trace {
 
     // The header and the sample_size samples of another trace of the same size.
     void copy_from(const ProcTrace& other);
+    // The same, taking the other's samples in exchange for this one's (no
+    // copy): the other trace's samples are left undefined.
+    void take_from(ProcTrace& other);
 
     int16_t sample_size;
     std::unique_ptr<float[]> sum_data;
