@@ -4,7 +4,9 @@
 # 101 points, each timed against tremo's plain "*INPF" -> "*OUTF" copy of the
 # same input in the same run (best of 5 each), and traces per second; then
 # "*F_FILT BP" on 2,400 traces of 4,000 samples (4,096-point transform)
-# against the copy of that file.
+# against the copy of that file; and "*F_FILT BP" and "*T_FILT" with 101
+# points on one thread (SEIS_THREADS=1) against every core, on 9,600 traces
+# of 4,000 samples.
 # Argument: the release build directory.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -53,3 +55,18 @@ ffilt4k=$(best_of 5 run_deck ffilt4k)
 printf 'input: 2400 traces x 4000 samples\n'
 printf 'copy (*INPF *OUTF):            %s s\n' "$copy4k"
 printf '*F_FILT BP:                    %s s  ratio to copy %s (target <= 8)\n' "$ffilt4k" "$(ratio "$ffilt4k" "$copy4k")"
+
+# One thread against every core, on 79 MB of 4,000-sample traces.
+"$build"/bin/synth --out raw4kbig.dat --shots 400 --channels 24 --samples 4000 \
+    --interval 2000 --noise 200 >/dev/null
+printf '>>START\n*INPF raw4kbig.dat\n*F_FILT BP 8 12 50 60\n*OUTF fbig.dat\n>>END\n' > fbig.dck
+printf '>>START\n*INPF raw4kbig.dat\n*T_FILT 10 50 1 1 101\n*OUTF tbig.dat\n>>END\n' > tbig.dck
+one_thread() { SEIS_THREADS=1 "$build"/bin/tremo "$1.dck" "$1.lst"; }
+f1=$(best_of 5 one_thread fbig)
+fn=$(best_of 5 run_deck fbig)
+t1=$(best_of 5 one_thread tbig)
+tn=$(best_of 5 run_deck tbig)
+printf 'input: 9600 traces x 4000 samples, %s cores\n' "$(nproc)"
+printf '*F_FILT BP, 1 thread / every core: %s s / %s s = %s (target >= 1.7 on 2 cores)\n' \
+    "$f1" "$fn" "$(ratio "$f1" "$fn")"
+printf '*T_FILT 101, 1 thread / every core: %s s / %s s = %s\n' "$t1" "$tn" "$(ratio "$t1" "$tn")"
