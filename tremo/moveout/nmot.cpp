@@ -85,13 +85,15 @@ void Nmot::preproc(RunContext& ctx) {
     std::vector<VelocityFunction> in_samples = functions;
     for (auto& f : in_samples)
         for (auto& t : f.t) t = seis::trunc16(static_cast<float>(t) * ctx.spms);
-    model.prepare(std::move(in_samples), ctx.proc_samp);
+    models.assign(1, VelocityModel{});
+    models[0].prepare(std::move(in_samples), ctx.proc_samp);
     sq = square_table(ctx.proc_samp);
     aa = mute_factor(ratio);
 }
 
 void Nmot::prepare_workers(size_t workers, size_t) {
     if (scratch.size() < workers) scratch.resize(workers);
+    if (!models.empty() && models.size() < workers) models.resize(workers, models[0]);
 }
 
 Next Nmot::proc(RunContext& ctx) {
@@ -129,13 +131,14 @@ void Nmot::dynamic_shift(RunContext& ctx) {
     std::copy(tr.data.get(), tr.data.get() + tr.sample_size, tr.buffer.get());
     const int p = std::min(ctx.proc_samp, tr.sample_size);
     std::span<int16_t> out(tr.buffer.get(), static_cast<size_t>(p));
-    moveout_trace(in, out, x, model.at_cdp(tr.word(seis::kCdp)), aa, sq, scratch[ctx.worker]);
+    moveout_trace(in, out, x, models[ctx.worker].at_cdp(tr.word(seis::kCdp)), aa, sq,
+                  scratch[ctx.worker]);
 }
 
 void Nmot::postproc(RunContext& ctx) {
     print(DEBUG, "\n*Nmot ");
     if (ctx.cur_repeatshot + 1 == ctx.cur_total_repeatshot()) {
-        model.release();
+        models.clear();
         sq = {};
     }
 }

@@ -34,7 +34,8 @@ class Nmot : public Process {
     bool nmot_delay_time = false;
     int total_function = 0;
     std::vector<VelocityFunction> functions;  // times in ms as read
-    VelocityModel model;
+    // The model keeps the velocities of the CDP it gave last: one per worker.
+    std::vector<VelocityModel> models;
     std::vector<float> sq;
     std::vector<MoveoutScratch> scratch;  // work space of the moveout, one per worker
 };

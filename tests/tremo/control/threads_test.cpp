@@ -119,6 +119,9 @@ TEST_F(Threads, EveryOperationWritesTheSameBytes) {
         {"*AUED 100 0.5 1 1 1\n*OUTF out.dat\n", {"out.dat"}},
         {"*DCON 10 0 31\n*OUTF out.dat\n", {"out.dat"}},
         {"*NMOT\nVELF 1 0 1500 400 2500\n*OUTF out.dat\n", {"out.dat"}},
+        // Functions interpolated between CDPs: the model keeps the last CDP's.
+        {"*NMOT\nVELF 5 0 1500 200 2000 400 2500\nVELF 50 0 1700 300 2600\n*OUTF out.dat\n",
+         {"out.dat"}},
         {"*STAT 3 -6\n*OUTF out.dat\n", {"out.dat"}},
         // A resampling changes the run parameters with its first trace: the
         // scaling before it reads them with the next trace.
