@@ -215,6 +215,7 @@ void InputFile::openfile() {
     buffer_stream();
     know_position(stream);
     next_position = -1;
+    plan_reads({});
 }
 
 size_t InputFile::readfile(int16_t* buffer, size_t count) {
@@ -243,9 +244,12 @@ bool InputFile::gettrace(ProcTrace& t) {
 }
 
 bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
-    // One positioned read per trace.  The file is read, not mapped: a file
-    // cut under the run is then a short read and an error with a message,
-    // never a bus error.
+    if (plan_next < plan.size() && plan[plan_next] == position) {
+        if (take_planned(plan_next++, position, t)) return true;
+    }
+    // One positioned read for the trace.  The file is read, not mapped: a
+    // file cut under the run is then a short read and an error with a
+    // message, never a bus error.
     const size_t want = static_cast<size_t>(seis::kHeaderWords) + static_cast<size_t>(file_samples);
     raw.resize(want);
     int64_t got = 0;
@@ -259,16 +263,102 @@ bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
         if (got == 0) return false;
         changed_under_run(stream, filename, position);
     }
-    std::copy(raw.begin(), raw.begin() + seis::kHeaderWords, t.header.begin());
+    fill_trace(raw.data(), position, t);
+    return true;
+}
+
+void InputFile::fill_trace(const int16_t* words, int64_t position, ProcTrace& t) const {
+    std::copy(words, words + seis::kHeaderWords, t.header.begin());
     const int s = t.word(seis::kSampleCount);
     check_samples(position / seis::trace_bytes(file_samples), s);
     if (s > t.sample_size)
         fatal(ERROR,
               "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               filename.c_str(), s, t.sample_size);
-    std::copy(raw.begin() + seis::kHeaderWords, raw.begin() + seis::kHeaderWords + s, t.data.get());
+    std::copy(words + seis::kHeaderWords, words + seis::kHeaderWords + s, t.data.get());
     std::fill(t.data.get() + s, t.data.get() + t.sample_size, int16_t{0});
+}
+
+void InputFile::plan_reads(std::vector<int64_t> positions) {
+    plan = std::move(positions);
+    plan_next = 0;
+    batch_first = 0;
+    batch_at.clear();
+}
+
+bool InputFile::take_planned(size_t index, int64_t position, ProcTrace& t) {
+    if (index < batch_first || index >= batch_first + batch_at.size()) read_batch(index);
+    const int64_t at = batch_at[index - batch_first];
+    if (at < 0) return false;
+    fill_trace(batch.data() + at, position, t);
     return true;
+}
+
+namespace {
+// A batch holds about this many bytes of the traces asked for, and reads at
+// most as many again of traces between them: reading past a short gap costs
+// less than one more system call.
+constexpr int64_t kBatchBytes = int64_t{8} << 20;
+constexpr int64_t kBridgedGap = int64_t{32} << 10;
+}  // namespace
+
+void InputFile::read_batch(size_t from) {
+    const int64_t length = seis::trace_bytes(file_samples);
+    const size_t count =
+        std::min(plan.size() - from, static_cast<size_t>(std::max<int64_t>(1, kBatchBytes / length)));
+    batch_first = from;
+    batch_at.assign(count, -1);
+    // The batch's traces in file order, each position once.
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return plan[from + a] < plan[from + b];
+    });
+    // Runs of traces no more than a short gap apart, read one run at a time;
+    // the gaps of a batch together at most its own bytes.
+    struct Run {
+        int64_t from, to;  // bytes of the file
+        size_t begin, end; // of order
+    };
+    std::vector<Run> runs;
+    int64_t gaps = 0;
+    const int64_t gap_budget = static_cast<int64_t>(count) * length;
+    for (size_t k = 0; k < count; ++k) {
+        const int64_t p = plan[from + order[k]];
+        if (p < 0 || p % length != 0) continue;  // read alone, as chosen
+        if (!runs.empty() && p < runs.back().to) {
+            runs.back().end = k + 1;  // the same trace again
+            continue;
+        }
+        const int64_t gap = runs.empty() ? -1 : p - runs.back().to;
+        if (gap >= 0 && gap <= kBridgedGap && gaps + gap <= gap_budget) {
+            gaps += gap;
+            runs.back().to = p + length;
+            runs.back().end = k + 1;
+        } else {
+            runs.push_back({p, p + length, k, k + 1});
+        }
+    }
+    int64_t total = 0;
+    for (const Run& r : runs) total += r.to - r.from;
+    batch.resize(static_cast<size_t>(total / 2));
+    int64_t at = 0;  // words into batch
+    for (const Run& r : runs) {
+        int64_t got = 0;
+        const seis::TraceIo io = seis::pread_words(fileno(stream), batch.data() + at,
+                                                   static_cast<size_t>((r.to - r.from) / 2),
+                                                   r.from, got);
+        // A failed or short read leaves the traces it did not bring whole to
+        // be read alone, with the messages of a single read.
+        const int64_t whole = io == seis::TraceIo::kOk ? r.to : r.from + got;
+        for (size_t k = r.begin; k < r.end; ++k) {
+            const int64_t p = plan[from + order[k]];
+            if (p < r.from || p + length > whole) continue;
+            batch_at[order[k]] = at + (p - r.from) / 2;
+        }
+        if (io == seis::TraceIo::kError) break;
+        at += (r.to - r.from) / 2;
+    }
 }
 
 int InputFile::resetfile(int16_t record) {

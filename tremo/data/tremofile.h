@@ -78,9 +78,19 @@ class InputFile : public TremoFile {
         next_position = -1;
         return p;
     }
+    // The byte positions of the traces a sort will choose, in its order.
+    // The traces chosen in that order are then read a batch at a time, the
+    // near ones of a batch in one read; a choice off the plan is read alone.
+    // What is read and every message are the same either way.
+    void plan_reads(std::vector<int64_t> positions);
 
   private:
     bool gettrace_at(int64_t position, ProcTrace& t);
+    // The planned trace `index` out of the batch, false when it is not there
+    // (the batch read failed or ended before it).
+    bool take_planned(size_t index, int64_t position, ProcTrace& t);
+    void read_batch(size_t first);
+    void fill_trace(const int16_t* words, int64_t position, ProcTrace& t) const;
     std::string path;          // what is opened; filename is what messages say
     int16_t file_samples = 0;  // word# 58 of the file's first trace
     seis::Header first{};
@@ -88,6 +98,14 @@ class InputFile : public TremoFile {
     int16_t record_word = 0, trace_word = 0;
     int64_t next_position = -1;
     std::vector<int16_t> raw;  // one trace of a positioned read
+    // The sort's plan and the batch read of it: plan[batch_first ...] are
+    // held in batch, the trace of plan[batch_first + i] at word
+    // batch_at[i] (-1: not read).
+    std::vector<int64_t> plan;
+    size_t plan_next = 0;
+    size_t batch_first = 0;
+    std::vector<int64_t> batch_at;
+    std::vector<int16_t> batch;
 };
 
 class OutputFile : public TremoFile {
