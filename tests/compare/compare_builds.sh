@@ -56,6 +56,9 @@ mkdir -p "$inputs"
   "$old/synth" --out big.dat --shots 200 --channels 100 --samples 100 --noise 300 --seed 3 \
       >/dev/null || exit 1
   "$old/seisconv" export big.dat -o big.sgy >/dev/null || exit 1
+  # A survey of several batches of a sort's reads (decks named wide_*).
+  "$old/synth" --out wide.dat --cards wide.cards --shots 150 --channels 48 --samples 1000 \
+      --noise 300 --seed 5 >/dev/null || exit 1
 ) || { echo "cannot make the inputs"; exit 2; }
 
 # Runs every case with the programs in $1 into folder $2.
@@ -68,8 +71,10 @@ run_cases() {
     name=$(basename "$deck" .dck)
     d=$out/tremo-$name
     mkdir -p "$d"
-    cp "$inputs/survey.dat" "$d/"
-    sed -e "/^@SORT_CARDS@\$/{r $inputs/survey.cards" -e 'd}' \
+    local src=survey
+    case $name in wide_*) src=wide ;; esac
+    cp "$inputs/$src.dat" "$d/"
+    sed -e "/^@SORT_CARDS@\$/{r $inputs/$src.cards" -e 'd}' \
         -e "/^@VELF_CARDS@\$/{r $inputs/survey.velf" -e 'd}' \
         -e "/^@SE_CARDS@\$/{r $inputs/survey.se" -e 'd}' "$deck" > "$d/run.dck"
     (cd "$d" && SEIS_THREADS=$env_threads timeout 300 "$bin/tremo" run.dck run.lst xxdebug.txt \
