@@ -23,6 +23,8 @@ using seis::word;
 namespace {
 // Large stream buffers: the whole run is sequential I/O.
 constexpr size_t kStreamBuffer = 1 << 20;
+// A result's written pages are sent to the disk every this many bytes.
+constexpr int64_t kWritebackStep = int64_t{16} << 20;
 
 // Ends the run when the last read of stream failed (as against reaching the
 // end of the file): a read error is never taken for the end of the data.
@@ -304,21 +306,20 @@ constexpr int64_t kBridgedGap = int64_t{32} << 10;
 
 void InputFile::read_batch(size_t from) {
     const int64_t length = seis::trace_bytes(file_samples);
-    const size_t count =
-        std::min(plan.size() - from, static_cast<size_t>(std::max<int64_t>(1, kBatchBytes / length)));
+    const size_t count = std::min(plan.size() - from,
+                                  static_cast<size_t>(std::max<int64_t>(1, kBatchBytes / length)));
     batch_first = from;
     batch_at.assign(count, -1);
     // The batch's traces in file order, each position once.
     std::vector<size_t> order(count);
     for (size_t i = 0; i < count; ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        return plan[from + a] < plan[from + b];
-    });
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return plan[from + a] < plan[from + b]; });
     // Runs of traces no more than a short gap apart, read one run at a time;
     // the gaps of a batch together at most its own bytes.
     struct Run {
-        int64_t from, to;  // bytes of the file
-        size_t begin, end; // of order
+        int64_t start, stop;  // bytes of the file
+        size_t begin, end;    // of order
     };
     std::vector<Run> runs;
     int64_t gaps = 0;
@@ -326,38 +327,38 @@ void InputFile::read_batch(size_t from) {
     for (size_t k = 0; k < count; ++k) {
         const int64_t p = plan[from + order[k]];
         if (p < 0 || p % length != 0) continue;  // read alone, as chosen
-        if (!runs.empty() && p < runs.back().to) {
+        if (!runs.empty() && p < runs.back().stop) {
             runs.back().end = k + 1;  // the same trace again
             continue;
         }
-        const int64_t gap = runs.empty() ? -1 : p - runs.back().to;
+        const int64_t gap = runs.empty() ? -1 : p - runs.back().stop;
         if (gap >= 0 && gap <= kBridgedGap && gaps + gap <= gap_budget) {
             gaps += gap;
-            runs.back().to = p + length;
+            runs.back().stop = p + length;
             runs.back().end = k + 1;
         } else {
             runs.push_back({p, p + length, k, k + 1});
         }
     }
     int64_t total = 0;
-    for (const Run& r : runs) total += r.to - r.from;
+    for (const Run& r : runs) total += r.stop - r.start;
     batch.resize(static_cast<size_t>(total / 2));
     int64_t at = 0;  // words into batch
     for (const Run& r : runs) {
         int64_t got = 0;
-        const seis::TraceIo io = seis::pread_words(fileno(stream), batch.data() + at,
-                                                   static_cast<size_t>((r.to - r.from) / 2),
-                                                   r.from, got);
+        const seis::TraceIo io =
+            seis::pread_words(fileno(stream), batch.data() + at,
+                              static_cast<size_t>((r.stop - r.start) / 2), r.start, got);
         // A failed or short read leaves the traces it did not bring whole to
         // be read alone, with the messages of a single read.
-        const int64_t whole = io == seis::TraceIo::kOk ? r.to : r.from + got;
+        const int64_t whole = io == seis::TraceIo::kOk ? r.stop : r.start + got;
         for (size_t k = r.begin; k < r.end; ++k) {
             const int64_t p = plan[from + order[k]];
-            if (p < r.from || p + length > whole) continue;
-            batch_at[order[k]] = at + (p - r.from) / 2;
+            if (p % length != 0 || p < r.start || p + length > whole) continue;
+            batch_at[order[k]] = at + (p - r.start) / 2;
         }
         if (io == seis::TraceIo::kError) break;
-        at += (r.to - r.from) / 2;
+        at += (r.stop - r.start) / 2;
     }
 }
 
@@ -426,6 +427,7 @@ void OutputFile::openfile() {
     if (!stream) fatal(ERROR, "Cannot open output file %s", filename.c_str());
     if (!borrowed_stream) buffer_stream();
     traces_written = 0;
+    bytes_since_writeback = 0;
 }
 
 size_t OutputFile::writefile(const int16_t* buffer, size_t count) {
@@ -440,10 +442,21 @@ void OutputFile::writetrace(ProcTrace& t, int16_t proc_samp, int16_t record_inde
         fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
               filename.c_str(), record, t.word(seis::kTraceNumber));
     ++traces_written;
+    start_writeback(seis::trace_bytes(proc_samp));
     if (lastoutf && record != recordnumber) {
         recordnumber = record;
         print(ALL, "%-4d", record);
     }
+}
+
+void OutputFile::start_writeback(int64_t bytes) {
+    if (!result) return;
+    bytes_since_writeback += bytes;
+    if (bytes_since_writeback < kWritebackStep) return;
+    bytes_since_writeback = 0;
+    // Only starts the transfer of the pages the stream has handed over; a
+    // failure of the disk is found by the sync at the end, as without it.
+    ::sync_file_range(fileno(stream), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void OutputFile::mark_previous_end_of_record(int16_t proc_samp) {

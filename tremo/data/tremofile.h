@@ -131,6 +131,13 @@ class OutputFile : public TremoFile {
     bool lastoutf;
     bool result;
     int64_t traces_written = 0;
+
+  private:
+    // A result is synced to the disk before it is put in place: its pages
+    // are sent to the disk while the run goes on, so that the sync at the
+    // end waits only for the last of them.
+    void start_writeback(int64_t bytes);
+    int64_t bytes_since_writeback = 0;
 };
 
 class OutInpFile : public OutputFile {

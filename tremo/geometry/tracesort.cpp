@@ -43,7 +43,8 @@ TraceSort::TraceSort(RunContext& ctx, SortTable* t, int rc, int tc, int td)
     // traces a batch at a time.
     std::vector<int64_t> order;
     for (int32_t a = array_index;
-         a != SortTable::TAIL && tbl->nexttrace_index[static_cast<size_t>(a)] != SortTable::END_MARK;
+         a != SortTable::TAIL &&
+         tbl->nexttrace_index[static_cast<size_t>(a)] != SortTable::END_MARK;
          a = tbl->nexttrace_index[static_cast<size_t>(a)])
         order.push_back(static_cast<int64_t>(nbyte) * tbl->trace_offset[static_cast<size_t>(a)]);
     ctx.cur_inputfile->plan_reads(std::move(order));
