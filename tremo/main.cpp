@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/parallel.h"
 #include "common/safe_output.h"
 #include "help/help.h"
 #include "tremo/control/print.h"
@@ -37,6 +38,11 @@ int print_help(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     if (argc < 2 || seis::help::is_help_option(argv[1])) return print_help(argc, argv);
+    // A thread count that cannot be used is refused before any file is touched.
+    if (const std::string bad = seis::thread_setting_error(); !bad.empty()) {
+        std::fprintf(stderr, "tremo: %s\n", bad.c_str());
+        return 2;
+    }
     // A signal and a failed run take the same clean-up: every file the run
     // registered (results under temporary names, scratch files, reserved
     // names) is removed, the last step of the abort sequence.
@@ -46,6 +52,7 @@ int main(int argc, char** argv) {
     init_cardfile(argc, argv);
     gettime(BEGIN);
     RunContext ctx;
+    ctx.threads = seis::thread_count();
     init_process(ctx);
     on_abort([] { gettime(FINISH); });  // the time report comes first in the abort sequence
     tremo_init(ctx);

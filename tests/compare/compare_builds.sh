@@ -52,6 +52,25 @@ mkdir -p "$inputs"
   "$old/seisconv" export survey.dat -o survey_le.sgy --format ieee --endian little >/dev/null || exit 1
   "$old/seisconv" export gathers.dat -o gathers.sgy --format ieee >/dev/null || exit 1
   "$old/seisconv" export survey.dat -o survey.su >/dev/null || exit 1
+  # A survey of several of tremo's trace batches (decks big_*.dck), its CDP
+  # gathers, and the gathers with one trace (# 2000) that has no horizontal
+  # multiplier: a run error in the middle of a batch.
+  "$old/synth" --out bigsurvey.dat --cards bigsurvey.cards --velf-cards bigsurvey.velf \
+      --se-cards bigsurvey.se --shots 64 --channels 48 --samples 1000 --interval 2000 \
+      --noise 300 --seed 11 --velocity 0:1500,2000:3000 --events 300:8000,900:6000,1500:5000 \
+      --source-statics random:1 --receiver-statics random:1 >/dev/null || exit 1
+  { printf '>>START\n*INPF bigsurvey.dat\n*SORT 12 19\n'; cat bigsurvey.cards
+    printf '*OUTF biggathers.dat\n>>END\n'; } > g.dck
+  "$old/tremo" g.dck g.lst >/dev/null || exit 1
+  rm -f g.dck g.lst biggathers.H*
+  python3 - <<'PY' || exit 1
+import struct
+data = bytearray(open("biggathers.dat", "rb").read())
+size = 240 + 2 * 1000
+at = 1999 * size + 2 * 34  # word# 35 of trace 2000
+data[at:at + 2] = struct.pack("<h", 0)
+open("bigbad.dat", "wb").write(data)
+PY
   # Enough traces for several batches of seisconv's reading and writing.
   "$old/synth" --out big.dat --shots 200 --channels 100 --samples 100 --noise 300 --seed 3 \
       >/dev/null || exit 1
@@ -71,12 +90,15 @@ run_cases() {
     name=$(basename "$deck" .dck)
     d=$out/tremo-$name
     mkdir -p "$d"
-    local src=survey
-    case $name in wide_*) src=wide ;; esac
-    cp "$inputs/$src.dat" "$d/"
-    sed -e "/^@SORT_CARDS@\$/{r $inputs/$src.cards" -e 'd}' \
-        -e "/^@VELF_CARDS@\$/{r $inputs/survey.velf" -e 'd}' \
-        -e "/^@SE_CARDS@\$/{r $inputs/survey.se" -e 'd}' "$deck" > "$d/run.dck"
+    local s=survey
+    case $name in
+      big_*) s=bigsurvey; cp "$inputs/biggathers.dat" "$inputs/bigbad.dat" "$d/" ;;
+      wide_*) s=wide ;;
+    esac
+    cp "$inputs/$s.dat" "$d/survey.dat"
+    sed -e "/^@SORT_CARDS@\$/{r $inputs/$s.cards" -e 'd}' \
+        -e "/^@VELF_CARDS@\$/{r $inputs/$s.velf" -e 'd}' \
+        -e "/^@SE_CARDS@\$/{r $inputs/$s.se" -e 'd}' "$deck" > "$d/run.dck"
     (cd "$d" && SEIS_THREADS=$env_threads timeout 300 "$bin/tremo" run.dck run.lst xxdebug.txt \
         > screen.txt 2>&1; echo "exit $?" >> screen.txt)
   done

@@ -22,7 +22,21 @@ struct Messages {
 };
 Messages g_messages;
 
+// The calling thread's message mode (see print.h) and its log.
+thread_local MessageMode t_mode = MessageMode::kDirect;
+thread_local MessageLog* t_log = nullptr;
+
+enum Sink { kScreen, kList, kDebug };
+
+// Keeps text for a logging thread; true when it was kept.
+bool logged(Sink sink, const char* text) {
+    if (t_mode != MessageMode::kLogged) return false;
+    t_log->append(sink, text);
+    return true;
+}
+
 void write_debug(const char* text) {
+    if (logged(kDebug, text)) return;
     if (g_messages.debug) {
         std::fputs(text, g_messages.debug);
         std::fflush(g_messages.debug);
@@ -30,14 +44,17 @@ void write_debug(const char* text) {
 }
 
 void write_screen(const char* text) {
+    if (logged(kScreen, text)) return;
     std::fputs(text, stdout);
 }
 
 void write_list(const char* text) {
+    if (logged(kList, text)) return;
     if (g_messages.list) std::fputs(text, g_messages.list);
 }
 
 void vprint(pcodetype pcode, const char* control_string, va_list ap) {
+    if (t_mode == MessageMode::kWorker) throw TraceDetour{};
     // 1. prefix by class
     switch (pcode) {
         case CODE_ERROR:
@@ -99,6 +116,7 @@ void vprint(pcodetype pcode, const char* control_string, va_list ap) {
 }  // namespace
 
 void prn(pcodetype pcode, const char* text) {
+    if (t_mode == MessageMode::kWorker) throw TraceDetour{};
     switch (pcode) {
         case CODE_ERROR:
         case ERROR:
@@ -126,14 +144,24 @@ void prn(pcodetype pcode, const char* text) {
 void print(pcodetype pcode, const char* control_string, ...) {
     va_list ap;
     va_start(ap, control_string);
-    vprint(pcode, control_string, ap);
+    try {
+        vprint(pcode, control_string, ap);
+    } catch (...) {
+        va_end(ap);
+        throw;
+    }
     va_end(ap);
 }
 
 void fatal(pcodetype pcode, const char* control_string, ...) {
     va_list ap;
     va_start(ap, control_string);
-    vprint(pcode <= CARD_ERROR ? pcode : CODE_ERROR, control_string, ap);
+    try {
+        vprint(pcode <= CARD_ERROR ? pcode : CODE_ERROR, control_string, ap);
+    } catch (...) {
+        va_end(ap);
+        throw;
+    }
     va_end(ap);
     std::exit(1);  // not reached: vprint ends the run for these classes
 }
@@ -169,10 +197,44 @@ void on_abort(void (*cleanup)()) {
 }
 
 void abort_processing(pcodetype pcode) {
+    if (t_mode == MessageMode::kWorker) throw TraceDetour{};
+    if (t_mode != MessageMode::kDirect) throw RunAborted{pcode};
     if (g_messages.aborting) std::exit(1);  // a fault inside the sequence itself: stop here
     g_messages.aborting = true;
     prn(pcode, "\nABORT PROCESSING -- ABNORMAL TERMINATION!  ");
     for (auto it = g_messages.cleanups.rbegin(); it != g_messages.cleanups.rend(); ++it) (*it)();
     std::fflush(stdout);
     std::exit(1);
+}
+
+void MessageLog::append(int sink, const char* text) {
+    entries.emplace_back(sink, text);
+}
+
+void MessageLog::replay() {
+    for (const auto& [sink, text] : entries) {
+        switch (sink) {
+            case kScreen:
+                write_screen(text.c_str());
+                break;
+            case kList:
+                write_list(text.c_str());
+                break;
+            default:
+                write_debug(text.c_str());
+                break;
+        }
+    }
+    entries.clear();
+}
+
+MessageModeScope::MessageModeScope(MessageMode mode, MessageLog* log)
+    : saved_mode(t_mode), saved_log(t_log) {
+    t_mode = mode;
+    t_log = log;
+}
+
+MessageModeScope::~MessageModeScope() {
+    t_mode = saved_mode;
+    t_log = saved_log;
 }

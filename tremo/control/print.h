@@ -8,6 +8,9 @@
 #pragma once
 
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 enum pcodetype {
     CODE_ERROR = 0,
@@ -56,3 +59,50 @@ void set_card_echo(void (*echo)());
 // Registers a clean-up of the abort sequence.  The same function registered
 // twice runs once.
 void on_abort(void (*cleanup)());
+
+// Messages of the threads of a batched trace loop (trace_batches.h).
+//
+// A worker computing a trace writes nothing: any message there throws
+// TraceDetour before a character is written, and the run loop computes that
+// trace again in order, where the message belongs.  The thread that runs the
+// input ahead of the others keeps its messages in a MessageLog, written out
+// when the run loop reaches that trace.  In these modes, and in the thread
+// that takes the traces in order, the end of the run throws RunAborted once
+// the message is written (or logged); the run loop ends the run from the
+// main thread when every other thread has stopped.
+struct TraceDetour {};
+struct RunAborted {
+    pcodetype pcode;
+};
+
+class MessageLog {
+  public:
+    void append(int sink, const char* text);
+    // Writes the messages kept, in order, and forgets them.
+    void replay();
+    bool empty() const { return entries.empty(); }
+    void clear() { entries.clear(); }
+
+  private:
+    std::vector<std::pair<int, std::string>> entries;  // sink, text
+};
+
+enum class MessageMode {
+    kDirect,   // written at once; the end of the run runs the abort sequence
+    kOrdered,  // written at once; the end of the run throws RunAborted
+    kLogged,   // kept in the log given; the end of the run throws RunAborted
+    kWorker,   // none: any message throws TraceDetour
+};
+
+// The mode of the calling thread while the scope lasts.
+class MessageModeScope {
+  public:
+    explicit MessageModeScope(MessageMode mode, MessageLog* log = nullptr);
+    ~MessageModeScope();
+    MessageModeScope(const MessageModeScope&) = delete;
+    MessageModeScope& operator=(const MessageModeScope&) = delete;
+
+  private:
+    MessageMode saved_mode;
+    MessageLog* saved_log;
+};

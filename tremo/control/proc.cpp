@@ -11,6 +11,7 @@
 #include "tremo/control/results.h"
 #include "tremo/control/run_context.h"
 #include "tremo/control/tempname.h"
+#include "tremo/control/trace_batches.h"
 #include "tremo/data/inpf.h"
 #include "tremo/data/outf.h"
 #include "tremo/data/trace.h"
@@ -101,29 +102,7 @@ void create(RunContext& ctx, def_cardtype card) {
     append_process(ctx, p);
 }
 
-// One trace through the operations of the phase; false when the phase has
-// no more traces.
-bool run_chain(RunContext& ctx, const Phase& ph) {
-    for (int i = ph.start_index; i < ph.end_index; ++i) {
-        Process* p = ctx.procs[static_cast<size_t>(i)].get();
-        const Next next = p->proc(ctx);
-        if (next == Next::kEndOfData) return false;
-        if (p->use_working_space()) ctx.trace->update_data();
-        if (next == Next::kHold) return true;
-    }
-    return true;
-}
-
 }  // namespace
-
-Process::Process(def_cardtype card, bool working_space)
-    : definition_card(card), need_working_space(working_space) {
-    print(DEBUG, "\nProcess ");
-}
-
-Process::~Process() {
-    print(DEBUG, "~Process\n");
-}
 
 void append_process(RunContext& ctx, Process* p) {
     ctx.procs.emplace_back(p);
@@ -279,7 +258,11 @@ void tremo_proc(RunContext& ctx) {
             for (int k = ph.start_index; k < ph.end_index; ++k)
                 ctx.procs[static_cast<size_t>(k)]->preproc(ctx);
             print(ALL, "\n    Processing-Phase:\n");
-            while (run_chain(ctx, ph)) {
+            if (!run_in_batches(ctx, ph)) {
+                for (int k = ph.start_index; k < ph.end_index; ++k)
+                    ctx.procs[static_cast<size_t>(k)]->prepare_workers(1, 1);
+                while (run_operations(ctx, ph.start_index, ph.end_index) != Next::kEndOfData) {
+                }
             }
             print(DEBUG, "\n    Postprocessing-Phase:");
             for (int k = ph.start_index; k < ph.end_index; ++k)

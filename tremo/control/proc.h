@@ -1,33 +1,14 @@
 // The process model: every operation card becomes one object derived from
-// Process, kept in one process table in deck order.  The planner cuts the
-// table into phases, each beginning with an input operation, and runs every
-// phase once per repeat shot.
+// Process (process.h), kept in one process table in deck order.  The planner
+// cuts the table into phases, each beginning with an input operation, and
+// runs every phase once per repeat shot.
 #pragma once
 
 #include <cstdint>
 
 #include "tremo/control/card.h"
+#include "tremo/control/process.h"
 #include "tremo/control/run_context.h"
-
-class Process {
-  public:
-    Process(def_cardtype definition_card, bool need_working_space);
-    virtual ~Process();
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    virtual void preproc(RunContext&) {}
-    // Works on ctx.trace; says what the run loop does next.
-    virtual Next proc(RunContext&) { return Next::kGoOn; }
-    virtual void postproc(RunContext&) {}
-
-    def_cardtype card() const { return definition_card; }
-    bool use_working_space() const { return need_working_space; }
-
-  private:
-    def_cardtype definition_card;
-    bool need_working_space;
-};
 
 // The run: planned from the deck (init_process, tremo_init, tremo_check),
 // processed phase by phase (tremo_proc), its objects deleted (tremo_delete,

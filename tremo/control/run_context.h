@@ -5,10 +5,12 @@
 // by the input, the current trace, the phase and repeat-shot state and the
 // process table.  proc returns what the run loop does next (Next).
 //
-// The current trace is the one piece of per-trace state: a worker of a
-// parallel trace loop would own its own trace and read the run parameters.
+// The current trace is the one piece of per-trace state: a worker of the
+// batched trace loop (trace_batches.h) has a context of its own with its
+// own trace and a copy of the run parameters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -43,6 +45,8 @@ struct RunParams {
     int16_t proc_first_rec = 0, proc_last_rec = 0;
     int16_t record_index = 0;  // 0-based index of the record word
     int16_t trace_index = 0;   // 0-based index of the trace word
+
+    bool operator==(const RunParams&) const = default;
 };
 
 // One phase of the run: operations [start_index, end_index) of the process
@@ -66,6 +70,13 @@ class RunContext : public RunParams {
 
     // The current trace of the chain (owned by the *INPF operation).
     ProcTrace* trace = nullptr;
+
+    // Threads of the trace loop (SEIS_THREADS), and for a per-trace
+    // operation the scratch set (worker) and the trace in flight (slot) it
+    // works with (see Process::per_trace).
+    unsigned threads = 1;
+    size_t worker = 0;
+    size_t slot = 0;
 
     // Phase and repeat shot: the one being planned, then the one running.
     int16_t cur_phase = 0;

@@ -15,6 +15,12 @@ Trace::Trace(int16_t n)
     print(DEBUG, "Trace(%d) ", n);
 }
 
+Trace::Trace(int16_t n, Unlisted)
+    : header{},
+      data(new int16_t[static_cast<size_t>(std::max<int>(n, 1))]()),
+      capacity(n),
+      listed(false) {}
+
 int16_t Trace::record_number(int16_t record_index) const {
     int w = word(seis::kRecordKeyWord);
     if (w >= 1 && w <= seis::kHeaderWords) return word(w);
@@ -22,7 +28,7 @@ int16_t Trace::record_number(int16_t record_index) const {
 }
 
 Trace::~Trace() {
-    print(DEBUG, "~Trace ");
+    if (listed) print(DEBUG, "~Trace ");
 }
 
 ProcTrace::ProcTrace(int16_t n)
@@ -30,8 +36,26 @@ ProcTrace::ProcTrace(int16_t n)
     print(DEBUG, "ProcTrace(%d) ", n);
 }
 
+ProcTrace::ProcTrace(int16_t n, Unlisted u)
+    : Trace(n, u),
+      sample_size(n),
+      buffer(new int16_t[static_cast<size_t>(std::max<int>(n, 1))]()) {}
+
 ProcTrace::~ProcTrace() {
-    print(DEBUG, "~ProcTrace ");
+    if (listed) print(DEBUG, "~ProcTrace ");
+}
+
+void ProcTrace::take_from(ProcTrace& other) {
+    header = other.header;
+    if (sample_size == other.sample_size)
+        std::swap(data, other.data);
+    else
+        copy_from(other);
+}
+
+void ProcTrace::copy_from(const ProcTrace& other) {
+    header = other.header;
+    std::copy_n(other.data.get(), std::min(sample_size, other.sample_size), data.get());
 }
 
 void ProcTrace::update_data() {

@@ -7,9 +7,15 @@
 
 #include "common/trace_format.h"
 
+// A trace made by the run loop for its own use (the traces of a batch) is
+// made and deleted without a debug note: the debug file shows the same run
+// whatever the thread count.
+struct Unlisted {};
+
 class Trace {
   public:
     explicit Trace(int16_t n);
+    Trace(int16_t n, Unlisted);
     ~Trace();
     Trace(const Trace&) = delete;
     Trace& operator=(const Trace&) = delete;
@@ -24,6 +30,9 @@ class Trace {
 
     int16_t& word(int n) { return seis::word(header, n); }
     int16_t word(int n) const { return seis::word(header, n); }
+
+  protected:
+    bool listed = true;
 };
 
 // The one trace shared by the whole chain, with its work buffer and the
@@ -31,7 +40,14 @@ class Trace {
 class ProcTrace : public Trace {
   public:
     explicit ProcTrace(int16_t n);
+    ProcTrace(int16_t n, Unlisted);
     ~ProcTrace();
+
+    // The header and the sample_size samples of another trace of the same size.
+    void copy_from(const ProcTrace& other);
+    // The same, taking the other's samples in exchange for this one's (no
+    // copy): the other trace's samples are left undefined.
+    void take_from(ProcTrace& other);
 
     int16_t sample_size;
     std::unique_ptr<float[]> sum_data;

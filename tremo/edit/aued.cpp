@@ -102,27 +102,41 @@ void Aued::preproc(RunContext&) {
     total_badtraces = 0;
 }
 
+void Aued::prepare_workers(size_t, size_t slots) {
+    if (findings.size() < slots) findings.resize(slots);
+}
+
 Next Aued::proc(RunContext& ctx) {
     ProcTrace& tr = *ctx.trace;
-    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
-    const int rec = tr.word(ctx.record_index + 1);
-    if (rec != aued_rec) {
-        aued_rec = rec;
-        // Each record starts a line of its own, and its count of ratios.
-        if (snlist_str) std::fprintf(snlist_str, "\n%-3d: ", rec);
-        if (badlist_str) std::fprintf(badlist_str, "\n%-3d: ", rec);
-        sn_items = 0;
-    }
+    Finding& found = findings[ctx.slot];
+    found.live = tr.word(seis::kTraceId) == seis::kLiveTrace;
+    if (!found.live) return Next::kGoOn;
+    found.rec = tr.word(ctx.record_index + 1);
+    found.trace = tr.word(ctx.trace_index + 1);
     const int n = std::clamp<int>(ctx.samp, 0, tr.sample_size);
-    if (!bad_trace(tr.samples().first(static_cast<size_t>(n)))) return Next::kGoOn;
-    if (autoedit_flag) tr.word(seis::kTraceId) = seis::kDeadTrace;
-    if (badlist_str) std::fprintf(badlist_str, "%2d ", tr.word(ctx.trace_index + 1));
-    ++total_badtraces;
+    found.ratio =
+        signal_noise_ratio(tr.samples().first(static_cast<size_t>(n)), noise_window).ratio;
+    if (autoedit_flag && found.ratio <= sn_ratio) tr.word(seis::kTraceId) = seis::kDeadTrace;
     return Next::kGoOn;
 }
 
-bool Aued::bad_trace(std::span<const int16_t> data) {
-    const float ratio = signal_noise_ratio(data, noise_window).ratio;
+void Aued::proc_in_order(RunContext& ctx) {
+    const Finding& found = findings[ctx.slot];
+    if (!found.live) return;
+    if (found.rec != aued_rec) {
+        aued_rec = found.rec;
+        // Each record starts a line of its own, and its count of ratios.
+        if (snlist_str) std::fprintf(snlist_str, "\n%-3d: ", found.rec);
+        if (badlist_str) std::fprintf(badlist_str, "\n%-3d: ", found.rec);
+        sn_items = 0;
+    }
+    list_ratio(found.ratio);
+    if (!(found.ratio <= sn_ratio)) return;
+    if (badlist_str) std::fprintf(badlist_str, "%2d ", found.trace);
+    ++total_badtraces;
+}
+
+void Aued::list_ratio(float ratio) {
     if (snlist_str) {
         const double r = static_cast<double>(ratio);
         if (ratio > 999.99f)
@@ -134,7 +148,6 @@ bool Aued::bad_trace(std::span<const int16_t> data) {
             sn_items = 0;
         }
     }
-    return ratio <= sn_ratio;
 }
 
 void Aued::postproc(RunContext&) {

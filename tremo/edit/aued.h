@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "tremo/control/proc.h"
 
@@ -29,10 +30,22 @@ class Aued : public Process {
     void preproc(RunContext& ctx) override;
     Next proc(RunContext& ctx) override;
     void postproc(RunContext& ctx) override;
+    bool per_trace() const override { return true; }
+    void prepare_workers(size_t workers, size_t slots) override;
+    // The lists and the count, in trace order.
+    void proc_in_order(RunContext& ctx) override;
 
   private:
+    // What proc found for one trace, for proc_in_order.
+    struct Finding {
+        bool live = false;
+        int rec = 0;
+        int trace = 0;
+        float ratio = 0.0f;
+    };
+
     void aued_info() const;
-    bool bad_trace(std::span<const int16_t> data);
+    void list_ratio(float ratio);
     std::FILE* open_list(const char* stem, const char* heading);
     void close_list(std::FILE*& f);
 
@@ -47,4 +60,5 @@ class Aued : public Process {
     int aued_rec = -32768;
     int sn_items = 0;
     int total_badtraces = 0;
+    std::vector<Finding> findings;  // one per trace in flight
 };

@@ -21,6 +21,8 @@ class Resp : public Process {
     void preproc(RunContext& ctx) override;
     Next proc(RunContext& ctx) override;
     void postproc(RunContext& ctx) override;
+    bool per_trace() const override { return true; }
+    bool changes_run_params() const override { return true; }
 
   private:
     void re_sample(RunContext& ctx);

@@ -134,37 +134,34 @@ void Scal::preproc(RunContext& ctx) {
     if (ctx.cur_repeatshot != 0) return;
     const size_t n = static_cast<size_t>(
         std::max({1, static_cast<int>(ctx.samp), static_cast<int>(ctx.proc_samp)}));
-    val.assign(n, 0.0);
-    w.assign(n, 0.0f);
+    scratch_size = n;
+    scratch.assign(1, Scratch{std::vector<double>(n, 0.0), std::vector<float>(n, 0.0f)});
+}
+
+void Scal::prepare_workers(size_t workers, size_t) {
+    if (scratch.size() < workers)
+        scratch.resize(workers, Scratch{std::vector<double>(scratch_size, 0.0),
+                                        std::vector<float>(scratch_size, 0.0f)});
 }
 
 Next Scal::proc(RunContext& ctx) {
     ProcTrace& tr = *ctx.trace;
     // Samples past the processed length go on unchanged.
     std::copy(tr.data.get(), tr.data.get() + tr.sample_size, tr.buffer.get());
-    if (scal_option == AVM_OPTION)
-        AVM(ctx, tr.buffer.get(), tr.data.get());
-    else
-        RMS(ctx, tr.buffer.get(), tr.data.get());
+    scale(ctx, scal_option == AVM_OPTION ? AVM_OPTION : RMS_OPTION, tr.buffer.get(), tr.data.get());
     return Next::kGoOn;
 }
 
-void Scal::AVM(RunContext& ctx, int16_t* out, const int16_t* in) {
+void Scal::scale(RunContext& ctx, int option, int16_t* out, const int16_t* in) {
+    Scratch& s = scratch[ctx.worker];
     const size_t p = static_cast<size_t>(std::clamp<int>(
-        ctx.proc_samp, 0, std::min<int>(ctx.trace->sample_size, static_cast<int>(val.size()))));
-    agc_trace({in, p}, {out, p}, val, w, nwindow, AVM_OPTION, RM, proc_first_sample);
-}
-
-void Scal::RMS(RunContext& ctx, int16_t* out, const int16_t* in) {
-    const size_t p = static_cast<size_t>(std::clamp<int>(
-        ctx.proc_samp, 0, std::min<int>(ctx.trace->sample_size, static_cast<int>(val.size()))));
-    agc_trace({in, p}, {out, p}, val, w, nwindow, RMS_OPTION, RM, proc_first_sample);
+        ctx.proc_samp, 0, std::min<int>(ctx.trace->sample_size, static_cast<int>(s.val.size()))));
+    agc_trace({in, p}, {out, p}, s.val, s.w, nwindow, option, RM, proc_first_sample);
 }
 
 void Scal::postproc(RunContext& ctx) {
     print(DEBUG, "\n*Scal ");
     if (ctx.cur_repeatshot + 1 == ctx.cur_total_repeatshot()) {
-        val = {};
-        w = {};
+        scratch = {};
     }
 }

@@ -28,19 +28,26 @@ class Scal : public Process {
     void preproc(RunContext& ctx) override;
     Next proc(RunContext& ctx) override;
     void postproc(RunContext& ctx) override;
+    bool per_trace() const override { return true; }
+    void prepare_workers(size_t workers, size_t slots) override;
 
   private:
     void scal_init(RunContext& ctx);
     void scal_info(RunContext& ctx);
-    void AVM(RunContext& ctx, int16_t* out, const int16_t* in);
-    void RMS(RunContext& ctx, int16_t* out, const int16_t* in);
+    void scale(RunContext& ctx, int option, int16_t* out, const int16_t* in);
 
     int16_t nwindow = 0;
     int16_t scal_option = AVM_OPTION;
     int16_t RM = 50;
     int16_t proc_first_sample = 0;
-    std::vector<double> val;  // absolute values or squares, exact
-    std::vector<float> w;     // the scaled trace before the final rescaling
+    // Scratch of one worker: absolute values or squares (exact), and the
+    // scaled trace before the final rescaling.
+    struct Scratch {
+        std::vector<double> val;
+        std::vector<float> w;
+    };
+    size_t scratch_size = 0;
+    std::vector<Scratch> scratch;
     bool start_given = false;
     int16_t start_ms = 0;
 };

@@ -82,18 +82,26 @@ void Dcon::preproc(RunContext&) {
     print(ALL, "\n*Dcon ");
 }
 
+void Dcon::prepare_workers(size_t, size_t slots) {
+    if (outcomes.size() < slots) outcomes.resize(slots);
+}
+
+void Dcon::proc_in_order(RunContext& ctx) {
+    if (outcomes[ctx.slot] == Outcome::kDeconvolved) ++deconvolved;
+    if (outcomes[ctx.slot] == Outcome::kKept) ++kept;
+}
+
 Next Dcon::proc(RunContext& ctx) {
     ProcTrace& tr = *ctx.trace;
+    outcomes[ctx.slot] = Outcome::kNone;
     // Samples past the processed length, dead traces and traces the design
     // cannot take go on through the exchange of data and buffer.
     std::copy(tr.data.get(), tr.data.get() + tr.sample_size, tr.buffer.get());
     if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
     const size_t p = static_cast<size_t>(std::clamp<int>(ctx.proc_samp, 0, tr.sample_size));
     const seis::DeconTrace t = seis::decon_trace(std::span<int16_t>(tr.buffer.get(), p), design);
-    if (t.status == seis::DeconStatus::kDone)
-        ++deconvolved;
-    else
-        ++kept;
+    outcomes[ctx.slot] =
+        t.status == seis::DeconStatus::kDone ? Outcome::kDeconvolved : Outcome::kKept;
     return Next::kGoOn;
 }
 

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "dsp/decon.h"
 #include "tremo/control/proc.h"
@@ -26,8 +27,12 @@ class Dcon : public Process {
     void preproc(RunContext& ctx) override;
     Next proc(RunContext& ctx) override;
     void postproc(RunContext& ctx) override;
+    bool per_trace() const override { return true; }
+    void prepare_workers(size_t workers, size_t slots) override;
+    void proc_in_order(RunContext& ctx) override;
 
   private:
+    enum class Outcome : char { kNone, kDeconvolved, kKept };
     void dcon_info() const;
 
     int16_t white = 10;
@@ -38,4 +43,5 @@ class Dcon : public Process {
     seis::DeconDesign design;
     long deconvolved = 0;
     long kept = 0;
+    std::vector<Outcome> outcomes;  // of the traces in flight
 };

@@ -99,7 +99,13 @@ void F_Filt::filt_info() const {
 void F_Filt::preproc(RunContext& ctx) {
     print(ALL, "\n*F_FILT ");
     if (ctx.cur_repeatshot != 0) return;
-    filter = std::make_unique<FrequencyFilter>(n1, filter_type, f, df);
+    filters.clear();
+    filters.push_back(std::make_unique<FrequencyFilter>(n1, filter_type, f, df));
+}
+
+void F_Filt::prepare_workers(size_t workers, size_t) {
+    while (filters.size() < workers)
+        filters.push_back(std::make_unique<FrequencyFilter>(n1, filter_type, f, df));
 }
 
 Next F_Filt::proc(RunContext& ctx) {
@@ -111,8 +117,8 @@ Next F_Filt::proc(RunContext& ctx) {
     if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
     const size_t s =
         static_cast<size_t>(std::clamp<int>(tr.word(seis::kSampleCount), 0, tr.sample_size));
-    filter->filter(std::span<int16_t>(tr.buffer.get(), s),
-                   std::span<const int16_t>(tr.data.get(), s));
+    filters[ctx.worker]->filter(std::span<int16_t>(tr.buffer.get(), s),
+                                std::span<const int16_t>(tr.data.get(), s));
     if (filter_type == BAND_PASS) {
         tr.word(seis::kLowCut) = f[1];
         tr.word(seis::kHighCut) = f[2];
@@ -123,6 +129,6 @@ Next F_Filt::proc(RunContext& ctx) {
 void F_Filt::postproc(RunContext& ctx) {
     print(DEBUG, "\n*F_FILT ");
     if (ctx.cur_total_repeatshot() == ctx.cur_repeatshot + 1) {
-        filter.reset();
+        filters.clear();
     }
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "tremo/control/proc.h"
 #include "tremo/filter/freq_filter.h"
@@ -19,6 +20,8 @@ class F_Filt : public Process {
     void preproc(RunContext& ctx) override;
     Next proc(RunContext& ctx) override;
     void postproc(RunContext& ctx) override;
+    bool per_trace() const override { return true; }
+    void prepare_workers(size_t workers, size_t slots) override;
 
   private:
     void read_frequencies(int n);
@@ -26,8 +29,9 @@ class F_Filt : public Process {
     void filt_info() const;
 
     filtertype filter_type = BAND_PASS;
-    std::unique_ptr<FrequencyFilter> filter;  // made for the run in preproc
-    std::array<int16_t, 4> f{};               // f1 to f4 in Hz
+    // Made for the run in preproc, one per worker (each has its scratch).
+    std::vector<std::unique_ptr<FrequencyFilter>> filters;
+    std::array<int16_t, 4> f{};  // f1 to f4 in Hz
     int16_t n1 = 0;
     float df = 0.0f;
     float f_max = 0.0f;

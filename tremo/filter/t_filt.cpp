@@ -96,7 +96,12 @@ void T_Filt::preproc(RunContext& ctx) {
     const int l = filter_length % 2 == 0 ? filter_length + 1 : filter_length;
     for (int j = 0; j < l; ++j)
         print(DEBUG, " %9.3f", static_cast<double>(hhpk[static_cast<size_t>(j)]));
-    y.assign(static_cast<size_t>(std::max<int>(ctx.proc_samp, 0)), 0.0f);
+    y_size = static_cast<size_t>(std::max<int>(ctx.proc_samp, 0));
+    y.assign(1, std::vector<float>(y_size, 0.0f));
+}
+
+void T_Filt::prepare_workers(size_t workers, size_t) {
+    if (y.size() < workers) y.resize(workers, std::vector<float>(y_size, 0.0f));
 }
 
 Next T_Filt::proc(RunContext& ctx) {
@@ -109,7 +114,7 @@ Next T_Filt::proc(RunContext& ctx) {
     const size_t m = static_cast<size_t>((filter_length + 1) / 2);
     convolution(std::span<int16_t>(tr.buffer.get(), p), std::span<const int16_t>(tr.data.get(), p),
                 std::span<const float>(hhpk.get(), m), opt_size,
-                std::span<float>(y.data(), std::min(p, y.size())));
+                std::span<float>(y[ctx.worker].data(), std::min(p, y_size)));
     if (filter_type == 1) {
         tr.word(seis::kLowCut) = lowcut[0];
         tr.word(seis::kHighCut) = highcut[0];

@@ -18,6 +18,8 @@ class T_Filt : public Process {
     void preproc(RunContext& ctx) override;
     Next proc(RunContext& ctx) override;
     void postproc(RunContext& ctx) override;
+    bool per_trace() const override { return true; }
+    void prepare_workers(size_t workers, size_t slots) override;
 
   private:
     void read_band(int band, int low_field);
@@ -32,5 +34,6 @@ class T_Filt : public Process {
     bool notch_flag = true;
     int16_t filter_length = 31;
     std::unique_ptr<float[]> hhpk;
-    std::vector<float> y;  // unscaled output of one trace
+    size_t y_size = 0;                  // samples of the unscaled output of one trace
+    std::vector<std::vector<float>> y;  // that output, one per worker
 };

@@ -30,6 +30,7 @@ class SortBase : public Process {
   public:
     explicit SortBase(def_cardtype card);
     ~SortBase() override;
+    InputUse input_use() const override { return InputUse::kChoosesNext; }
 
     int16_t record_code = 11;     // record key word, as word number - 1 (11: CDP)
     int16_t trace_code = -1;      // trace key word, as word number - 1; -1: none

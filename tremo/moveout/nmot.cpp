@@ -90,6 +90,10 @@ void Nmot::preproc(RunContext& ctx) {
     aa = mute_factor(ratio);
 }
 
+void Nmot::prepare_workers(size_t workers, size_t) {
+    if (scratch.size() < workers) scratch.resize(workers);
+}
+
 Next Nmot::proc(RunContext& ctx) {
     if (ctx.trace->word(seis::kRecordIndexCode) == seis::kRawFieldData)
         fatal(ERROR, "No field-geometry (*SORT) has been assigned");
@@ -120,9 +124,12 @@ void Nmot::dynamic_shift(RunContext& ctx) {
         tr.word(seis::kDelay) = 0;
         seis::shift_samples(in, d);
     }
+    // Samples past the processed length keep the trace's own values through
+    // the exchange of data and buffer.
+    std::copy(tr.data.get(), tr.data.get() + tr.sample_size, tr.buffer.get());
     const int p = std::min(ctx.proc_samp, tr.sample_size);
     std::span<int16_t> out(tr.buffer.get(), static_cast<size_t>(p));
-    moveout_trace(in, out, x, model.at_cdp(tr.word(seis::kCdp)), aa, sq, scratch);
+    moveout_trace(in, out, x, model.at_cdp(tr.word(seis::kCdp)), aa, sq, scratch[ctx.worker]);
 }
 
 void Nmot::postproc(RunContext& ctx) {

@@ -20,6 +20,8 @@ class Nmot : public Process {
     void preproc(RunContext& ctx) override;
     Next proc(RunContext& ctx) override;
     void postproc(RunContext& ctx) override;
+    bool per_trace() const override { return true; }
+    void prepare_workers(size_t workers, size_t slots) override;
 
   private:
     void read_velf_cards(RunContext& ctx);
@@ -34,5 +36,5 @@ class Nmot : public Process {
     std::vector<VelocityFunction> functions;  // times in ms as read
     VelocityModel model;
     std::vector<float> sq;
-    MoveoutScratch scratch;  // per-trace work space of the moveout
+    std::vector<MoveoutScratch> scratch;  // work space of the moveout, one per worker
 };

@@ -34,6 +34,7 @@ class AutsRese : public Process {
   public:
     AutsRese(def_cardtype definition_card, RunContext& ctx);
     ~AutsRese() override;
+    InputUse input_use() const override { return InputUse::kReadsAgain; }
 
   protected:
     void assign_perc_parameter(const Card& card);

@@ -370,8 +370,17 @@ void StatProc::preproc(RunContext& ctx) {
         nbulk = seis::low16(stat_to_samples(nbulk, ctx.spms));
 }
 
+void StatProc::prepare_workers(size_t, size_t slots) {
+    if (outside.size() < slots) outside.resize(slots);
+}
+
+void StatProc::proc_in_order(RunContext& ctx) {
+    if (outside[ctx.slot]) ++outside_table;
+}
+
 Next StatProc::proc(RunContext& ctx) {
     ProcTrace& tr = *ctx.trace;
+    outside[ctx.slot] = 0;
     if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
     int c = 0;
     switch (stat_type) {
@@ -380,8 +389,8 @@ Next StatProc::proc(RunContext& ctx) {
                                  tr.word(seis::kReceiverDatumStatic), ctx.spms);
             break;
         case 2:
-            if (!table.covers(tr.word(seis::kSourceSequence), tr.word(seis::kReceiverStation)))
-                ++outside_table;
+            outside[ctx.slot] =
+                !table.covers(tr.word(seis::kSourceSequence), tr.word(seis::kReceiverStation));
             tr.word(seis::kShotStaticAuts) =
                 static_cast<int16_t>(table.shot(tr.word(seis::kSourceSequence)));
             tr.word(seis::kReceiverStaticAuts) =

@@ -55,6 +55,9 @@ class StatProc : public Process {
     void preproc(RunContext& ctx) override;
     Next proc(RunContext& ctx) override;
     void postproc(RunContext& ctx) override;
+    bool per_trace() const override { return true; }
+    void prepare_workers(size_t workers, size_t slots) override;
+    void proc_in_order(RunContext& ctx) override;
 
   private:
     DataCardCount option4_findsize();
@@ -66,8 +69,9 @@ class StatProc : public Process {
 
     int16_t stat_type = 0;
     std::string auts_table_file;
-    AutsTable table;         // option 2, read in every preproc
-    long outside_table = 0;  // option 2: live traces the table does not cover
+    AutsTable table;            // option 2, read in every preproc
+    long outside_table = 0;     // option 2: live traces the table does not cover
+    std::vector<char> outside;  // option 2: whether the trace in flight was one
     int16_t nbulk = 0;
     bool use_sseq = true;
     int16_t num_shot = 0, num_rece = 0, num_cdp = 0;

@@ -1,0 +1,25 @@
+#include "tremo/control/process.h"
+
+#include "tremo/control/print.h"
+#include "tremo/data/trace.h"
+
+Process::Process(def_cardtype card, bool working_space)
+    : definition_card(card), need_working_space(working_space) {
+    print(DEBUG, "\nProcess ");
+}
+
+Process::~Process() {
+    print(DEBUG, "~Process\n");
+}
+
+Next run_operations(RunContext& ctx, int first, int last) {
+    for (int i = first; i < last; ++i) {
+        Process* p = ctx.procs[static_cast<size_t>(i)].get();
+        const Next next = p->proc(ctx);
+        if (next == Next::kEndOfData) return next;
+        if (p->use_working_space()) ctx.trace->update_data();
+        p->proc_in_order(ctx);
+        if (next == Next::kHold) return next;
+    }
+    return Next::kGoOn;
+}
