@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/foreign_format.h"
+#include "common/parallel.h"
 #include "common/trace_format.h"
 #include "common/trace_io.h"
 #include "tremo/control/print.h"
@@ -207,17 +208,18 @@ InputFile::InputFile(const std::string& name, const std::string& read_path)
 }
 
 InputFile::~InputFile() {
+    finish_read_ahead();
     print(DEBUG, "~Inputfile(%s) ", filename.c_str());
 }
 
 void InputFile::openfile() {
+    plan_reads({});  // a batch read ahead is waited for before its file is closed
     closefile();
     stream = open_regular_input(path);
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
     buffer_stream();
     know_position(stream);
     next_position = -1;
-    plan_reads({});
 }
 
 size_t InputFile::readfile(int16_t* buffer, size_t count) {
@@ -282,17 +284,38 @@ void InputFile::fill_trace(const int16_t* words, int64_t position, ProcTrace& t)
 }
 
 void InputFile::plan_reads(std::vector<int64_t> positions) {
+    finish_read_ahead();
     plan = std::move(positions);
     plan_next = 0;
-    batch_first = 0;
-    batch_at.clear();
+    batch = Batch{};
+    next_batch = Batch{};
+}
+
+void InputFile::finish_read_ahead() {
+    if (reader.joinable()) reader.join();
 }
 
 bool InputFile::take_planned(size_t index, int64_t position, ProcTrace& t) {
-    if (index < batch_first || index >= batch_first + batch_at.size()) read_batch(index);
-    const int64_t at = batch_at[index - batch_first];
+    if (!batch.holds(index)) {
+        const int64_t length = seis::trace_bytes(file_samples);
+        finish_read_ahead();
+        if (next_batch.holds(index))
+            std::swap(batch, next_batch);
+        else
+            read_batch(fileno(stream), plan, length, index, batch);
+        next_batch.valid = false;
+        // The batch after this one is read while this one is taken from:
+        // the same reads, only earlier (not when the run is told to keep to
+        // one thread).
+        const size_t after = batch.first + batch.at.size();
+        if (after < plan.size() && seis::thread_count() > 1)
+            reader = std::thread([this, fd = fileno(stream), length, after] {
+                read_batch(fd, plan, length, after, next_batch);
+            });
+    }
+    const int64_t at = batch.at[index - batch.first];
     if (at < 0) return false;
-    fill_trace(batch.data() + at, position, t);
+    fill_trace(batch.words.data() + at, position, t);
     return true;
 }
 
@@ -304,17 +327,18 @@ constexpr int64_t kBatchBytes = int64_t{8} << 20;
 constexpr int64_t kBridgedGap = int64_t{32} << 10;
 }  // namespace
 
-void InputFile::read_batch(size_t from) {
-    const int64_t length = seis::trace_bytes(file_samples);
+void InputFile::read_batch(int fd, const std::vector<int64_t>& plan, int64_t length, size_t from,
+                           Batch& b) {
     const size_t count = std::min(plan.size() - from,
                                   static_cast<size_t>(std::max<int64_t>(1, kBatchBytes / length)));
-    batch_first = from;
-    batch_at.assign(count, -1);
+    b.valid = true;
+    b.first = from;
+    b.at.assign(count, -1);
     // The batch's traces in file order, each position once.
     std::vector<size_t> order(count);
     for (size_t i = 0; i < count; ++i) order[i] = i;
     std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return plan[from + a] < plan[from + b]; });
+              [&](size_t x, size_t y) { return plan[from + x] < plan[from + y]; });
     // Runs of traces no more than a short gap apart, read one run at a time;
     // the gaps of a batch together at most its own bytes.
     struct Run {
@@ -342,20 +366,19 @@ void InputFile::read_batch(size_t from) {
     }
     int64_t total = 0;
     for (const Run& r : runs) total += r.stop - r.start;
-    batch.resize(static_cast<size_t>(total / 2));
-    int64_t at = 0;  // words into batch
+    b.words.resize(static_cast<size_t>(total / 2));
+    int64_t at = 0;  // words into b.words
     for (const Run& r : runs) {
         int64_t got = 0;
-        const seis::TraceIo io =
-            seis::pread_words(fileno(stream), batch.data() + at,
-                              static_cast<size_t>((r.stop - r.start) / 2), r.start, got);
+        const seis::TraceIo io = seis::pread_words(
+            fd, b.words.data() + at, static_cast<size_t>((r.stop - r.start) / 2), r.start, got);
         // A failed or short read leaves the traces it did not bring whole to
         // be read alone, with the messages of a single read.
         const int64_t whole = io == seis::TraceIo::kOk ? r.stop : r.start + got;
         for (size_t k = r.begin; k < r.end; ++k) {
             const int64_t p = plan[from + order[k]];
             if (p % length != 0 || p < r.start || p + length > whole) continue;
-            batch_at[order[k]] = at + (p - r.start) / 2;
+            b.at[order[k]] = at + (p - r.start) / 2;
         }
         if (io == seis::TraceIo::kError) break;
         at += (r.stop - r.start) / 2;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/trace_format.h"
@@ -89,7 +90,8 @@ class InputFile : public TremoFile {
     // The planned trace `index` out of the batch, false when it is not there
     // (the batch read failed or ended before it).
     bool take_planned(size_t index, int64_t position, ProcTrace& t);
-    void read_batch(size_t first);
+    // Waits for the batch being read ahead, if any.
+    void finish_read_ahead();
     void fill_trace(const int16_t* words, int64_t position, ProcTrace& t) const;
     std::string path;          // what is opened; filename is what messages say
     int16_t file_samples = 0;  // word# 58 of the file's first trace
@@ -98,14 +100,24 @@ class InputFile : public TremoFile {
     int16_t record_word = 0, trace_word = 0;
     int64_t next_position = -1;
     std::vector<int16_t> raw;  // one trace of a positioned read
-    // The sort's plan and the batch read of it: plan[batch_first ...] are
-    // held in batch, the trace of plan[batch_first + i] at word
-    // batch_at[i] (-1: not read).
+    // The sort's plan, the batch taken from and the batch after it, read
+    // ahead by `reader` while this one is taken from.
     std::vector<int64_t> plan;
     size_t plan_next = 0;
-    size_t batch_first = 0;
-    std::vector<int64_t> batch_at;
-    std::vector<int16_t> batch;
+    struct Batch {
+        bool valid = false;
+        size_t first = 0;         // plan[first ...] are held
+        std::vector<int64_t> at;  // the word of plan[first + i] in words, -1: not read
+        std::vector<int16_t> words;
+        bool holds(size_t index) const {
+            return valid && index >= first && index - first < at.size();
+        }
+    };
+    // Reads plan[first ...] of the file on fd into b.
+    static void read_batch(int fd, const std::vector<int64_t>& plan, int64_t length, size_t first,
+                           Batch& b);
+    Batch batch, next_batch;
+    std::thread reader;
 };
 
 class OutputFile : public TremoFile {

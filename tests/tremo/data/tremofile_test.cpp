@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -142,7 +143,8 @@ void expect_trace(const ProcTrace& t, int k, int samples) {
 // A sort's plan read a batch at a time gives every trace as it is in the
 // file: the plan strides through the file as a CDP sort does, jumps back,
 // names a trace twice and runs over several batches (8 MB each); a choice
-// off the plan is read alone and the plan goes on after it.
+// off the plan is read alone and the plan goes on after it; the file opened
+// again takes a new plan.
 TEST(InputFilePlannedReads, GiveEachChosenTraceInThePlannedOrder) {
     testsupport::TempDir dir;
     constexpr int kSamples = 4000;  // 8240 bytes a trace: about 1000 traces a batch
@@ -159,20 +161,30 @@ TEST(InputFilePlannedReads, GiveEachChosenTraceInThePlannedOrder) {
     std::vector<int64_t> positions;
     for (int k : order) positions.push_back(k * length);
 
-    InputFile in(name);
-    in.openfile();
-    in.plan_reads(positions);
-    ProcTrace t(kSamples);
-    for (size_t n = 0; n < order.size(); ++n) {
-        if (n == 1500) {  // a choice off the plan
-            in.read_next_at(7 * length);
+    // One thread, and a batch read ahead while one is taken from.
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(std::string("SEIS_THREADS=") + threads);
+        ::setenv("SEIS_THREADS", threads, 1);
+        InputFile in(name);
+        in.openfile();
+        in.plan_reads(positions);
+        ProcTrace t(kSamples);
+        for (size_t n = 0; n < order.size(); ++n) {
+            if (n == 1500) {  // a choice off the plan
+                in.read_next_at(7 * length);
+                ASSERT_TRUE(in.gettrace(t));
+                expect_trace(t, 7, kSamples);
+            }
+            if (n == 2500) {  // opened again and planned anew, a batch read ahead or not
+                in.openfile();
+                in.plan_reads(std::vector<int64_t>(positions.begin() + 2500, positions.end()));
+            }
+            in.read_next_at(positions[n]);
             ASSERT_TRUE(in.gettrace(t));
-            expect_trace(t, 7, kSamples);
+            expect_trace(t, order[n], kSamples);
         }
-        in.read_next_at(positions[n]);
-        ASSERT_TRUE(in.gettrace(t));
-        expect_trace(t, order[n], kSamples);
     }
+    ::unsetenv("SEIS_THREADS");
 }
 
 // A file cut after the sort planned its reads: the traces read before the
