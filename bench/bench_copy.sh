@@ -14,19 +14,28 @@ cd "$work"
 printf '>>START\n*INPF raw.dat\n*OUTF copy.dat\n>>END\n' > copy.dck
 
 # Each run writes a new file (the old one removed first, on both sides): a copy
-# over an existing 1 GB file also pays for freeing its pages.
+# over an existing 1 GB file also pays for freeing its pages.  tremo puts its
+# output in place only once it is on the disk (fsync): "dd conv=fsync" is the
+# floor for that, beside the plain dd that leaves its file in memory.  Every
+# timed run starts with nothing left to write back from the one before.
 copy_cp() { rm -f cp.dat; cp raw.dat cp.dat; }
 copy_dd() { rm -f dd.dat; dd if=raw.dat of=dd.dat bs=1M status=none; }
+copy_dd_sync() { rm -f dd.dat; dd if=raw.dat of=dd.dat bs=1M conv=fsync status=none; }
 copy_tremo() { rm -f copy.dat; "$build"/bin/tremo copy.dck copy.lst; }
 
+export BEST_OF_SETUP=sync
 base=$(best_of 5 copy_cp)
 dd_time=$(best_of 5 copy_dd)
+dd_sync_time=$(best_of 5 copy_dd_sync)
+rm -f dd.dat cp.dat
 run=$(best_of 5 copy_tremo)
 bytes=$(stat -c %s raw.dat)
 [ "$(stat -c %s copy.dat)" = "$bytes" ] || { echo "copy has the wrong size" >&2; exit 1; }
 printf 'survey: %s bytes (2000 shots x 96 channels x 2500 samples)\n' "$bytes"
 printf 'cp:            %s s\n' "$base"
 printf 'dd bs=1M:      %s s\n' "$dd_time"
+printf 'dd bs=1M conv=fsync: %s s\n' "$dd_sync_time"
 printf 'tremo copy:    %s s\n' "$run"
 printf 'ratio tremo / cp: %s (target <= 1.2)\n' "$(ratio "$run" "$base")"
 printf 'ratio tremo / dd: %s (target <= 1.1)\n' "$(ratio "$run" "$dd_time")"
+printf 'ratio tremo / dd conv=fsync: %s\n' "$(ratio "$run" "$dd_sync_time")"

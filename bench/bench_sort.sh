@@ -22,6 +22,8 @@ for c in snsn sn; do
   { printf '>>START\n*INPF raw.dat\n*SORT\n'; cat "$c.cards"; printf '*OUTF %s.dat\n>>END\n' "$c"; } > "$c.dck"
 done
 
+# Every timed run starts with nothing left to write back from the one before.
+export BEST_OF_SETUP=sync
 copy_tremo() { "$build"/bin/tremo copy.dck copy.lst; }
 sort_snsn() { "$build"/bin/tremo snsn.dck snsn.lst; }
 sort_sn() { "$build"/bin/tremo sn.dck sn.lst; }

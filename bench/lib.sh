@@ -4,10 +4,13 @@
 now() { date +%s.%N; }
 
 # best_of N command...: runs the command N times, prints the shortest wall time in seconds.
+# BEST_OF_SETUP, when set, is a command run before each timed run, untimed
+# (e.g. sync, so that no run pays for writing back the files of the one before).
 best_of() {
   local n=$1; shift
   local best="" t0 t1 t
   for ((i = 0; i < n; i++)); do
+    if [ -n "${BEST_OF_SETUP:-}" ]; then $BEST_OF_SETUP; fi
     t0=$(now)
     "$@" >/dev/null 2>&1 || { echo "benchmark command failed: $*" >&2; return 1; }
     t1=$(now)

@@ -75,6 +75,9 @@ PY
   "$old/synth" --out big.dat --shots 200 --channels 100 --samples 100 --noise 300 --seed 3 \
       >/dev/null || exit 1
   "$old/seisconv" export big.dat -o big.sgy >/dev/null || exit 1
+  # A survey of several batches of a sort's reads (decks named wide_*).
+  "$old/synth" --out wide.dat --cards wide.cards --shots 150 --channels 48 --samples 1000 \
+      --noise 300 --seed 5 >/dev/null || exit 1
 ) || { echo "cannot make the inputs"; exit 2; }
 
 # Runs every case with the programs in $1 into folder $2.
@@ -88,7 +91,10 @@ run_cases() {
     d=$out/tremo-$name
     mkdir -p "$d"
     local s=survey
-    case $name in big_*) s=bigsurvey; cp "$inputs/biggathers.dat" "$inputs/bigbad.dat" "$d/" ;; esac
+    case $name in
+      big_*) s=bigsurvey; cp "$inputs/biggathers.dat" "$inputs/bigbad.dat" "$d/" ;;
+      wide_*) s=wide ;;
+    esac
     cp "$inputs/$s.dat" "$d/survey.dat"
     sed -e "/^@SORT_CARDS@\$/{r $inputs/$s.cards" -e 'd}' \
         -e "/^@VELF_CARDS@\$/{r $inputs/$s.velf" -e 'd}' \

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/foreign_format.h"
+#include "common/parallel.h"
 #include "common/trace_format.h"
 #include "common/trace_io.h"
 #include "tremo/control/print.h"
@@ -23,6 +24,8 @@ using seis::word;
 namespace {
 // Large stream buffers: the whole run is sequential I/O.
 constexpr size_t kStreamBuffer = 1 << 20;
+// A result's written pages are sent to the disk every this many bytes.
+constexpr int64_t kWritebackStep = int64_t{16} << 20;
 
 // Ends the run when the last read of stream failed (as against reaching the
 // end of the file): a read error is never taken for the end of the data.
@@ -205,10 +208,12 @@ InputFile::InputFile(const std::string& name, const std::string& read_path)
 }
 
 InputFile::~InputFile() {
+    finish_read_ahead();
     print(DEBUG, "~Inputfile(%s) ", filename.c_str());
 }
 
 void InputFile::openfile() {
+    plan_reads({});  // a batch read ahead is waited for before its file is closed
     closefile();
     stream = open_regular_input(path);
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
@@ -243,9 +248,12 @@ bool InputFile::gettrace(ProcTrace& t) {
 }
 
 bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
-    // One positioned read per trace.  The file is read, not mapped: a file
-    // cut under the run is then a short read and an error with a message,
-    // never a bus error.
+    if (plan_next < plan.size() && plan[plan_next] == position) {
+        if (take_planned(plan_next++, position, t)) return true;
+    }
+    // One positioned read for the trace.  The file is read, not mapped: a
+    // file cut under the run is then a short read and an error with a
+    // message, never a bus error.
     const size_t want = static_cast<size_t>(seis::kHeaderWords) + static_cast<size_t>(file_samples);
     raw.resize(want);
     int64_t got = 0;
@@ -259,16 +267,122 @@ bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
         if (got == 0) return false;
         changed_under_run(stream, filename, position);
     }
-    std::copy(raw.begin(), raw.begin() + seis::kHeaderWords, t.header.begin());
+    fill_trace(raw.data(), position, t);
+    return true;
+}
+
+void InputFile::fill_trace(const int16_t* words, int64_t position, ProcTrace& t) const {
+    std::copy(words, words + seis::kHeaderWords, t.header.begin());
     const int s = t.word(seis::kSampleCount);
     check_samples(position / seis::trace_bytes(file_samples), s);
     if (s > t.sample_size)
         fatal(ERROR,
               "Input file %s: a trace of %d samples does not fit the %d samples of its first trace",
               filename.c_str(), s, t.sample_size);
-    std::copy(raw.begin() + seis::kHeaderWords, raw.begin() + seis::kHeaderWords + s, t.data.get());
+    std::copy(words + seis::kHeaderWords, words + seis::kHeaderWords + s, t.data.get());
     std::fill(t.data.get() + s, t.data.get() + t.sample_size, int16_t{0});
+}
+
+void InputFile::plan_reads(std::vector<int64_t> positions) {
+    finish_read_ahead();
+    plan = std::move(positions);
+    plan_next = 0;
+    batch = Batch{};
+    next_batch = Batch{};
+}
+
+void InputFile::finish_read_ahead() {
+    if (reader.joinable()) reader.join();
+}
+
+bool InputFile::take_planned(size_t index, int64_t position, ProcTrace& t) {
+    if (!batch.holds(index)) {
+        const int64_t length = seis::trace_bytes(file_samples);
+        finish_read_ahead();
+        if (next_batch.holds(index))
+            std::swap(batch, next_batch);
+        else
+            read_batch(fileno(stream), plan, length, index, batch);
+        next_batch.valid = false;
+        // The batch after this one is read while this one is taken from:
+        // the same reads, only earlier (not when the run is told to keep to
+        // one thread).
+        const size_t after = batch.first + batch.at.size();
+        if (after < plan.size() && seis::thread_count() > 1)
+            reader = std::thread([this, fd = fileno(stream), length, after] {
+                read_batch(fd, plan, length, after, next_batch);
+            });
+    }
+    const int64_t at = batch.at[index - batch.first];
+    if (at < 0) return false;
+    fill_trace(batch.words.data() + at, position, t);
     return true;
+}
+
+namespace {
+// A batch holds about this many bytes of the traces asked for, and reads at
+// most as many again of traces between them: reading past a short gap costs
+// less than one more system call.
+constexpr int64_t kBatchBytes = int64_t{8} << 20;
+constexpr int64_t kBridgedGap = int64_t{32} << 10;
+}  // namespace
+
+void InputFile::read_batch(int fd, const std::vector<int64_t>& plan, int64_t length, size_t from,
+                           Batch& b) {
+    const size_t count = std::min(plan.size() - from,
+                                  static_cast<size_t>(std::max<int64_t>(1, kBatchBytes / length)));
+    b.valid = true;
+    b.first = from;
+    b.at.assign(count, -1);
+    // The batch's traces in file order, each position once.
+    std::vector<size_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](size_t x, size_t y) { return plan[from + x] < plan[from + y]; });
+    // Runs of traces no more than a short gap apart, read one run at a time;
+    // the gaps of a batch together at most its own bytes.
+    struct Run {
+        int64_t start, stop;  // bytes of the file
+        size_t begin, end;    // of order
+    };
+    std::vector<Run> runs;
+    int64_t gaps = 0;
+    const int64_t gap_budget = static_cast<int64_t>(count) * length;
+    for (size_t k = 0; k < count; ++k) {
+        const int64_t p = plan[from + order[k]];
+        if (p < 0 || p % length != 0) continue;  // read alone, as chosen
+        if (!runs.empty() && p < runs.back().stop) {
+            runs.back().end = k + 1;  // the same trace again
+            continue;
+        }
+        const int64_t gap = runs.empty() ? -1 : p - runs.back().stop;
+        if (gap >= 0 && gap <= kBridgedGap && gaps + gap <= gap_budget) {
+            gaps += gap;
+            runs.back().stop = p + length;
+            runs.back().end = k + 1;
+        } else {
+            runs.push_back({p, p + length, k, k + 1});
+        }
+    }
+    int64_t total = 0;
+    for (const Run& r : runs) total += r.stop - r.start;
+    b.words.resize(static_cast<size_t>(total / 2));
+    int64_t at = 0;  // words into b.words
+    for (const Run& r : runs) {
+        int64_t got = 0;
+        const seis::TraceIo io = seis::pread_words(
+            fd, b.words.data() + at, static_cast<size_t>((r.stop - r.start) / 2), r.start, got);
+        // A failed or short read leaves the traces it did not bring whole to
+        // be read alone, with the messages of a single read.
+        const int64_t whole = io == seis::TraceIo::kOk ? r.stop : r.start + got;
+        for (size_t k = r.begin; k < r.end; ++k) {
+            const int64_t p = plan[from + order[k]];
+            if (p % length != 0 || p < r.start || p + length > whole) continue;
+            b.at[order[k]] = at + (p - r.start) / 2;
+        }
+        if (io == seis::TraceIo::kError) break;
+        at += (r.stop - r.start) / 2;
+    }
 }
 
 int InputFile::resetfile(int16_t record) {
@@ -336,6 +450,7 @@ void OutputFile::openfile() {
     if (!stream) fatal(ERROR, "Cannot open output file %s", filename.c_str());
     if (!borrowed_stream) buffer_stream();
     traces_written = 0;
+    bytes_since_writeback = 0;
 }
 
 size_t OutputFile::writefile(const int16_t* buffer, size_t count) {
@@ -350,10 +465,21 @@ void OutputFile::writetrace(ProcTrace& t, int16_t proc_samp, int16_t record_inde
         fatal(ERROR, "While output to file %s\nRan out of disk space @Record# %d Trace# %d",
               filename.c_str(), record, t.word(seis::kTraceNumber));
     ++traces_written;
+    start_writeback(seis::trace_bytes(proc_samp));
     if (lastoutf && record != recordnumber) {
         recordnumber = record;
         print(ALL, "%-4d", record);
     }
+}
+
+void OutputFile::start_writeback(int64_t bytes) {
+    if (!result) return;
+    bytes_since_writeback += bytes;
+    if (bytes_since_writeback < kWritebackStep) return;
+    bytes_since_writeback = 0;
+    // Only starts the transfer of the pages the stream has handed over; a
+    // failure of the disk is found by the sync at the end, as without it.
+    ::sync_file_range(fileno(stream), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void OutputFile::mark_previous_end_of_record(int16_t proc_samp) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/trace_format.h"
@@ -78,9 +79,20 @@ class InputFile : public TremoFile {
         next_position = -1;
         return p;
     }
+    // The byte positions of the traces a sort will choose, in its order.
+    // The traces chosen in that order are then read a batch at a time, the
+    // near ones of a batch in one read; a choice off the plan is read alone.
+    // What is read and every message are the same either way.
+    void plan_reads(std::vector<int64_t> positions);
 
   private:
     bool gettrace_at(int64_t position, ProcTrace& t);
+    // The planned trace `index` out of the batch, false when it is not there
+    // (the batch read failed or ended before it).
+    bool take_planned(size_t index, int64_t position, ProcTrace& t);
+    // Waits for the batch being read ahead, if any.
+    void finish_read_ahead();
+    void fill_trace(const int16_t* words, int64_t position, ProcTrace& t) const;
     std::string path;          // what is opened; filename is what messages say
     int16_t file_samples = 0;  // word# 58 of the file's first trace
     seis::Header first{};
@@ -88,6 +100,24 @@ class InputFile : public TremoFile {
     int16_t record_word = 0, trace_word = 0;
     int64_t next_position = -1;
     std::vector<int16_t> raw;  // one trace of a positioned read
+    // The sort's plan, the batch taken from and the batch after it, read
+    // ahead by `reader` while this one is taken from.
+    std::vector<int64_t> plan;
+    size_t plan_next = 0;
+    struct Batch {
+        bool valid = false;
+        size_t first = 0;         // plan[first ...] are held
+        std::vector<int64_t> at;  // the word of plan[first + i] in words, -1: not read
+        std::vector<int16_t> words;
+        bool holds(size_t index) const {
+            return valid && index >= first && index - first < at.size();
+        }
+    };
+    // Reads plan[first ...] of the file on fd into b.
+    static void read_batch(int fd, const std::vector<int64_t>& plan, int64_t length, size_t first,
+                           Batch& b);
+    Batch batch, next_batch;
+    std::thread reader;
 };
 
 class OutputFile : public TremoFile {
@@ -113,6 +143,13 @@ class OutputFile : public TremoFile {
     bool lastoutf;
     bool result;
     int64_t traces_written = 0;
+
+  private:
+    // A result is synced to the disk before it is put in place: its pages
+    // are sent to the disk while the run goes on, so that the sync at the
+    // end waits only for the last of them.
+    void start_writeback(int64_t bytes);
+    int64_t bytes_since_writeback = 0;
 };
 
 class OutInpFile : public OutputFile {

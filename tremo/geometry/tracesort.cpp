@@ -1,6 +1,7 @@
 #include "tremo/geometry/tracesort.h"
 
 #include <cstdio>
+#include <vector>
 
 #include "common/trace_format.h"
 #include "tremo/control/print.h"
@@ -38,6 +39,15 @@ TraceSort::TraceSort(RunContext& ctx, SortTable* t, int rc, int tc, int td)
     if (!ctx.cur_inputfile) fatal(CODE_ERROR, "TraceSort: no input file");
     nbyte = (ctx.cur_inputfile->samples_per_trace() + seis::kHeaderWords) * 2;
     array_index = tbl->nexttrace_index[SortTable::HEAD];
+    // The input is told the whole order at once, so that it can read the
+    // traces a batch at a time.
+    std::vector<int64_t> order;
+    for (int32_t a = array_index;
+         a != SortTable::TAIL &&
+         tbl->nexttrace_index[static_cast<size_t>(a)] != SortTable::END_MARK;
+         a = tbl->nexttrace_index[static_cast<size_t>(a)])
+        order.push_back(static_cast<int64_t>(nbyte) * tbl->trace_offset[static_cast<size_t>(a)]);
+    ctx.cur_inputfile->plan_reads(std::move(order));
     if (array_index == SortTable::TAIL) {
         seek_inpffile_position(ctx, 0, SEEK_END);
         return;

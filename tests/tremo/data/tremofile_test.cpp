@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "tests/support/run.h"
 #include "tests/support/traces.h"
@@ -112,6 +116,108 @@ TEST(ReadTraceInto, FaultsNameTheFileAndTheByte) {
             ::testing::ExitedWithCode(1), c.message);
         std::fclose(f);
     }
+}
+
+// A file of `records` records of 24 channels of `samples` samples; sample i of
+// record r, channel c is tag(r, c, i).
+int16_t tag(int r, int c, int i) {
+    return static_cast<int16_t>(r * 97 + c * 13 + i % 7);
+}
+
+std::string planned_file(const testsupport::TempDir& dir, int records, int samples) {
+    std::vector<int> ssns;
+    for (int r = 1; r <= records; ++r) ssns.push_back(r);
+    const std::string name = dir.file("in.dat");
+    testsupport::write_traces(name, testsupport::raw_records(ssns, 24, samples, 1000, tag));
+    return name;
+}
+
+// Trace k of the file (0 for the first) is record k / 24 + 1, channel k % 24 + 1.
+void expect_trace(const ProcTrace& t, int k, int samples) {
+    const int r = k / 24 + 1, c = k % 24 + 1;
+    ASSERT_EQ(t.word(seis::kSourceSequence), r) << "trace " << k;
+    ASSERT_EQ(t.word(seis::kChannel), c) << "trace " << k;
+    for (int i : {0, 1, samples / 2, samples - 1}) ASSERT_EQ(t.data[i], tag(r, c, i)) << k;
+}
+
+// A sort's plan read a batch at a time gives every trace as it is in the
+// file: the plan strides through the file as a CDP sort does, jumps back,
+// names a trace twice and runs over several batches (8 MB each); a choice
+// off the plan is read alone and the plan goes on after it; the file opened
+// again takes a new plan.
+TEST(InputFilePlannedReads, GiveEachChosenTraceInThePlannedOrder) {
+    testsupport::TempDir dir;
+    constexpr int kSamples = 4000;  // 8240 bytes a trace: about 1000 traces a batch
+    constexpr int kTraces = 100 * 24;
+    const std::string name = planned_file(dir, 100, kSamples);
+    const int64_t length = seis::trace_bytes(kSamples);
+    std::vector<int> order;
+    for (int start = 0; start < 16; ++start)  // every 23rd trace, as gathers take them
+        for (int k = start; k < kTraces; k += 23) order.push_back(k);
+    for (int k = 600; k < 1800; ++k) order.push_back(k);  // a run read whole
+    for (int k : {5, 5, kTraces - 1, 0, 1200, 17, 17}) order.push_back(k);
+    std::mt19937 random(7);
+    for (int n = 0; n < 500; ++n) order.push_back(static_cast<int>(random() % kTraces));
+    std::vector<int64_t> positions;
+    for (int k : order) positions.push_back(k * length);
+
+    // One thread, and a batch read ahead while one is taken from.
+    for (const char* threads : {"1", "2"}) {
+        SCOPED_TRACE(std::string("SEIS_THREADS=") + threads);
+        ::setenv("SEIS_THREADS", threads, 1);
+        InputFile in(name);
+        in.openfile();
+        in.plan_reads(positions);
+        ProcTrace t(kSamples);
+        for (size_t n = 0; n < order.size(); ++n) {
+            if (n == 1500) {  // a choice off the plan
+                in.read_next_at(7 * length);
+                ASSERT_TRUE(in.gettrace(t));
+                expect_trace(t, 7, kSamples);
+            }
+            if (n == 2500) {  // opened again and planned anew, a batch read ahead or not
+                in.openfile();
+                in.plan_reads(std::vector<int64_t>(positions.begin() + 2500, positions.end()));
+            }
+            in.read_next_at(positions[n]);
+            ASSERT_TRUE(in.gettrace(t));
+            expect_trace(t, order[n], kSamples);
+        }
+    }
+    ::unsetenv("SEIS_THREADS");
+}
+
+// A file cut after the sort planned its reads: the traces read before the
+// cut come as they were, the trace the cut falls in is the error of a file
+// changed under the run.
+TEST(InputFilePlannedReads, AFileCutUnderThePlanIsAnError) {
+    testsupport::TempDir dir;
+    constexpr int kSamples = 4000;
+    const std::string name = planned_file(dir, 60, kSamples);
+    const int64_t length = seis::trace_bytes(kSamples);
+    std::vector<int64_t> positions;
+    for (int k = 0; k < 60 * 24; ++k) positions.push_back(k * length);
+    InputFile in(name);
+    in.openfile();
+    in.plan_reads(positions);
+    ASSERT_EQ(::truncate(name.c_str(), 1300 * length + 100), 0);
+    ProcTrace t(kSamples);
+    for (int k = 0; k < 1300; ++k) {
+        in.read_next_at(k * length);
+        ASSERT_TRUE(in.gettrace(t));
+        expect_trace(t, k, kSamples);
+    }
+    in.read_next_at(1300 * length);
+    EXPECT_EXIT(
+        {
+            std::fflush(stdout);
+            ::dup2(2, 1);  // the messages go to the screen
+            in.gettrace(t);
+        },
+        ::testing::ExitedWithCode(1),
+        "Input file .*in.dat changed during the run: it ends inside the trace at byte " +
+            std::to_string(1300 * length) + " \\(file size now " +
+            std::to_string(1300 * length + 100) + " bytes\\)");
 }
 
 }  // namespace
