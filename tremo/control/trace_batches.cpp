@@ -13,8 +13,10 @@
 
 namespace {
 
-// About this many bytes of samples per batch, within these trace counts.
-constexpr size_t kBatchBytes = size_t{2} << 20;
+// About this many bytes of samples per batch, within these trace counts:
+// small batches stay in the cache from one stage to the next and have few
+// pages to fault in, which costs more here than starting the threads.
+constexpr size_t kBatchBytes = size_t{256} << 10;
 constexpr size_t kMinBatch = 8;
 constexpr size_t kMaxBatch = 1024;
 // The pipeline keeps three batches in flight.
