@@ -66,7 +66,16 @@ f1=$(best_of 5 one_thread fbig)
 fn=$(best_of 5 run_deck fbig)
 t1=$(best_of 5 one_thread tbig)
 tn=$(best_of 5 run_deck tbig)
+# What the machine gives two threads: two one-thread runs one after the
+# other against both at once (2.0 on two free cores).
+sed 's/fbig\.dat/fbig2.dat/' fbig.dck > fbig2.dck
+after() { one_thread fbig && one_thread fbig2; }
+at_once() { one_thread fbig & one_thread fbig2; wait; }
+pa=$(best_of 5 after)
+po=$(best_of 5 at_once)
 printf 'input: 9600 traces x 4000 samples, %s cores\n' "$(nproc)"
+printf 'two one-thread *F_FILT runs one after the other / at once: %s s / %s s = %s\n' \
+    "$pa" "$po" "$(ratio "$pa" "$po")"
 printf '*F_FILT BP, 1 thread / every core: %s s / %s s = %s (target >= 1.7 on 2 cores)\n' \
     "$f1" "$fn" "$(ratio "$f1" "$fn")"
 printf '*T_FILT 101, 1 thread / every core: %s s / %s s = %s\n' "$t1" "$tn" "$(ratio "$t1" "$tn")"
