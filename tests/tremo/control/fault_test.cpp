@@ -101,6 +101,9 @@ const std::string kCopy = ">>START\n*INPF in.dat\n*OUTF out.dat\n>>END\n";
 const std::string kTwoPhases =
     ">>START\n*INPF geo.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\nSNSN <1 3 1> <100 102 1>\n"
     "*RSRT 86 19\n*OUTF out.dat\n>>END\n";
+// A filter runs in batches on two threads: the faults meet the read-ahead
+// and the ordered writing.
+const std::string kFiltered = ">>START\n*INPF in.dat\n*F_FILT LC 0 8\n*OUTF out.dat\n>>END\n";
 const std::string kStopped = "; nothing of this run is kept\n";
 
 struct Case {
@@ -185,6 +188,26 @@ TEST_F(NothingLost, FailedAndStoppedRunsLeaveEverythingAsItWas) {
          {"geo.T0", "write", temp_written, "EIO", "TERM"},
          128 + 15,
          "tremo: stopped by SIGTERM" + kStopped},
+        {"read error half-way, batched",
+         &kFiltered,
+         {"in.dat", "read", half_way, "EIO", ""},
+         1,
+         "Error:   Cannot read file in.dat at byte 1488000: Input/output error"},
+        {"full disk, batched",
+         &kFiltered,
+         {"out.dat", "write", 100000, "ENOSPC", ""},
+         1,
+         "Error:   While output to file out.dat\nRan out of disk space"},
+        {"SIGTERM writing, batched",
+         &kFiltered,
+         {"out.dat", "write", 100 * 1240, "EIO", "TERM"},
+         128 + 15,
+         "tremo: stopped by SIGTERM" + kStopped},
+        {"SIGINT reading, batched",
+         &kFiltered,
+         {"in.dat", "read", half_way, "EIO", "INT"},
+         128 + 2,
+         "tremo: stopped by SIGINT" + kStopped},
         {"SIGINT reading a temporary",
          &kTwoPhases,
          {"geo.T0", "read", temp_read, "EIO", "INT"},
@@ -192,7 +215,9 @@ TEST_F(NothingLost, FailedAndStoppedRunsLeaveEverythingAsItWas) {
          "tremo: stopped by SIGINT" + kStopped},
     };
     for (const Case& c : cases) {
-        run(*c.deck, testsupport::fault_env(c.fault));
+        auto env = testsupport::fault_env(c.fault);
+        env.push_back("SEIS_THREADS=2");
+        run(*c.deck, env);
         EXPECT_EQ(last.status, c.status) << c.what << "\n" << last.out;
         EXPECT_NE(last.out.find(c.message), std::string::npos) << c.what << "\n" << last.out;
         expect_unchanged(c.what);
