@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <barrier>
+#include <cstddef>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
-#include "common/parallel.h"
 #include "tremo/control/print.h"
 #include "tremo/control/process.h"
 #include "tremo/data/trace.h"
@@ -19,8 +22,9 @@ namespace {
 constexpr size_t kBatchBytes = size_t{256} << 10;
 constexpr size_t kMinBatch = 8;
 constexpr size_t kMaxBatch = 1024;
-// The pipeline keeps three batches in flight.
+// Three batches are in flight: one read, one worked, one written.
 constexpr size_t kBatches = 3;
+constexpr long kSlots = static_cast<long>(kBatches);
 
 // Operations [first, last) of the process table: the per-trace run.
 struct Segment {
@@ -119,10 +123,65 @@ class BatchedLoop {
         ctx.slot = 0;
     }
 
+    // Batch k is worked while batch k - 1 is written and batch k + 1 read,
+    // as seis::run_pipeline does, by threads that live for the whole loop:
+    // threads - 1 workers beside this one, and one that reads and writes.
+    // Every step ends at a barrier; the first error, in the order write,
+    // work, read, is thrown here once every thread has stopped.
     void run() {
-        seis::run_pipeline({[this](int slot) { return read(batches[static_cast<size_t>(slot)]); },
-                            [this](int slot) { work(slot); }, [this](int slot) { write(slot); }},
-                           threads);
+        if (!read(batches[0])) return;
+        std::barrier step(static_cast<std::ptrdiff_t>(threads) + 1);
+        long k = 0;
+        bool more = false, stop = false;
+        std::exception_ptr io_error;
+        std::vector<std::exception_ptr> work_errors(threads);
+        std::vector<std::thread> others;
+        auto share = [&](unsigned w) {
+            try {
+                work(static_cast<int>(k % kSlots), w);
+            } catch (...) {
+                work_errors[w] = std::current_exception();
+            }
+        };
+        for (unsigned w = 1; w < threads; ++w)
+            others.emplace_back([&, w] {
+                for (;;) {
+                    step.arrive_and_wait();
+                    if (stop) return;
+                    share(w);
+                    step.arrive_and_wait();
+                }
+            });
+        others.emplace_back([&] {
+            for (;;) {
+                step.arrive_and_wait();
+                if (stop) return;
+                try {
+                    if (k > 0) write(static_cast<int>((k - 1) % kSlots));
+                    more = read(batches[static_cast<size_t>((k + 1) % kSlots)]);
+                } catch (...) {
+                    io_error = std::current_exception();
+                    more = false;
+                }
+                step.arrive_and_wait();
+            }
+        });
+        for (;; ++k) {
+            next_trace = 0;
+            step.arrive_and_wait();
+            share(0);
+            step.arrive_and_wait();
+            bool failed = io_error != nullptr;
+            for (const auto& e : work_errors) failed = failed || e != nullptr;
+            if (failed || !more) break;
+        }
+        stop = true;
+        step.arrive_and_wait();
+        for (auto& t : others) t.join();
+        if (io_error) std::rethrow_exception(io_error);
+        for (const auto& e : work_errors)
+            if (e) std::rethrow_exception(e);
+        write(static_cast<int>(k % kSlots));
     }
 
   private:
@@ -158,18 +217,13 @@ class BatchedLoop {
         return b.count > 0 || !b.tail.empty() || b.abort;
     }
 
-    void work(int slot) {
+    // Worker w's share of the batch in slot: traces taken one at a time.
+    void work(int slot, unsigned w) {
         Batch& b = batches[static_cast<size_t>(slot)];
-        std::atomic<size_t> next{0};
-        seis::parallel_for(
-            threads,
-            [&](size_t w, size_t) {
-                MessageModeScope mode(MessageMode::kWorker);
-                RunContext& wctx = *workers[w];
-                for (size_t i; (i = next.fetch_add(1)) < b.count;)
-                    work_on(wctx, b.traces[i], static_cast<size_t>(slot) * size + i);
-            },
-            threads);
+        MessageModeScope mode(MessageMode::kWorker);
+        RunContext& wctx = *workers[w];
+        for (size_t i; (i = next_trace.fetch_add(1)) < b.count;)
+            work_on(wctx, b.traces[i], static_cast<size_t>(slot) * size + i);
     }
 
     void work_on(RunContext& wctx, Flight& f, size_t slot) {
@@ -224,6 +278,7 @@ class BatchedLoop {
     size_t size = kMinBatch;
     std::vector<Batch> batches;
     std::vector<std::unique_ptr<RunContext>> workers;
+    std::atomic<size_t> next_trace{0};  // next trace of the batch being worked
     bool input_ended = false;
 };
 
