@@ -304,4 +304,15 @@ std::string copy_whole_file(int in, int out) {
     }
 }
 
+void start_writeback(int fd, int64_t offset, int64_t n) {
+#ifdef SYNC_FILE_RANGE_WRITE
+    (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(n),
+                            SYNC_FILE_RANGE_WRITE);
+#else
+    (void)fd;
+    (void)offset;
+    (void)n;
+#endif
+}
+
 }  // namespace seis

@@ -107,4 +107,9 @@ bool pwrite_words(int fd, const int16_t* words, size_t n, int64_t offset);
 // written: ...".
 std::string copy_whole_file(int in, int out);
 
+// Starts writing the n bytes at offset of fd to the disk without waiting (n
+// = 0: up to the end of the file).  A hint only: the final sync still decides
+// whether the result is kept, and reports any failure.
+void start_writeback(int fd, int64_t offset, int64_t n);
+
 }  // namespace seis

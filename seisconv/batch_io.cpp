@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include "common/trace_io.h"
+
 namespace seisconv {
 
 bool write_at(int fd, const char* p, size_t n, int64_t offset) {
@@ -37,21 +39,9 @@ bool read_at(int fd, char* p, size_t n, int64_t offset) {
     return true;
 }
 
-void start_writeback(int fd, int64_t offset, size_t n) {
-#ifdef SYNC_FILE_RANGE_WRITE
-    // Errors are left to the final sync, which reports them.
-    (void)::sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(n),
-                            SYNC_FILE_RANGE_WRITE);
-#else
-    (void)fd;
-    (void)offset;
-    (void)n;
-#endif
-}
-
 void Writeback::written(int64_t end) {
     if (end - from_ < kWritebackStep) return;
-    start_writeback(fd_, from_, static_cast<size_t>(end - from_));
+    seis::start_writeback(fd_, from_, end - from_);
     from_ = end;
 }
 

@@ -19,10 +19,6 @@ bool write_at(int fd, const char* p, size_t n, int64_t offset);
 // file that ends first).
 bool read_at(int fd, char* p, size_t n, int64_t offset);
 
-// Starts writing the n bytes at offset to the disk without waiting.  A hint
-// only: the final sync still decides whether the result is kept.
-void start_writeback(int fd, int64_t offset, size_t n);
-
 // Hands a file written from front to back to the disk in steps of
 // kWritebackStep bytes: large steps keep the disk's requests large.
 constexpr int64_t kWritebackStep = int64_t{32} << 20;

@@ -124,9 +124,6 @@ int total_phases(const RunContext& ctx) {
 const Phase& phase_at(const RunContext& ctx, int i) {
     return ctx.phases[static_cast<size_t>(i)];
 }
-Process* process_at(const RunContext& ctx, int i) {
-    return ctx.procs[static_cast<size_t>(i)].get();
-}
 
 namespace {
 void flag_last_outf(RunContext& ctx, bool on) {

@@ -34,4 +34,3 @@ void reset_last_outf(RunContext& ctx);
 // Phases planned so far (planning) or in the run (processing).
 int total_phases(const RunContext& ctx);
 const Phase& phase_at(const RunContext& ctx, int i);
-Process* process_at(const RunContext& ctx, int i);

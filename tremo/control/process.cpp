@@ -12,9 +12,13 @@ Process::~Process() {
     print(DEBUG, "~Process\n");
 }
 
+Process* process_at(const RunContext& ctx, int i) {
+    return ctx.procs[static_cast<size_t>(i)].get();
+}
+
 Next run_operations(RunContext& ctx, int first, int last) {
     for (int i = first; i < last; ++i) {
-        Process* p = ctx.procs[static_cast<size_t>(i)].get();
+        Process* p = process_at(ctx, i);
         const Next next = p->proc(ctx);
         if (next == Next::kEndOfData) return next;
         if (p->use_working_space()) ctx.trace->update_data();

@@ -49,6 +49,9 @@ class Process {
     bool need_working_space;
 };
 
+// Operation i of the process table.
+Process* process_at(const RunContext& ctx, int i);
+
 // Runs operations [first, last) of the process table on ctx.trace: what the
 // first of them that does not pass the trace on says, or kGoOn.
 Next run_operations(RunContext& ctx, int first, int last);

@@ -18,7 +18,7 @@ namespace {
 
 // About this many bytes of samples per batch, within these trace counts:
 // small batches stay in the cache from one stage to the next and have few
-// pages to fault in, which costs more here than starting the threads.
+// pages to fault in.
 constexpr size_t kBatchBytes = size_t{256} << 10;
 constexpr size_t kMinBatch = 8;
 constexpr size_t kMaxBatch = 1024;
@@ -31,10 +31,6 @@ struct Segment {
     int first = 0;
     int last = 0;
 };
-
-Process* process_at(const RunContext& ctx, int i) {
-    return ctx.procs[static_cast<size_t>(i)].get();
-}
 
 // The first run of per-trace operations after the input.
 Segment find_segment(const RunContext& ctx, const Phase& ph) {
@@ -126,8 +122,8 @@ class BatchedLoop {
     // Batch k is worked while batch k - 1 is written and batch k + 1 read,
     // as seis::run_pipeline does, by threads that live for the whole loop:
     // threads - 1 workers beside this one, and one that reads and writes.
-    // Every step ends at a barrier; the first error, in the order write,
-    // work, read, is thrown here once every thread has stopped.
+    // Every step ends at a barrier; an error of reading or writing, else of
+    // the work, is thrown here once every thread has stopped.
     void run() {
         if (!read(batches[0])) return;
         std::barrier step(static_cast<std::ptrdiff_t>(threads) + 1);

@@ -479,7 +479,7 @@ void OutputFile::start_writeback(int64_t bytes) {
     bytes_since_writeback = 0;
     // Only starts the transfer of the pages the stream has handed over; a
     // failure of the disk is found by the sync at the end, as without it.
-    ::sync_file_range(fileno(stream), 0, 0, SYNC_FILE_RANGE_WRITE);
+    seis::start_writeback(fileno(stream), 0, 0);
 }
 
 void OutputFile::mark_previous_end_of_record(int16_t proc_samp) {
