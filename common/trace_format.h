@@ -67,6 +67,8 @@ enum HeaderWord : int {
     kSourceSequence = 92,  // SSN
     kHistoryLength = 93,   // length 1..40 of the history-file name
     kHistoryName = 94,     // name bytes from header byte 186 (words 94..113)
+    kFactorLow = 118,      // the kept amplitude factor, a float: low 16 bits
+    kFactorHigh = 119,     //   and high 16 bits (common/amplitude.h)
     // A velocity spectrum (word# 1 = 4, one trace per trial velocity):
     kSpectrumVelocity = 16,  // the trace's trial velocity (length units per s)
 };

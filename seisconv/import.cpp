@@ -5,7 +5,7 @@
 //   traces of one field record in the import), 6 and 92 field record, 8
 //   channel, 15 trace identification (2 dead, else 1), 55 recording delay
 //   (ms, rounded, may be negative), 58 samples, 59 interval (microseconds),
-//   118 and 119 the kept amplitude factor (seisconv/scaling.h);
+//   118 and 119 the kept amplitude factor (common/amplitude.h);
 //   --gathers: word# 1 = 1 and also 12 CDP, 14 trace within the CDP gather,
 //   19 offset times word# 35, 35 horizontal multiplier, 88 end of gather.
 // Two passes over the inputs: the first reads the headers (and, for the

@@ -5,9 +5,8 @@
 // chosen per trace (the trace's peak lands on kPeakLevel counts), once for
 // the whole import (the survey's peak lands on kPeakLevel: true relative
 // amplitudes), or given.  The trace's factor f = 1 / s, as a float, is kept
-// in header words 118 and 119 (low and high half of the float's bits), words
-// that no program of the package reads or writes, so tremo, qlook and kelda
-// copy them through; export gives back x' = c * f.  Words 118 and 119 both 0
+// in header words 118 and 119 (common/amplitude.h: the rule every program
+// keeps for it); export gives back x' = c * f.  Words 118 and 119 both 0
 // mean no kept factor (f = 1): a factor is never 0.
 //
 // Quantisation bound: an unclipped sample comes back within half a count,
@@ -18,17 +17,16 @@
 #include <cstdint>
 #include <span>
 
+#include "common/amplitude.h"
 #include "common/trace_format.h"
 
 namespace seisconv {
 
-constexpr double kPeakLevel = 30000.0;
-constexpr int kFactorLowWord = 118;
-constexpr int kFactorHighWord = 119;
+constexpr double kPeakLevel = seis::kRequantisePeak;
 
-// The kept factor of a trace: 1 when none is kept.
-float kept_factor(const seis::Header& h);
-void set_kept_factor(seis::Header& h, float factor);
+// The kept factor of a trace (1 when none is kept) and its writing.
+using seis::kept_factor;
+using seis::set_kept_factor;
 
 // Scale for a peak: kPeakLevel / peak, or 1 for a trace of zeros.
 double scale_for_peak(double peak);
