@@ -74,13 +74,19 @@ void ProcTrace::allocate_trace_sum(int16_t option, int16_t proc_samp) {
 
 void ProcTrace::reset_trace_sum(int16_t proc_samp) {
     std::fill(sum_data.get(), sum_data.get() + proc_samp, 0.0f);
+    sum_factors.start(static_cast<size_t>(proc_samp));
     fold = 0;
 }
 
 bool ProcTrace::trace_sum(int16_t proc_samp) {
     if (word(seis::kTraceId) == seis::kLiveTrace) {
-        for (int i = 0; i < proc_samp; ++i)
-            sum_data[static_cast<size_t>(i)] += data[static_cast<size_t>(i)];
+        const size_t n = static_cast<size_t>(std::max<int>(proc_samp, 0));
+        const float f = seis::kept_factor(header);
+        if (sum_factors.take(f, {sum_data.get(), n}))
+            for (int i = 0; i < proc_samp; ++i)
+                sum_data[static_cast<size_t>(i)] += data[static_cast<size_t>(i)];
+        else
+            sum_factors.add(std::span<const int16_t>(data.get(), n), f);
         ++fold;
     }
     if (word(seis::kEndOfRecord) == 1) {
@@ -98,6 +104,20 @@ void ProcTrace::trace_average(int16_t proc_samp) {
     if (fold <= 0) {
         std::fill(data.get(), data.get() + n, 0);
         word(seis::kTraceId) = seis::kDeadTrace;
+        seis::reset_kept_factor(header);
+        sum_factors.start(n);
+        return;
+    }
+    // What the stack is divided by: the fold, or its square root.
+    const double divisor = stak_option == 2 ? std::sqrt(static_cast<double>(fold)) : fold;
+    if (sum_factors.mixed()) {
+        const std::span<double> a = sum_factors.amplitudes();
+        for (double& v : a) v /= divisor;
+        seis::set_kept_factor(header, seis::requantise(a, 5000.0, samples().first(n)));
+        std::fill(sum_data.get(), sum_data.get() + n, 0.0f);
+        sum_factors.start(n);
+        fold = 0;
+        word(seis::kTraceId) = seis::kLiveTrace;
         return;
     }
     int32_t e = 1;
@@ -110,8 +130,36 @@ void ProcTrace::trace_average(int16_t proc_samp) {
         data[i] = seis::trunc16(static_cast<double>(sum_data[i]) * 5000.0 / e);
         sum_data[i] = 0.0f;
     }
+    // 5000 counts stand for e counts of the inputs over the divisor.
+    const float f = sum_factors.factor();
+    if (f == 1.0f)
+        seis::reset_kept_factor(header);
+    else
+        seis::set_kept_factor(header, static_cast<float>(f * (e / (5000.0 * divisor))));
+    sum_factors.start(n);
     fold = 0;
     word(seis::kTraceId) = seis::kLiveTrace;
+}
+
+void FactorResets::prepare(size_t slots) {
+    if (done_.size() < slots) done_.resize(slots, 0);
+}
+
+void FactorResets::apply(ProcTrace& t, size_t slot, bool reset) {
+    done_[slot] = reset && seis::reset_kept_factor(t.header);
+}
+
+void FactorResets::count(size_t slot) {
+    total_ += done_[slot];
+}
+
+void FactorResets::list(const char* card) {
+    if (total_ > 0)
+        print(OUTLIST,
+              "  %s: amplitudes are relative from here on: the kept amplitude factor of %ld "
+              "trace(s) is reset to none\n",
+              card, total_);
+    total_ = 0;
 }
 
 void mute_samples(std::span<int16_t> s, int start, int end, int taper) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
+#include "common/amplitude.h"
 #include "common/trace_format.h"
 
 // A trace made by the run loop for its own use (the traces of a batch) is
@@ -53,6 +55,10 @@ class ProcTrace : public Trace {
     std::unique_ptr<float[]> sum_data;
     int16_t fold = 0;
     int16_t stak_option = 1;
+    // The kept factors of the traces summed (common/amplitude.h): while they
+    // are one factor the counts are summed in sum_data, otherwise the
+    // amplitudes here.
+    seis::FactorSum sum_factors;
     std::unique_ptr<int16_t[]> buffer;
 
     std::span<int16_t> samples() { return {data.get(), static_cast<size_t>(sample_size)}; }
@@ -63,9 +69,38 @@ class ProcTrace : public Trace {
     void trace_shift(int n, int16_t proc_samp);
     void allocate_trace_sum(int16_t option, int16_t proc_samp);
     void reset_trace_sum(int16_t proc_samp);
+    // Adds the trace, when live, to the sum; at the end of its record
+    // (word# 88 = 1) makes the stacked trace (trace_average) and returns true.
     bool trace_sum(int16_t proc_samp);
+    // The stacked trace of the sum, in place of this one: word# 1 = 2, word#
+    // 17 the fold, word# 88 = 1, a peak of 5000 counts, and a kept factor
+    // that says what they mean.  Traces of one factor are summed as counts,
+    // scaled so that the largest sum truncates to 5000 (their factor times
+    // that sum over the fold, or over its square root with option 2, over
+    // 5000 is the new factor; none stays none); traces of different factors
+    // are summed as amplitudes and requantised (seis::requantise) to 5000.
     void trace_average(int16_t proc_samp);
     void surgical_mute(int start, int end, int taper, int16_t proc_samp);
+};
+
+// The kept factors an operation that makes amplitudes relative (AGC,
+// deconvolution) resets to none (common/amplitude.h), counted trace by trace
+// in flight and listed once.
+class FactorResets {
+  public:
+    // Room for the traces in flight (Process::prepare_workers).
+    void prepare(size_t slots);
+    // From proc, on any thread: resets the factor of t, when it keeps one,
+    // and notes it for the trace in slot; reset false notes nothing.
+    void apply(ProcTrace& t, size_t slot, bool reset = true);
+    // From proc_in_order: counts the trace in slot.
+    void count(size_t slot);
+    // From postproc: one line of the list file, when any factor was reset.
+    void list(const char* card);
+
+  private:
+    std::vector<char> done_;
+    long total_ = 0;
 };
 
 // A kernel over a span of samples, used by ProcTrace and tested directly.

@@ -138,7 +138,12 @@ void Scal::preproc(RunContext& ctx) {
     scratch.assign(1, Scratch{std::vector<double>(n, 0.0), std::vector<float>(n, 0.0f)});
 }
 
-void Scal::prepare_workers(size_t workers, size_t) {
+void Scal::proc_in_order(RunContext& ctx) {
+    resets.count(ctx.slot);
+}
+
+void Scal::prepare_workers(size_t workers, size_t slots) {
+    resets.prepare(slots);
     if (scratch.size() < workers)
         scratch.resize(workers, Scratch{std::vector<double>(scratch_size, 0.0),
                                         std::vector<float>(scratch_size, 0.0f)});
@@ -149,6 +154,7 @@ Next Scal::proc(RunContext& ctx) {
     // Samples past the processed length go on unchanged.
     std::copy(tr.data.get(), tr.data.get() + tr.sample_size, tr.buffer.get());
     scale(ctx, scal_option == AVM_OPTION ? AVM_OPTION : RMS_OPTION, tr.buffer.get(), tr.data.get());
+    resets.apply(tr, ctx.slot);
     return Next::kGoOn;
 }
 
@@ -163,5 +169,6 @@ void Scal::postproc(RunContext& ctx) {
     print(DEBUG, "\n*Scal ");
     if (ctx.cur_repeatshot + 1 == ctx.cur_total_repeatshot()) {
         scratch = {};
+        resets.list("*SCAL");
     }
 }

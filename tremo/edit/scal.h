@@ -3,7 +3,8 @@
 // window of nwindow samples centred on it, times a reference mean; samples
 // before the processing start keep their relative amplitude.  The trace is
 // then rescaled so that its largest absolute sample equals the input's.
-// The result goes into the work buffer of the current trace.
+// The result goes into the work buffer of the current trace.  The
+// amplitudes are relative then: the trace's kept factor is reset to none.
 #pragma once
 
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "tremo/control/proc.h"
+#include "tremo/data/trace.h"
 
 enum scal_optiontype { AVM_OPTION = 1, RMS_OPTION = 2 };
 
@@ -30,6 +32,7 @@ class Scal : public Process {
     void postproc(RunContext& ctx) override;
     bool per_trace() const override { return true; }
     void prepare_workers(size_t workers, size_t slots) override;
+    void proc_in_order(RunContext& ctx) override;
 
   private:
     void scal_init(RunContext& ctx);
@@ -50,4 +53,5 @@ class Scal : public Process {
     std::vector<Scratch> scratch;
     bool start_given = false;
     int16_t start_ms = 0;
+    FactorResets resets;  // AGC makes amplitudes relative
 };

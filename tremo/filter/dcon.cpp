@@ -84,16 +84,19 @@ void Dcon::preproc(RunContext&) {
 
 void Dcon::prepare_workers(size_t, size_t slots) {
     if (outcomes.size() < slots) outcomes.resize(slots);
+    resets.prepare(slots);
 }
 
 void Dcon::proc_in_order(RunContext& ctx) {
     if (outcomes[ctx.slot] == Outcome::kDeconvolved) ++deconvolved;
     if (outcomes[ctx.slot] == Outcome::kKept) ++kept;
+    resets.count(ctx.slot);
 }
 
 Next Dcon::proc(RunContext& ctx) {
     ProcTrace& tr = *ctx.trace;
     outcomes[ctx.slot] = Outcome::kNone;
+    resets.apply(tr, ctx.slot, false);
     // Samples past the processed length, dead traces and traces the design
     // cannot take go on through the exchange of data and buffer.
     std::copy(tr.data.get(), tr.data.get() + tr.sample_size, tr.buffer.get());
@@ -102,6 +105,7 @@ Next Dcon::proc(RunContext& ctx) {
     const seis::DeconTrace t = seis::decon_trace(std::span<int16_t>(tr.buffer.get(), p), design);
     outcomes[ctx.slot] =
         t.status == seis::DeconStatus::kDone ? Outcome::kDeconvolved : Outcome::kKept;
+    resets.apply(tr, ctx.slot, t.status == seis::DeconStatus::kDone);
     return Next::kGoOn;
 }
 
@@ -112,5 +116,6 @@ void Dcon::postproc(RunContext& ctx) {
     if (kept > 0)
         print(OUTLIST, ", %ld kept as read (dead window, no zero crossing or no solution)", kept);
     print(OUTLIST, "\n");
+    resets.list("*DCON");
     deconvolved = kept = 0;
 }

@@ -8,7 +8,8 @@
 //   field 3  filter length, samples                1 to 200, default 51
 //   field 4  design window start, ms               default 0
 //   field 5  design window end, ms                 default the record length
-// Reads word# 15 (only live traces are deconvolved); writes no header word.
+// Reads word# 15 (only live traces are deconvolved); resets the kept
+// amplitude factor (words 118-119) of every trace deconvolved.
 // Samples before the prediction distance keep their values; a trace whose
 // window is dead, whose zero crossing is not found or whose equations have
 // no solution goes on as read, and the listing counts them.
@@ -19,6 +20,7 @@
 
 #include "dsp/decon.h"
 #include "tremo/control/proc.h"
+#include "tremo/data/trace.h"
 
 class Dcon : public Process {
   public:
@@ -44,4 +46,5 @@ class Dcon : public Process {
     long deconvolved = 0;
     long kept = 0;
     std::vector<Outcome> outcomes;  // of the traces in flight
+    FactorResets resets;            // deconvolution makes amplitudes relative
 };

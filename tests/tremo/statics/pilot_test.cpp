@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "common/amplitude.h"
 #include "common/trace_format.h"
 #include "tests/support/traces.h"
 #include "tremo/control/run_context.h"
@@ -71,6 +72,7 @@ class PilotFileTest : public ::testing::Test {
                 seis::word(t.header, seis::kSampleCount) = kSamples;
                 seis::word(t.header, seis::kSampleInterval) = 2000;
                 for (int i = 0; i < kSamples; ++i) t.samples.push_back(sample(c, k, i));
+                seis::set_kept_factor(t.header, factor_of(k));
                 traces.push_back(t);
             }
         testsupport::write_traces("in.dat", traces);
@@ -84,6 +86,9 @@ class PilotFileTest : public ::testing::Test {
         input->openfile();
         ctx.cur_inputfile = input.get();
     }
+    // The kept factor of trace k of every CDP.
+    virtual float factor_of(int /*k*/) const { return 1.0f; }
+
     void TearDown() override {
         pilot.reset();
         input.reset();
@@ -105,7 +110,7 @@ class PilotFileTest : public ::testing::Test {
         return stack_of(used);
     }
 
-    // The pilots read back, by record number.
+    // The pilots read back, by record number, and their kept factors.
     std::map<int, Samples> pilots() {
         std::map<int, Samples> out;
         Trace t(kSamples);
@@ -113,9 +118,11 @@ class PilotFileTest : public ::testing::Test {
             EXPECT_EQ(t.word(seis::kEndOfRecord), 1);
             EXPECT_EQ(t.word(seis::kHistoryLength), 0);
             out[t.word(seis::kCdp)] = Samples(t.data.get(), t.data.get() + kSamples);
+            factors[t.word(seis::kCdp)] = seis::kept_factor(t.header);
         }
         return out;
     }
+    std::map<int, float> factors;
 
     fs::path dir, old;
     RunContext ctx;
@@ -179,6 +186,43 @@ TEST_F(PilotFileTest, ReadChosenBeforeIsKept) {
     ASSERT_TRUE(input->gettrace(*current));
     EXPECT_EQ(current->word(seis::kCdp), 11);
     EXPECT_EQ(current->word(seis::kTraceNumber), 1);
+}
+
+// Trace 2 of every CDP is a hundred times louder than traces 1 and 3,
+// whose counts are as large: the pilot is the stack of the amplitudes, which
+// the loud trace dominates, not the stack of the counts.
+class PilotFactorTest : public PilotFileTest {
+  protected:
+    float factor_of(int k) const override { return k == 1 ? 1.0f : 0.01f; }
+};
+
+TEST_F(PilotFactorTest, PilotOfFactorsAHundredfoldApartFollowsTheLoudTrace) {
+    pilot = std::make_unique<PilotFile>(ctx, 1, 0.0f, 32767.0f, false, nullptr);
+    const auto got = pilots();
+    ASSERT_EQ(got.size(), 5u);
+    for (int b = kFirstCdp; b <= kLastCdp; ++b) {
+        // The mean amplitude, its peak on 5000 counts, rounded.
+        std::vector<double> a(kSamples, 0.0);
+        double peak = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            for (int k = 0; k < 3; ++k)
+                a[i] += static_cast<double>(factor_of(k)) * sample(b, k, static_cast<int>(i));
+            a[i] /= 3;
+            peak = std::max(peak, std::fabs(a[i]));
+        }
+        const double f = static_cast<float>(peak / 5000.0);
+        EXPECT_NEAR(factors.at(b), f, f * 1e-6) << "CDP " << b;
+        const Samples& p = got.at(b);
+        double pl = 0, pp = 0, ll = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            EXPECT_NEAR(p[i], a[i] / f, 0.5 + 1e-6) << "CDP " << b << " sample " << i;
+            const double loud = sample(b, 1, static_cast<int>(i));
+            pl += p[i] * loud;
+            pp += static_cast<double>(p[i]) * p[i];
+            ll += loud * loud;
+        }
+        EXPECT_GT(pl / std::sqrt(pp * ll), 0.999) << "CDP " << b;
+    }
 }
 
 }  // namespace
