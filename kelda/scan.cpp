@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "common/amplitude.h"
 #include "common/convert.h"
 #include "common/parallel.h"
 #include "kelda/delay.h"
@@ -87,6 +88,7 @@ class Panel {
         Header h = trh_;
         word(h, seis::kCdp) = static_cast<int16_t>(velocity);
         word(h, seis::kTraceId) = seis::kSeparatorTrace;
+        seis::reset_kept_factor(h);  // no amplitudes
         if (p_.delay) word(h, seis::kDelay) = 0;
         word(h, seis::kEndOfRecord) = 1;
         if (!write(h, blank_)) return write_error();
@@ -186,20 +188,41 @@ class Panel {
                 }
                 count_ = 0;
             }
-            if (count_ == 0) std::fill(dnew_.begin(), dnew_.end(), 0.0f);
+            if (count_ == 0) {
+                std::fill(dnew_.begin(), dnew_.end(), 0.0f);
+                factors_.start(nsamp_);
+            }
             cur_ = cdp;
             ++count_;
             const float* values = b.values.data() + t * nsamp_;
-            for (size_t i = 0; i < nsamp_; ++i) dnew_[i] += values[i];
+            // Traces of one kept factor are summed as counts; traces of
+            // different factors as amplitudes (common/amplitude.h).
+            const float f = seis::kept_factor(trace);
+            if (factors_.take(f, dnew_))
+                for (size_t i = 0; i < nsamp_; ++i) dnew_[i] += values[i];
+            else
+                factors_.add(std::span<const float>(values, nsamp_), f);
         }
     }
 
     // The stacked trace carries the header last read, marked as a live stack
-    // of its own CDP.
+    // of its own CDP, and the kept factor of its samples: the factor of its
+    // traces when they share one (the mean of their counts, truncated), else
+    // a new one for the mean of their amplitudes, requantised.
     bool write_stack(int cdp, int count, const Header& last) {
-        for (size_t i = 0; i < dnew_.size(); ++i) dnew_[i] /= static_cast<float>(count);
-        truncate_samples(dnew_, neew_);
         Header h = last;
+        if (factors_.mixed()) {
+            const std::span<double> a = factors_.amplitudes();
+            for (double& v : a) v /= count;
+            seis::set_kept_factor(h, seis::requantise(a, seis::kRequantisePeak, neew_));
+        } else {
+            for (size_t i = 0; i < dnew_.size(); ++i) dnew_[i] /= static_cast<float>(count);
+            truncate_samples(dnew_, neew_);
+            if (factors_.factor() == 1.0f)
+                seis::reset_kept_factor(h);
+            else
+                seis::set_kept_factor(h, factors_.factor());
+        }
         word(h, seis::kRecordIndexCode) = seis::kCdpStackData;
         word(h, seis::kCdp) = static_cast<int16_t>(cdp);
         if (p_.delay) word(h, seis::kDelay) = 0;  // the header read last may be the next CDP's
@@ -231,6 +254,7 @@ class Panel {
     int cur_ = 0;    // CDP being stacked
     int count_ = 0;  // live traces summed into it
     std::vector<float> dnew_;
+    seis::FactorSum factors_;  // the kept factors of the stack being summed
     std::vector<int16_t> neew_;
     std::vector<int16_t> blank_;
     std::array<Batch, 3> batches_;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "common/amplitude.h"
 #include "common/convert.h"
 #include "common/parallel.h"
 #include "common/safe_output.h"
@@ -163,6 +164,13 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
             headers.push_back(h);
             traces.push_back(amp);
         }
+        // Traces of different kept factors are compared by their amplitudes
+        // (common/amplitude.h): each moved-out trace times its factor.  Of
+        // one factor (or none) they are compared by their counts, as the
+        // semblance does not depend on one factor common to every trace.
+        const bool by_amplitude = !seis::common_factor(headers);
+        std::vector<float> factors;
+        for (const Header& h : headers) factors.push_back(seis::kept_factor(h));
         // Every velocity on its own: the velocities are shared out among the
         // threads, each with its own moved-out traces.
         std::vector<Semblance> s(velocities.size());
@@ -171,10 +179,13 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
             [&](size_t lo, size_t hi) {
                 std::vector<std::vector<float>> moved(traces.size(), std::vector<float>(nsamp));
                 for (size_t v = lo; v < hi; ++v) {
-                    for (size_t j = 0; j < traces.size(); ++j)
+                    for (size_t j = 0; j < traces.size(); ++j) {
                         moveout_trace(traces[j], moved[j], word(headers[j], seis::kOffset),
                                       word(headers[j], seis::kHorizontalMultiplier), dt,
                                       velocities[v], p.factor);
+                        if (by_amplitude)
+                            for (float& u : moved[j]) u *= factors[j];
+                    }
                     s[v] = semblance(moved, half);
                     if (s[v].s.empty())
                         s[v] = {std::vector<double>(nsamp, 0.0), std::vector<double>(nsamp, 0.0)};
@@ -189,6 +200,7 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
             word(h, seis::kCdp) = static_cast<int16_t>(first);
             word(h, seis::kTraceId) = seis::kLiveTrace;
             word(h, seis::kOffset) = 0;
+            seis::reset_kept_factor(h);  // semblance, no amplitude
             word(h, seis::kFold) = static_cast<int16_t>(std::min<size_t>(traces.size(), 32767));
             word(h, seis::kSampleCount) = static_cast<int16_t>(p.nsamp);
             if (p.delay) word(h, seis::kDelay) = 0;

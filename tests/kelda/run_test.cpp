@@ -3,11 +3,13 @@
 // independent moveout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "common/amplitude.h"
 #include "tests/support/kelda_support.h"
 
 namespace {
@@ -139,6 +141,49 @@ TEST_F(KeldaRun, PanelsWithStack) {
     }
     EXPECT_NE(r.screen.find("\n   2000:   1   2   3\n   3000:   1   2   3\n"), std::string::npos)
         << r.screen;
+}
+
+// Stacked panels of traces with kept factors: of one factor, the counts as
+// without one and that factor; of factors a hundredfold apart, the mean of
+// the amplitudes, requantised with a factor of its own.
+TEST_F(KeldaRun, StackedPanelsAddAmplitudes) {
+    auto traces = kelda_test::gathers({1, 2}, 12, 200, 2000);
+    for (Trace& t : traces) seis::set_kept_factor(t.h, 0.5f);
+    input(traces);
+    run("in.dat\nout.dat\n\n\n\n\n\n1\n2000\n\n");
+    auto out = output();
+    ASSERT_EQ(out.size(), 3u);
+    for (int c = 0; c < 2; ++c) {
+        std::vector<Trace> gather(in_.begin() + 12 * c, in_.begin() + 12 * (c + 1));
+        expect_stack(out[static_cast<size_t>(c)], gather, 2000, 0.5);
+        EXPECT_EQ(seis::kept_factor(out[static_cast<size_t>(c)].h), 0.5f);
+    }
+    EXPECT_FALSE(seis::has_kept_factor(out[2].h));  // the separator has no amplitudes
+
+    for (size_t k = 0; k < traces.size(); ++k)
+        seis::set_kept_factor(traces[k].h, k % 3 == 1 ? 1.0f : 0.01f);
+    input(traces);
+    run("in.dat\nout.dat\n\n\n\n\n\n1\n2000\n\n");
+    out = output();
+    ASSERT_EQ(out.size(), 3u);
+    for (int c = 0; c < 2; ++c) {
+        const Trace& o = out[static_cast<size_t>(c)];
+        const size_t n = o.s.size();
+        std::vector<double> mean(n, 0.0);
+        double peak = 0;
+        for (size_t k = 12 * static_cast<size_t>(c); k < 12 * static_cast<size_t>(c + 1); ++k) {
+            const Trace& in = in_[k];
+            const auto ref = reference_moveout(in.s, static_cast<int>(n), offset(in),
+                                               sample_interval(in), 2000, 0.5);
+            for (size_t i = 0; i < n; ++i) mean[i] += seis::kept_factor(in.h) * ref[i] / 12.0;
+        }
+        for (double v : mean) peak = std::max(peak, std::fabs(v));
+        const double f = seis::kept_factor(o.h);
+        EXPECT_NEAR(f, peak / seis::kRequantisePeak, peak / seis::kRequantisePeak * 1e-3);
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_NEAR(o.s[i] * f, mean[i], 0.5 * f + 1e-4 * peak)
+                << "CDP " << c + 1 << " sample " << i;
+    }
 }
 
 // A stretch ratio of 0 acts as 0.01, 1.5 as 0.99.
