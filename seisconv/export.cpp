@@ -2,8 +2,10 @@
 // or SU, chosen by the output's extension (.sgy, .segy or .su).
 //
 // Amplitudes: each sample times the trace's kept factor (words 118 and 119,
-// seisconv/scaling.h), so data brought in by import leave with their true
-// amplitudes; 16-bit integer SEG-Y keeps the counts as they are.  The
+// common/amplitude.h), so data brought in by import, and the stacks tremo
+// makes of them, leave with their true amplitudes; 16-bit integer SEG-Y
+// keeps the counts as they are.  A stacked trace (word# 1 = 2) is written at
+// offset 0 with its fold and its CDP as the ensemble (seisconv/segy_header.h).  The
 // textual header names the input, its data type and as much of its
 // processing history (the history file named in words 93 to 113) as fits.
 #include <fcntl.h>

@@ -93,6 +93,16 @@ void encode_trace_header(const seis::Header& w, int64_t number, char* h) {
     segy_set_field(h, SEGY_TR_SAMPLE_INTER, static_cast<uint16_t>(word(w, seis::kSampleInterval)));
     segy_set_field(h, SEGY_TR_SHOT_POINT, word(w, seis::kShotStation));
     segy_set_field(h, SEGY_TR_SHOT_POINT_SCALAR, 1);
+    // A stacked trace is its CDP's, at offset 0: the field record, channel,
+    // shot and elevations its header still holds are those of one of its
+    // input traces and stay 0.
+    if (word(w, seis::kRecordIndexCode) == seis::kCdpStackData) {
+        for (int f : {SEGY_TR_FIELD_RECORD, SEGY_TR_NUMBER_ORIG_FIELD, SEGY_TR_ENERGY_SOURCE_POINT,
+                      SEGY_TR_OFFSET, SEGY_TR_RECV_GROUP_ELEV, SEGY_TR_SOURCE_SURF_ELEV,
+                      SEGY_TR_SHOT_POINT})
+            segy_set_field(h, f, 0);
+        segy_set_field(h, SEGY_TR_NUM_IN_ENSEMBLE, 1);
+    }
 }
 
 void swap_trace_header(char* h) {

@@ -19,7 +19,10 @@ int header_samples(const char* header);
 int header_interval(const char* header);
 
 // A big-endian SEG-Y trace header for our trace: number is the 1-based trace
-// sequence number in the output.
+// sequence number in the output.  A stacked trace (word# 1 = 2) gets offset
+// 0, the fold as the number of stacked traces, its CDP as the ensemble (1
+// its number in it), and 0 for field record, channel, energy source point,
+// shot point and the source and receiver elevations.
 void encode_trace_header(const seis::Header& h, int64_t number, char* header);
 
 // Reverses the byte order of every standard field of a trace header in place
