@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "common/amplitude.h"
+#include "common/convert.h"
 #include "common/trace_io.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/output_run.h"
@@ -52,16 +54,27 @@ class TraceReader {
     seis::TraceFile file_;
 };
 
-// One drawing of the screen: the common scale and whether a key cut it short.
+// One drawing of the screen: the common scale, the kept amplitude factor of
+// the trace it was taken from, and whether a key cut it short.
 struct Drawing {
     TraceScale scale;
+    float reference = 1.0f;
     bool aborted = false;
 
-    // Draws one trace; false once the drawing is abandoned.
-    bool show(const std::vector<int16_t>& x, int x0) {
+    // Draws one trace whose kept factor is `factor`; false once the drawing
+    // is abandoned.  Under the common scale traces compare by amplitude
+    // (common/amplitude.h): a trace whose factor differs from the
+    // reference's is drawn with its samples times the ratio of the two.
+    bool show(const std::vector<int16_t>& x, int x0, float factor = 1.0f) {
         if (aborted) return false;
         const TraceScale s = common_scale == 0 ? scale_for(x, display_gain) : scale;
-        if (const uint8_t k = draw_trace(x, start_offset, x0, s, time_zoom)) {
+        std::vector<int16_t> scaled;
+        if (common_scale != 0 && factor != reference) {
+            const double r = static_cast<double>(factor) / reference;
+            for (int16_t v : x) scaled.push_back(seis::clamp16(seis::round32(v * r)));
+        }
+        if (const uint8_t k =
+                draw_trace(scaled.empty() ? x : scaled, start_offset, x0, s, time_zoom)) {
             pending_key = k;
             aborted = true;
         }
@@ -69,11 +82,13 @@ struct Drawing {
     }
 };
 
-TraceScale first_trace_scale(const char* name, long index) {
+// The common scale from trace `index` of `name`, and its factor.
+void first_trace_scale(Drawing& d, const char* name, long index) {
     seis::Header h{};
     std::vector<int16_t> x;
     TraceReader(name).read(index, h, x);
-    return scale_for(x, display_gain);
+    d.scale = scale_for(x, display_gain);
+    d.reference = seis::kept_factor(h);
 }
 
 // Field records: one record of `name` in a half of the screen.
@@ -96,13 +111,13 @@ void draw_field_record(Drawing& d, const char* name, long first, int zero, int l
                                                                      : " Notch(out),");
             }
         }
-        if (!d.show(x, zero + spacing() * k)) return;
+        if (!d.show(x, zero + spacing() * k, seis::kept_factor(h))) return;
     }
 }
 
 void draw_field_records(Drawing& d, int mode) {
     const long first = first_selected_trace(params, ranges, record_map, 1);
-    d.scale = first_trace_scale(output_file(), first);
+    first_trace_scale(d, output_file(), first);
     if (mode == kCompareDisplay) {
         draw_field_record(d, input_name, first, kLeftZero, 5);
         draw_field_record(d, output_file(), first, kRightZero, 45);
@@ -129,7 +144,7 @@ void draw_gather_part(Drawing& d, const char* name, const std::vector<MapTrace>&
             screen_printf("%d", h[static_cast<size_t>(ranges.record_word)]);
             trace_vline(trace_column(c), 28, 30, kTickColour);
         }
-        if (!d.show(x, trace_column(c))) return;
+        if (!d.show(x, trace_column(c), seis::kept_factor(h))) return;
     }
 }
 
@@ -137,8 +152,7 @@ void draw_gathers(Drawing& d, int mode) {
     const int entry = find_record(record_map, params.start_record);
     if (entry < 0) return;
     const std::vector<MapTrace> traces = map_traces(entry, screen_traces());
-    d.scale = first_trace_scale(output_file(),
-                                record_map.entries[static_cast<size_t>(entry)].first_trace);
+    first_trace_scale(d, output_file(), record_map.entries[static_cast<size_t>(entry)].first_trace);
     if (mode == kCompareDisplay) {
         print_at(1, 0, std::string("FILE : ") + input_name);
         // The output's name over the screen's right half, whatever the zoom.
