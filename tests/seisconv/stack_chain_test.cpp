@@ -185,7 +185,12 @@ TEST_F(StackChain, AgcBeforeTheStackGivesTheCountStack) {
     ASSERT_EQ(want.size(), 6u);
     for (size_t c = 0; c < got.size(); ++c) {
         EXPECT_EQ(got[c].samples, want[c].samples) << "CDP " << c;
-        EXPECT_EQ(got[c].header, want[c].header) << "CDP " << c;
+        // The same header but for the history-file name of each run.
+        for (int w = 1; w <= seis::kHeaderWords; ++w) {
+            if (w >= seis::kHistoryLength && w < seis::kHistoryName + 20) continue;
+            EXPECT_EQ(word(got[c].header, w), word(want[c].header, w))
+                << "CDP " << c << " word# " << w;
+        }
         EXPECT_FALSE(seis::has_kept_factor(got[c].header));
     }
 }
