@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 
 #include "qlook/platform/font.h"
 #include "tests/support/trace_display_support.h"
@@ -99,6 +100,38 @@ TEST(TraceDisplay, CompareFormLaysOutInputAndOutputGathers) {
     EXPECT_EQ(s.rows[23], "300");
     EXPECT_EQ(s.rows[24], key_line("ESC:Exit  Alt-H:Help   P:Print"));
     EXPECT_EQ(run.exit.head.substr(0, 9), "mode 0x02");
+}
+
+// Under one scale (Home) traces compare by amplitude, count times kept
+// factor: the output's counts equal the input's but keep a factor of 0.5,
+// so its first trace's scale (peak 320: 1/16) draws the input's -96 at -12
+// pixels, the output's at -6.  Each on its own scale (Norm on) both are -6.
+TEST(TraceDisplay, OneScaleComparesTracesByAmplitude) {
+    TempDir dir;
+    for (const char* name : {"in.dat", "out.dat"})
+        write_gathers(dir.file(name), 1, 10, 4, kSamples, [](int k, int i) {
+            return static_cast<int16_t>(i == 10 + k ? 320 : i == 110 ? -96 : 0);
+        });
+    {
+        // 0.5f is 0x3F000000: word# 118 0, word# 119 0x3F00 (bytes 236, 237).
+        std::fstream f(dir.file("out.dat"), std::ios::in | std::ios::out | std::ios::binary);
+        for (int t = 0; t < 40; ++t) {
+            f.seekp(t * (240 + 2 * kSamples) + 236);
+            f.write("\x00\x3F", 2);
+        }
+    }
+    const QlookRun run =
+        frametest::qlook(dir.path(), "snap Home snap Esc", {"c", "in.dat", "out.dat", "2"});
+    EXPECT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 2u);
+    for (int place : {0, 26}) {
+        EXPECT_TRUE(lit(run.snaps[0], column(place) - 6, 140)) << place;
+        EXPECT_FALSE(lit(run.snaps[0], column(place) - 12, 140)) << place;
+    }
+    EXPECT_TRUE(lit(run.snaps[1], column(0) - 12, 140));
+    EXPECT_FALSE(lit(run.snaps[1], column(0) - 6, 140));
+    EXPECT_TRUE(lit(run.snaps[1], column(26) - 6, 140));
+    EXPECT_FALSE(lit(run.snaps[1], column(26) - 12, 140));
 }
 
 TEST(TraceDisplay, KeysStepTheRecordsTheWindowTheScaleAndPrint) {
