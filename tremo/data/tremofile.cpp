@@ -74,6 +74,35 @@ std::FILE* open_regular_input(const std::string& name) {
     return f;
 }
 
+bool has_end_of_record_mark(const std::string& name, int16_t samples, int16_t record_index,
+                            int16_t first, int16_t last) {
+    std::FILE* f = open_regular_input(name);
+    if (!f) fatal(ERROR, "Cannot open input file %s: %s", name.c_str(), std::strerror(errno));
+    const int fd = fileno(f);
+    const int64_t length = seis::trace_bytes(samples);
+    seis::Header h{};
+    bool found = false;
+    for (int64_t at = 0;; at += length) {
+        int64_t got = 0;
+        const seis::TraceIo r =
+            seis::pread_words(fd, h.data(), static_cast<size_t>(seis::kHeaderWords), at, got);
+        if (r == seis::TraceIo::kError) {
+            const int code = errno;
+            std::fclose(f);
+            fatal(ERROR, "Cannot read file %s at byte %lld: %s", name.c_str(),
+                  static_cast<long long>(at + got), std::strerror(code));
+        }
+        if (r == seis::TraceIo::kEnd) break;
+        const int16_t record = h[static_cast<size_t>(record_index)];
+        if (record >= first && record <= last && word(h, seis::kEndOfRecord) == 1) {
+            found = true;
+            break;
+        }
+    }
+    std::fclose(f);
+    return found;
+}
+
 void TremoFile::buffer_stream() {
     if (!iobuffer) iobuffer = std::make_unique<char[]>(kStreamBuffer);
     std::setvbuf(stream, iobuffer.get(), _IOFBF, kStreamBuffer);

@@ -137,6 +137,7 @@ class OutputFile : public TremoFile {
     void mark_previous_end_of_record(int16_t proc_samp);
     // Flushes and closes; a write that fails at the end is an error.
     void close_output();
+    int64_t traces() const { return traces_written; }
 
   protected:
     int16_t recordnumber = -32768;
@@ -168,6 +169,12 @@ class OutInpFile : public OutputFile {
 // `expected` (unless it is -1) and a file ending inside a trace are errors.
 bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity,
                      int expected);
+
+// True when a trace of the trace file `name` (traces of `samples` samples)
+// whose record word (0-based `record_index`) lies in [first, last] carries
+// the end-of-record mark (word# 88 = 1).  A read error is an error.
+bool has_end_of_record_mark(const std::string& name, int16_t samples, int16_t record_index,
+                            int16_t first, int16_t last);
 
 // Opens an input file for reading, without waiting on a FIFO; a name that is
 // not a regular file is an error.  nullptr when it cannot be opened.
