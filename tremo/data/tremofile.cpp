@@ -241,8 +241,15 @@ InputFile::~InputFile() {
     print(DEBUG, "~Inputfile(%s) ", filename.c_str());
 }
 
+void InputFile::closefile() {
+    finish_read_ahead();
+    TremoFile::closefile();
+}
+
+void (*InputFile::read_ahead_hook)(int fd) = nullptr;
+
 void InputFile::openfile() {
-    plan_reads({});  // a batch read ahead is waited for before its file is closed
+    plan_reads({});
     closefile();
     stream = open_regular_input(path);
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
@@ -339,6 +346,7 @@ bool InputFile::take_planned(size_t index, int64_t position, ProcTrace& t) {
         const size_t after = batch.first + batch.at.size();
         if (after < plan.size() && seis::thread_count() > 1)
             reader = std::thread([this, fd = fileno(stream), length, after] {
+                if (read_ahead_hook) read_ahead_hook(fd);
                 read_batch(fd, plan, length, after, next_batch);
             });
     }

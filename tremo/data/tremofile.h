@@ -24,7 +24,9 @@ class TremoFile {
     TremoFile& operator=(const TremoFile&) = delete;
 
     virtual void openfile() {}
-    void closefile();
+    // Closes the stream (a borrowed one is left open).  An input waits first
+    // for its read-ahead: no read outlives the descriptor it reads.
+    virtual void closefile();
     void rewindfile();
     int seekfile(int64_t offset, int whence);
     void setfile(int access);
@@ -49,6 +51,7 @@ class InputFile : public TremoFile {
     InputFile(const std::string& name, const std::string& path);
     ~InputFile() override;
     void openfile() override;
+    void closefile() override;
     // Samples of the file's traces (word# 58 of its first trace): fewer than
     // the run's for a file an earlier phase wrote with a shorter record.
     int16_t samples_per_trace() const { return file_samples; }
@@ -118,6 +121,11 @@ class InputFile : public TremoFile {
                            Batch& b);
     Batch batch, next_batch;
     std::thread reader;
+
+  public:
+    // Test hook: called on the read-ahead thread, with the descriptor it
+    // reads, before the batch is read.
+    static void (*read_ahead_hook)(int fd);
 };
 
 class OutputFile : public TremoFile {
