@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace seis {
@@ -122,11 +125,32 @@ bool looks_seg2(const std::vector<unsigned char>& b, bool& big) {
 ForeignFormat detect_foreign_format(const std::string& path) {
     ForeignFormat r;
     struct stat st {};
-    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return r;
+    if (stat(path.c_str(), &st) != 0) {
+        r.read_error = std::string("cannot open: ") + std::strerror(errno);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.read_error = S_ISDIR(st.st_mode)    ? "a folder, not a file"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO (named pipe), not a file"
+                       : S_ISSOCK(st.st_mode) ? "a socket, not a file"
+                                              : "a device, not a file";
+        return r;
+    }
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return r;
+    if (!f) {
+        r.read_error = std::string("cannot open: ") + std::strerror(errno);
+        return r;
+    }
     std::vector<unsigned char> b(3600);
     b.resize(std::fread(b.data(), 1, b.size(), f));
+    // A read error is said as such: a file the disk cannot give is not
+    // taken for a file of an unknown format.
+    auto failed = [&](int code, int64_t at) {
+        r.read_error = "cannot read at byte " + std::to_string(at) + ": " + std::strerror(code);
+        std::fclose(f);
+        return r;
+    };
+    if (std::ferror(f)) return failed(errno, static_cast<int64_t>(b.size()));
     auto size = static_cast<int64_t>(st.st_size);
     bool big = false;
     if (looks_seg2(b, big))
@@ -135,6 +159,12 @@ ForeignFormat detect_foreign_format(const std::string& path) {
         r.kind = ForeignKind::kSegy;
     else if (looks_su(f, b, size, big))
         r.kind = ForeignKind::kSu;
+    if (std::ferror(f)) {
+        const int code = errno;
+        const int64_t at = static_cast<int64_t>(ftello(f));
+        r.kind = ForeignKind::kNone;
+        return failed(code, at < 0 ? 0 : at);
+    }
     std::fclose(f);
     r.big_endian = big;
     return r;

@@ -13,6 +13,10 @@ enum class ForeignKind { kNone, kSegy, kSu, kSeg2 };
 struct ForeignFormat {
     ForeignKind kind = ForeignKind::kNone;
     bool big_endian = false;  // byte order of the binary words (SEG-Y, SU, SEG-2)
+    // Why the file could not be looked at (the kind is then kNone): "cannot
+    // open: <system error>", "cannot read at byte N: <system error>", or
+    // "a folder (a FIFO, a socket, a device), not a file".
+    std::string read_error;
 };
 
 // Looks at the first bytes and the size of the file.  kNone for a file that

@@ -339,6 +339,12 @@ int run_export(const std::vector<std::string>& args) {
     int samples = 0;
     {
         seis::TraceRead r = reader.next();
+        if (std::ferror(in)) {
+            const int code = errno;
+            std::fclose(in);
+            report("cannot read " + o.in + " (its first trace, at byte 0): " + std::strerror(code));
+            return 1;
+        }
         std::string hint = seis::foreign_format_hint(o.in);
         if (r != seis::TraceRead::kOk) {
             std::fclose(in);
@@ -440,16 +446,27 @@ int run_export(const std::vector<std::string>& args) {
             return fail("cannot write " + o.out);
         SuWriter suw(stream, order);
         std::vector<float> amplitudes(static_cast<size_t>(samples));
+        const int64_t su_bytes = 240 + 4 * static_cast<int64_t>(samples);
         for (int64_t i = 0; i < traces; ++i) {
             progress.update(i);
-            if (reader.next() != seis::TraceRead::kOk ||
+            const int64_t at = i * seis::trace_bytes(samples);
+            const seis::TraceRead r = reader.next();
+            // A read error is named with the system's reason and the byte; a
+            // trace that is not whole or has another length is a fault of the file.
+            if (std::ferror(in))
+                return fail("cannot read " + o.in + " (trace " + std::to_string(i + 1) +
+                            ", at byte " + std::to_string(at) + "): " + std::strerror(errno));
+            if (r != seis::TraceRead::kOk ||
                 seis::word(reader.header, seis::kSampleCount) != samples)
                 return fail(o.in + ": trace " + std::to_string(i + 1) +
                             " cannot be read whole or has another length");
             std::span<const int16_t> c = reader.samples();
             float f = kept_factor(reader.header);
             for (size_t k = 0; k < c.size(); ++k) amplitudes[k] = static_cast<float>(c[k]) * f;
-            if (!suw.write(reader.header, i + 1, amplitudes)) return fail("cannot write " + o.out);
+            if (!suw.write(reader.header, i + 1, amplitudes))
+                return fail("cannot write " + o.out + " (trace " + std::to_string(i + 1) +
+                            ", at byte " + std::to_string(i * su_bytes) +
+                            "): " + std::strerror(errno));
         }
     } else {
         std::string what = write_segy_traces(fileno(in), o.in, out.fd(), o.out, traces, samples,

@@ -152,9 +152,12 @@ int run_info(const std::vector<std::string>& args) {
     int status = 0;
     for (size_t i = 0; i < args.size(); ++i) {
         if (i > 0) std::printf("\n");
-        int s = seis::detect_foreign_format(args[i]).kind == seis::ForeignKind::kNone
-                    ? info_ours(args[i])
-                    : info_foreign(args[i]);
+        const seis::ForeignFormat f = seis::detect_foreign_format(args[i]);
+        int s = 1;
+        if (!f.read_error.empty())  // the file cannot be looked at: say why
+            report(args[i] + ": " + f.read_error);
+        else
+            s = f.kind == seis::ForeignKind::kNone ? info_ours(args[i]) : info_foreign(args[i]);
         if (s != 0) status = s;
     }
     return status;

@@ -40,6 +40,10 @@ std::unique_ptr<TraceReader> open_reader(const std::string& path, int fallback_r
         default:
             break;
     }
+    if (!f.read_error.empty()) {
+        err = f.read_error;
+        return nullptr;
+    }
     err = "not a SEG-Y, SU or SEG-2 file (a truncated file of those formats is also refused)";
     return nullptr;
 }

@@ -222,8 +222,12 @@ int run_batch(const std::vector<std::string>& args) {
     bool resume = false;  // "qlook e <file>": the file itself is edited
     const bool writes = letter == 'F' || letter == 'D' || letter == 'E';
     if (letter != 'X') {
-        if (args.size() < 2 || !file_exists(args[1].c_str()))
-            return fail("\nSuch an input file is not found.\nTry again.\n", true);
+        // The system's words, then what is really the matter with the name.
+        if (args.size() < 2) return fail("\nSuch an input file is not found.\nTry again.\n", true);
+        if (!file_exists(args[1].c_str()))
+            return fail("\nSuch an input file is not found.\nTry again.\n" +
+                            input_file_problem(args[1].c_str()) + "\n",
+                        true);
         if (args[1].size() >= kNameSize || (args.size() > 2 && args[2].size() >= kNameSize))
             return fail("\nError: A file name is longer than " + std::to_string(kNameSize - 1) +
                         " characters.\nTry again.\n");

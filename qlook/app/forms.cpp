@@ -1,10 +1,13 @@
 #include "qlook/app/forms.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -97,6 +100,21 @@ bool file_exists(const char* name) {
     std::error_code ec;
     return !path.empty() && std::filesystem::is_regular_file(path, ec) &&
            ::access(path.c_str(), R_OK) == 0;
+}
+
+std::string input_file_problem(const char* name) {
+    const std::string path = resolve_dos_name(name);
+    const std::string shown = name;
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return shown + ": " + std::strerror(path.empty() ? ENOENT : errno);
+    if (S_ISDIR(st.st_mode)) return shown + " is a folder, not a file";
+    if (S_ISFIFO(st.st_mode)) return shown + " is a FIFO (named pipe), not a file";
+    if (S_ISSOCK(st.st_mode)) return shown + " is a socket, not a file";
+    if (!S_ISREG(st.st_mode)) return shown + " is a device, not a file";
+    if (::access(path.c_str(), R_OK) != 0)
+        return shown + " cannot be read: " + std::strerror(errno);
+    return "";
 }
 
 bool load_acquisition() {

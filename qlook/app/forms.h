@@ -3,6 +3,8 @@
 // comparison.
 #pragma once
 
+#include <string>
+
 namespace qlook {
 
 // Reads the acquisition header from SAMPLE.DAT and sets up its parameters;
@@ -17,6 +19,9 @@ int compare_file_form();
 
 // True when a plain file of this DOS name can be opened for reading.
 bool file_exists(const char* name);
+// Why file_exists(name) is false, in one line: the name does not exist, is a
+// folder, a device or a FIFO, or cannot be read (with the system's reason).
+std::string input_file_problem(const char* name);
 
 // Builds the record map of the input when its data type has one (1 to 3),
 // with the waiting message at row 20, column 10; `clear` blanks are written

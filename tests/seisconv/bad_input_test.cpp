@@ -84,7 +84,7 @@ TEST(BadInput, RefusedWithTheFileNamedAndNothingLeft) {
         {{"notes.txt"}, "notes.txt: not a SEG-Y, SU or SEG-2 file"},
         {{"ours.dat"}, "ours.dat: not a SEG-Y, SU or SEG-2 file"},
         {{"good.sgy", "cut.sg2"}, "cut.sg2: truncated SEG-2 file"},
-        {{"missing.sgy"}, "missing.sgy: not a SEG-Y, SU or SEG-2 file"},
+        {{"missing.sgy"}, "missing.sgy: cannot open: No such file or directory"},
     };
     const auto before = convtest::listing(d);
     for (const Case& c : cases) {

@@ -196,6 +196,10 @@ void on_abort(void (*cleanup)()) {
         g_messages.cleanups.push_back(cleanup);
 }
 
+bool run_aborting() {
+    return g_messages.aborting;
+}
+
 void abort_processing(pcodetype pcode) {
     if (t_mode == MessageMode::kWorker) throw TraceDetour{};
     if (t_mode != MessageMode::kDirect) throw RunAborted{pcode};

@@ -51,6 +51,9 @@ bool suppress_warning();
 // closed, all objects deleted with their temporary files, files closed),
 // then exit status 1.  The messages know nothing of the parts above them.
 [[noreturn]] void abort_processing(pcodetype pcode);
+// True once the abort sequence has started: what runs in it knows the run
+// did not end normally.
+bool run_aborting();
 
 // The echo of the current deck line before a card error or card warning,
 // given by the deck reader when it opens a deck.

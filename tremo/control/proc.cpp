@@ -279,5 +279,6 @@ void tremo_delete(RunContext& ctx) {
     ctx.trace = nullptr;
     if (ctx.lists_created) delete_namelists();
     ctx.lists_created = false;
-    print(ALL, "%s", "\n\nFinish Processing.   ");
+    // Said only of a run that ended normally, never in the abort sequence.
+    if (!run_aborting()) print(ALL, "%s", "\n\nFinish Processing.   ");
 }

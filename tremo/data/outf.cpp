@@ -66,6 +66,13 @@ Next Outf::proc(RunContext& ctx) {
 }
 
 void Outf::postproc(RunContext&) {
+    // A result without a trace would replace an earlier output with an
+    // empty file while the run reports success: the run is refused instead.
+    if (card() == OUTFCARD && outf_file->traces() == 0)
+        fatal(ERROR,
+              "No trace has been written to output file %s: every trace of the input was "
+              "left out\n         before it (check the record range, sort cards and edits)",
+              current_name()->c_str());
     outf_file->close_output();
     outf_file.reset();
     advance_name();

@@ -74,6 +74,35 @@ std::FILE* open_regular_input(const std::string& name) {
     return f;
 }
 
+bool has_end_of_record_mark(const std::string& name, int16_t samples, int16_t record_index,
+                            int16_t first, int16_t last) {
+    std::FILE* f = open_regular_input(name);
+    if (!f) fatal(ERROR, "Cannot open input file %s: %s", name.c_str(), std::strerror(errno));
+    const int fd = fileno(f);
+    const int64_t length = seis::trace_bytes(samples);
+    seis::Header h{};
+    bool found = false;
+    for (int64_t at = 0;; at += length) {
+        int64_t got = 0;
+        const seis::TraceIo r =
+            seis::pread_words(fd, h.data(), static_cast<size_t>(seis::kHeaderWords), at, got);
+        if (r == seis::TraceIo::kError) {
+            const int code = errno;
+            std::fclose(f);
+            fatal(ERROR, "Cannot read file %s at byte %lld: %s", name.c_str(),
+                  static_cast<long long>(at + got), std::strerror(code));
+        }
+        if (r == seis::TraceIo::kEnd) break;
+        const int16_t record = h[static_cast<size_t>(record_index)];
+        if (record >= first && record <= last && word(h, seis::kEndOfRecord) == 1) {
+            found = true;
+            break;
+        }
+    }
+    std::fclose(f);
+    return found;
+}
+
 void TremoFile::buffer_stream() {
     if (!iobuffer) iobuffer = std::make_unique<char[]>(kStreamBuffer);
     std::setvbuf(stream, iobuffer.get(), _IOFBF, kStreamBuffer);
@@ -212,8 +241,15 @@ InputFile::~InputFile() {
     print(DEBUG, "~Inputfile(%s) ", filename.c_str());
 }
 
+void InputFile::closefile() {
+    finish_read_ahead();
+    TremoFile::closefile();
+}
+
+void (*InputFile::read_ahead_hook)(int fd) = nullptr;
+
 void InputFile::openfile() {
-    plan_reads({});  // a batch read ahead is waited for before its file is closed
+    plan_reads({});
     closefile();
     stream = open_regular_input(path);
     if (!stream) fatal(ERROR, "Input file %s does not exist", filename.c_str());
@@ -310,6 +346,7 @@ bool InputFile::take_planned(size_t index, int64_t position, ProcTrace& t) {
         const size_t after = batch.first + batch.at.size();
         if (after < plan.size() && seis::thread_count() > 1)
             reader = std::thread([this, fd = fileno(stream), length, after] {
+                if (read_ahead_hook) read_ahead_hook(fd);
                 read_batch(fd, plan, length, after, next_batch);
             });
     }

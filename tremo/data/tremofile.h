@@ -24,7 +24,9 @@ class TremoFile {
     TremoFile& operator=(const TremoFile&) = delete;
 
     virtual void openfile() {}
-    void closefile();
+    // Closes the stream (a borrowed one is left open).  An input waits first
+    // for its read-ahead: no read outlives the descriptor it reads.
+    virtual void closefile();
     void rewindfile();
     int seekfile(int64_t offset, int whence);
     void setfile(int access);
@@ -49,6 +51,7 @@ class InputFile : public TremoFile {
     InputFile(const std::string& name, const std::string& path);
     ~InputFile() override;
     void openfile() override;
+    void closefile() override;
     // Samples of the file's traces (word# 58 of its first trace): fewer than
     // the run's for a file an earlier phase wrote with a shorter record.
     int16_t samples_per_trace() const { return file_samples; }
@@ -118,6 +121,11 @@ class InputFile : public TremoFile {
                            Batch& b);
     Batch batch, next_batch;
     std::thread reader;
+
+  public:
+    // Test hook: called on the read-ahead thread, with the descriptor it
+    // reads, before the batch is read.
+    static void (*read_ahead_hook)(int fd);
 };
 
 class OutputFile : public TremoFile {
@@ -137,6 +145,7 @@ class OutputFile : public TremoFile {
     void mark_previous_end_of_record(int16_t proc_samp);
     // Flushes and closes; a write that fails at the end is an error.
     void close_output();
+    int64_t traces() const { return traces_written; }
 
   protected:
     int16_t recordnumber = -32768;
@@ -168,6 +177,12 @@ class OutInpFile : public OutputFile {
 // `expected` (unless it is -1) and a file ending inside a trace are errors.
 bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16_t capacity,
                      int expected);
+
+// True when a trace of the trace file `name` (traces of `samples` samples)
+// whose record word (0-based `record_index`) lies in [first, last] carries
+// the end-of-record mark (word# 88 = 1).  A read error is an error.
+bool has_end_of_record_mark(const std::string& name, int16_t samples, int16_t record_index,
+                            int16_t first, int16_t last);
 
 // Opens an input file for reading, without waiting on a FIFO; a name that is
 // not a regular file is an error.  nullptr when it cannot be opened.

@@ -4,6 +4,24 @@
 #include "tremo/control/print.h"
 #include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
+#include "tremo/data/tremofile.h"
+
+namespace {
+
+// The traces reaching *STAK carry end-of-record marks when a sort before it
+// (in this phase or one before) wrote them, or else when the input file of
+// the run has them in the records processed.  Without any, the stack would
+// hold every trace and never pass one on: the run would write nothing.
+bool marks_reach_stak(const RunContext& ctx) {
+    for (auto it = ctx.procs.rbegin(); it != ctx.procs.rend(); ++it) {
+        const def_cardtype c = (*it)->card();
+        if (c == SORT || c == RSRT) return true;
+    }
+    return has_end_of_record_mark(ctx.input_filename, ctx.samp, ctx.record_index,
+                                  ctx.proc_first_rec, ctx.proc_last_rec);
+}
+
+}  // namespace
 
 Stak::Stak(RunContext& ctx) : Process(STAK, false) {
     print(DEBUG, "Stak ");
@@ -12,6 +30,13 @@ Stak::Stak(RunContext& ctx) : Process(STAK, false) {
     stak_option = num_cardword() == 2 ? int_cardword(1) : int16_t{1};
     if (stak_option != 1 && stak_option != 2)
         fatal(CARD_ERROR, "*STAK: Option must be either 1 or 2");
+    // Refused before any file is touched: stacking data without records
+    // would replace an output with an empty one.
+    if (!marks_reach_stak(ctx))
+        fatal(CARD_ERROR,
+              "*STAK: no trace of input file %s (records %d to %d) ends a record (word# 88 = 1):\n"
+              "         nothing would be stacked; sort the data into records first (*SORT, *RSRT)",
+              ctx.input_filename.c_str(), ctx.proc_first_rec, ctx.proc_last_rec);
     print(OUTLIST, stak_option == 1 ? "  Use actual folds to average\n"
                                     : "  Use square root of actual folds to average\n");
     read_next_defcard();

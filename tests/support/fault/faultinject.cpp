@@ -23,8 +23,9 @@
 // write, pwrite, writev, fwrite, fputs, fputc, putc, fprintf, vfprintf,
 // fflush and fclose of a stream with buffered output; copy_file_range is a
 // read of its source and a write of its destination.  Once a stream has
-// failed, ferror() reports it.  The library never fails a file that
-// FAULT_PATH does not select, and does nothing without FAULT_OP.
+// failed, ferror() reports it; an fread or fwrite cut short at the point
+// fails the stream too, with FAULT_ERRNO, as the C library's own would.  The library never fails a
+// file that FAULT_PATH does not select, and does nothing without FAULT_OP.
 #ifndef _GNU_SOURCE
 #define _GNU_SOURCE
 #endif
@@ -403,7 +404,14 @@ size_t fread(void* buf, size_t size, size_t count, FILE* f) {
         stream_failed(f);
         return 0;
     }
-    return r(buf, size, static_cast<size_t>(k) / size, f);
+    const size_t got = r(buf, size, static_cast<size_t>(k) / size, f);
+    // A stream read cut short at the fault point has failed, as the C
+    // library's own read would after the part before the fault.
+    if (static_cast<size_t>(k) < size * count && cfg.sig == 0 && cfg.cut < 0) {
+        stream_failed(f);
+        errno = cfg.err;
+    }
+    return got;
 }
 
 char* fgets(char* s, int n, FILE* f) {
@@ -435,7 +443,13 @@ size_t fwrite(const void* buf, size_t size, size_t count, FILE* f) {
         stream_failed(f);
         return 0;
     }
-    return w(buf, size, static_cast<size_t>(k) / size, f);
+    const size_t put = w(buf, size, static_cast<size_t>(k) / size, f);
+    // Cut short at the fault point: failed, as the C library's own write.
+    if (static_cast<size_t>(k) < size * count && cfg.sig == 0 && cfg.cut < 0) {
+        stream_failed(f);
+        errno = cfg.err;
+    }
+    return put;
 }
 
 int fputs(const char* s, FILE* f) {

@@ -164,11 +164,9 @@ TEST(AbortSequence, CardErrorWritesItsPartsInOrder) {
         "\nABORT PROCESSING -- ABNORMAL TERMINATION!  Elapsed Time = ";
     size_t at = r.out.find(expected);
     ASSERT_NE(at, std::string::npos) << r.out;
-    size_t finish = r.out.find("\n\nFinish Processing.   ", at);
-    size_t closing = r.out.find("Output listfile = \"run.lst\"\n", at);
-    EXPECT_NE(finish, std::string::npos);
-    EXPECT_NE(closing, std::string::npos);
-    EXPECT_LT(finish, closing);
+    // "Finish Processing." belongs to a normal end only.
+    EXPECT_EQ(r.out.find("Finish Processing."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Output listfile = \"run.lst\"\n", at), std::string::npos);
 
     // The list file: the deck from ">>START" on, the echo, no bell, no MESSAGE texts.
     std::string list = read_file(dir.file("run.lst"));

@@ -1,13 +1,17 @@
 // Input files measured and positioned in-process.
 #include "tremo/data/tremofile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/run.h"
@@ -218,6 +222,41 @@ TEST(InputFilePlannedReads, AFileCutUnderThePlanIsAnError) {
         "Input file .*in.dat changed during the run: it ends inside the trace at byte " +
             std::to_string(1300 * length) + " \\(file size now " +
             std::to_string(1300 * length + 100) + " bytes\\)");
+}
+
+// The input closed while its read-ahead is still under way, as *INPF's
+// clean-up closes it when the data ends before the sort's plan does: the
+// close waits for the read-ahead, which still finds its descriptor open.
+std::atomic<bool> g_ahead_started{false};
+std::atomic<int> g_descriptor_state{0};  // 0: not looked at, 1: open, 2: closed
+void hold_read_ahead(int fd) {
+    g_ahead_started = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    g_descriptor_state = ::fcntl(fd, F_GETFD) == -1 ? 2 : 1;
+}
+
+TEST(InputFilePlannedReads, ClosingWaitsForTheReadAhead) {
+    testsupport::TempDir dir;
+    constexpr int kSamples = 4000;
+    const std::string name = planned_file(dir, 60, kSamples);
+    const int64_t length = seis::trace_bytes(kSamples);
+    std::vector<int64_t> positions;
+    for (int k = 0; k < 60 * 24; ++k) positions.push_back(k * length);
+    ::setenv("SEIS_THREADS", "2", 1);
+    InputFile::read_ahead_hook = hold_read_ahead;
+    InputFile in(name);
+    in.openfile();
+    in.plan_reads(positions);
+    ProcTrace t(kSamples);
+    in.read_next_at(0);
+    ASSERT_TRUE(in.gettrace(t));  // the first batch read, the second one read ahead
+    while (!g_ahead_started) std::this_thread::yield();
+    in.closefile();
+    for (int n = 0; n < 200 && g_descriptor_state == 0; ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(g_descriptor_state.load(), 1) << "the read-ahead ran after its file was closed";
+    InputFile::read_ahead_hook = nullptr;
+    ::unsetenv("SEIS_THREADS");
 }
 
 }  // namespace

@@ -382,4 +382,25 @@ TEST_F(SortRun, DebugTraceOfTheSortObjects) {
         EXPECT_NE(d.find(text), std::string::npos) << text << "\n" << d;
 }
 
+// Every trace dead: the sort drops them all and no trace reaches the
+// output.  The run is refused, and an earlier output stays byte for byte.
+TEST_F(SortRun, NoTraceLeftForTheOutputIsRefused) {
+    auto in = testsupport::raw_records({1, 2}, 4, 6, 1000, tagged);
+    for (auto& t : in) word(t.header, seis::kTraceId) = seis::kDeadTrace;
+    input(in);
+    const std::string old = "an earlier output";
+    testsupport::write_file(dir.file("out.dat"), old);
+    ASSERT_EQ(
+        run(">>START\n*INPF in.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\nSNSN <1 2 1> <10 11 1>\n"
+            "*OUTF out.dat\n>>END\n")
+            .status,
+        1)
+        << last.out;
+    EXPECT_TRUE(
+        printed("\nError:   No trace has been written to output file out.dat: every trace "
+                "of the input was left out\n"))
+        << last.out;
+    EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), old);
+}
+
 }  // namespace

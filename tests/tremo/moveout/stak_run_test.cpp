@@ -92,14 +92,39 @@ TEST_F(StakRun, OneTracePerRecordWithFoldAndPeak5000) {
     }
 }
 
-TEST_F(StakRun, WithoutEndOfRecordMarksNothingIsOutput) {
+// Raw field records carry no end-of-record mark: *STAK would hold every
+// trace and write nothing, so the run is refused before any file is touched
+// and an earlier output stays byte for byte.
+TEST_F(StakRun, WithoutEndOfRecordMarksTheRunIsRefused) {
     auto in = gathers({1, 2}, {0, 100, 200}, 40, 2000, wiggle);
     for (auto& t : in) word(t.header, seis::kEndOfRecord) = 0;
     input(in);
-    ASSERT_EQ(run_cards("*STAK\n*OUTF out.dat\n").status, 0) << last.out;
-    EXPECT_TRUE(output().empty());
+    const std::string old(537, 'o');
+    testsupport::write_file(dir.file("out.dat"), old);
+    ASSERT_EQ(run_cards("*STAK\n*OUTF out.dat\n").status, 1) << last.out;
     EXPECT_TRUE(
-        printed("\nWarning: 6 live traces after the last end-of-record mark (word# 88 = 1) are "
+        printed("\n        *STAK\n         *STAK: no trace of input file in.dat (records 1 "
+                "to 2) ends a record (word# 88 = 1):\n         nothing would be stacked"))
+        << last.out;
+    EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), old);
+    EXPECT_FALSE(printed("Finish Processing.")) << last.out;
+    // A mark outside the records processed does not count.
+    word(in[2].header, seis::kEndOfRecord) = 1;
+    input(in);
+    ASSERT_EQ(run(">>START\n*INPF in.dat 2 2\n*STAK\n*OUTF out.dat\n>>END\n").status, 1)
+        << last.out;
+    EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), old);
+}
+
+// Traces after the last mark are not stacked, and said to be left out.
+TEST_F(StakRun, TracesAfterTheLastMarkAreNamedInAWarning) {
+    auto in = gathers({1, 2}, {0, 100, 200}, 40, 2000, wiggle);
+    for (size_t k = 3; k < in.size(); ++k) word(in[k].header, seis::kEndOfRecord) = 0;
+    input(in);
+    ASSERT_EQ(run_cards("*STAK\n*OUTF out.dat\n").status, 0) << last.out;
+    EXPECT_EQ(output().size(), 1u);
+    EXPECT_TRUE(
+        printed("\nWarning: 3 live traces after the last end-of-record mark (word# 88 = 1) are "
                 "not stacked\a\n"))
         << last.out;
 }

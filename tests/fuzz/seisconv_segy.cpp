@@ -1,0 +1,12 @@
+// seisconv's SEG-Y reader, both byte orders, on any bytes.
+#include "tests/fuzz/fuzz_file.h"
+#include "tests/fuzz/seisconv_read.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string& path = fuzzsupport::write_input(data, size, ".sgy");
+    std::string err;
+    for (bool big : {true, false})
+        fuzzsupport::read_everything(seisconv::open_segy(path, big, err));
+    fuzzsupport::read_everything(seisconv::open_reader(path, 1, err));
+    return 0;
+}
