@@ -83,7 +83,10 @@ TEST(CommandLine, PromptsForMissingNames) {
     // Without any name tremo shows its title and asks for both names, the
     // deck's first, reading them from standard input.
     RunResult none = tremo(dir, {}, "d.dck\nl.lst\n");
-    EXPECT_EQ(none.status, 0) << none.out;
+    // The run goes on as with the names given on the command line (this deck
+    // has no operation: status 1 either way).
+    EXPECT_EQ(none.status, tremo(dir, {"d.dck", "named.lst"}).status) << none.out;
+    EXPECT_NE(none.out.find("No processing card"), std::string::npos) << none.out;
     const size_t deck = none.out.find("\nEnter Input-List Filename  = ");
     const size_t list = none.out.find("\nEnter Output-List Filename = ");
     ASSERT_NE(deck, std::string::npos) << none.out;
