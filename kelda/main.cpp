@@ -10,7 +10,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "common/convert.h"
 #include "common/foreign_format.h"
@@ -274,12 +276,18 @@ int main(int argc, char** argv) {
     if (out == nullptr) fail("\nERROR: Cannot write the output data!");
     std::string err = scan(inp_file, data, out, p, stdout);
     if (!err.empty()) fail("%s", err.c_str());
+    std::vector<std::unique_ptr<seis::SafeOutput>> spectrum_files;
     if (options.wants_spectrum()) {
-        err = write_spectrum(inp_file, data, p, options, stdout);
+        err = write_spectrum(inp_file, data, p, options, stdout, &spectrum_files);
         if (!err.empty()) fail("%s", err.c_str());
     }
+    // The panels, the spectrum and the picks go in place together, or none.
     std::string why;
-    if (!out_file.commit(why)) fail("\nERROR: Cannot write the output data! (%s)", why.c_str());
+    if (!out_file.sync(why)) fail("\nERROR: Cannot write the output data! (%s)", why.c_str());
+    std::vector<seis::SafeOutput*> results{&out_file};
+    for (const auto& f : spectrum_files) results.push_back(f.get());
+    if (!seis::commit_together(results, why))
+        fail("\nERROR: Cannot write the output data! (%s)", why.c_str());
     gettime(1);
     close_files();
     std::fflush(stdout);

@@ -124,7 +124,8 @@ std::vector<int> spectrum_velocities(const Options& o) {
 }
 
 std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams& p,
-                           const Options& o, std::FILE* progress) {
+                           const Options& o, std::FILE* progress,
+                           std::vector<std::unique_ptr<seis::SafeOutput>>* results) {
     const std::vector<int> velocities = spectrum_velocities(o);
     // Each result under a temporary name in its folder, renamed into place
     // only when complete.
@@ -241,8 +242,16 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
         }
     }
     std::fprintf(progress, "\n");
-    if (spec && !spec->commit(why)) return cannot_write(o.spectrum);
-    if (cards && !cards->commit(why)) return cannot_write(o.picks);
+    if (results) {
+        // Synced here, so a full disk is told as this file's fault.
+        if (spec && !spec->sync(why)) return cannot_write(o.spectrum);
+        if (cards && !cards->sync(why)) return cannot_write(o.picks);
+        for (auto* file : {&spec, &cards})
+            if (*file) results->push_back(std::move(*file));
+        return {};
+    }
+    if (!seis::commit_together({spec.get(), cards.get()}, why))
+        return "\nERROR: Cannot write the spectrum results! (" + why + ")";
     return {};
 }
 

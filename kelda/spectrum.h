@@ -13,9 +13,11 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "common/safe_output.h"
 #include "common/trace_format.h"
 #include "kelda/input.h"
 #include "kelda/options.h"
@@ -67,10 +69,12 @@ std::string velf_card(int cdp, const std::vector<Pick>& picks);
 std::vector<int> spectrum_velocities(const Options& o);
 
 // Computes the spectrum of every group of the scan and writes the spectrum
-// file and the VELF cards the options ask for (each under a temporary name,
-// renamed into place when complete). Returns the error text, empty on
-// success.
+// file and the VELF cards the options ask for, each under a temporary name.
+// They are handed back whole and synced in `results` (spectrum, then cards)
+// for the caller to put in place with its other results; without `results`
+// they are put in place here.  Returns the error text, empty on success.
 std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams& p,
-                           const Options& o, std::FILE* progress);
+                           const Options& o, std::FILE* progress,
+                           std::vector<std::unique_ptr<seis::SafeOutput>>* results = nullptr);
 
 }  // namespace kelda

@@ -11,7 +11,7 @@ mode=${1:-test}
 jobs=$(nproc 2>/dev/null || echo 2)
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libpng-dev zlib1g-dev clang-format
-          libsdl2-dev libncurses-dev xvfb xdotool xauth tmux libsegyio-dev python3-segyio)
+          libsdl2-dev libncurses-dev xvfb xdotool xauth tmux libsegyio-dev python3-segyio parallel)
 
 missing=()
 for p in "${packages[@]}"; do

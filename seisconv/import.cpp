@@ -472,7 +472,8 @@ int run_import(const std::vector<std::string>& args) {
             return 1;
         }
     }
-    if (!out.commit(err) || (!o.cards.empty() && !card_file.commit(err))) {
+    // The trace file and its cards go in place together, the cards last.
+    if (!seis::commit_together({&out, &card_file}, err)) {
         report(err);
         return 1;
     }

@@ -14,8 +14,8 @@
 
 namespace {
 
-// "tremo", "tremo --help": usage and the list of cards; "tremo --help CARD":
-// the reference of that card.
+// "tremo --help": usage and the list of cards; "tremo --help CARD": the
+// reference of that card.  (Without arguments tremo asks for its files.)
 int print_help(int argc, char** argv) {
     if (argc > 3) {
         std::fputs("tremo: --help takes at most one card name\n", stderr);
@@ -37,7 +37,7 @@ int print_help(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || seis::help::is_help_option(argv[1])) return print_help(argc, argv);
+    if (argc >= 2 && seis::help::is_help_option(argv[1])) return print_help(argc, argv);
     // A thread count that cannot be used is refused before any file is touched.
     if (const std::string bad = seis::thread_setting_error(); !bad.empty()) {
         std::fprintf(stderr, "tremo: %s\n", bad.c_str());

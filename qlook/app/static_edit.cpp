@@ -3,12 +3,15 @@
 // rewritten in place in the run's copy of the output file, which replaces
 // the output when the session ends.  Every trace moved is told in the log
 // beside the output, so that a session's work can be seen and redone.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "common/safe_output.h"
 #include "common/trace_io.h"
 #include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
@@ -134,11 +137,12 @@ std::string log_name() {
     return resolve_dos_name(output_name) + ".log";
 }
 
-// Appends one line, prefixed with the session's time, to the log.
-bool log_line(const std::string& text) {
+// Appends one line, prefixed with the session's time, to the log (synced to
+// the disk when durable: the line that says a result is kept).
+bool log_line(const std::string& text, bool durable = false) {
     File f(std::fopen(log_name().c_str(), "a"));
     return f && std::fprintf(f.get(), "session %s %s\n", session.time.c_str(), text.c_str()) > 0 &&
-           std::fflush(f.get()) == 0;
+           std::fflush(f.get()) == 0 && (!durable || ::fsync(fileno(f.get())) == 0);
 }
 
 // Before the first move of a session: the confirmation (menus), the copy of
@@ -227,12 +231,16 @@ void begin_edit_session(bool ask_first) {
 const char* end_edit_session() {
     if (session.given_up) return "Error: The output file cannot be written.";
     if (!run_open()) return nullptr;
+    // The edited file goes in place first and the "saved" line follows, so
+    // the line never claims a file that is not there.  The signals are held
+    // over both: a stop at that moment still gets its line.
+    seis::SignalHold hold;
     std::string err;
     if (!commit_run(err)) {
         if (session.logged) log_line("not saved: " + err);
         return "Error: The output file cannot be written.";
     }
-    if (session.logged) log_line(std::string("saved ") + output_name);
+    if (session.logged) log_line(std::string("saved ") + output_name, true);
     return nullptr;
 }
 

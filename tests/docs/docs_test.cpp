@@ -147,11 +147,12 @@ TEST(CardPages, UnknownCardIsRefused) {
     EXPECT_NE(r.out.find("no card \"NOSUCH\""), std::string::npos) << r.out;
 }
 
-// `tremo`, `tremo --help` and `tremo -h`: the program's page, then one line
-// per card page with the purpose its first line states.
+// `tremo --help` and `tremo -h`: the program's page, then one line per card
+// page with the purpose its first line states.  (`tremo` alone asks for its
+// files.)
 TEST(ProgramHelp, TremoListsEveryCard) {
     const std::string page = read_file(kDocs + "/programs/tremo.md");
-    for (const std::vector<std::string>& args : {std::vector<std::string>{}, {"--help"}, {"-h"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"}, {"-h"}}) {
         HelpRun r = run_in("tremo", args);
         EXPECT_EQ(r.status, 0);
         ASSERT_EQ(r.out.rfind(page, 0), 0u) << "the page comes first";

@@ -4,7 +4,9 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,35 @@ TEST(KeldaFaults, TheEarlierScanFileSurvivesEveryFault) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(std::filesystem::file_size(dir / "out.dat"), 7u * 340u);
     EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.dat", "out.dat"}));
+}
+
+// SIGKILL at random (seeded) moments of a scan: the earlier scan file byte
+// for byte or the whole new one, and nothing else once the next scan in the
+// folder has started.
+TEST(KeldaFaults, AKillAtAnyMomentLeavesTheOldFileAndNothingElse) {
+    kelda_test::ScratchDir dir;
+    kelda_test::write_traces(dir / "in.dat",
+                             kelda_test::gathers({1, 2, 3, 4, 5, 6}, 12, 500, 2000));
+    const std::string answers = "in.dat\nout.dat\n\n\n\n\n\n\n1500\n2000\n2500\n\n";
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(testsupport::run_program(KELDA_BIN, {}, dir.path(), answers).status, 0);
+    const long us = static_cast<long>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0)
+            .count());
+    const std::string want = testsupport::read_file(dir / "out.dat");
+    std::mt19937 gen(25);
+    std::uniform_int_distribution<long> moment(0, us);
+    for (int k = 0; k < 6; ++k) {
+        testsupport::write_file(dir / "out.dat", "an earlier scan file\n");
+        const long at = moment(gen);
+        testsupport::run_program_killed(KELDA_BIN, {}, dir.path(), answers, {}, at);
+        const std::string now = testsupport::read_file(dir / "out.dat");
+        EXPECT_TRUE(now == "an earlier scan file\n" || now == want) << "killed at " << at;
+        ASSERT_EQ(testsupport::run_program(KELDA_BIN, {}, dir.path(), answers).status, 0);
+        EXPECT_TRUE(testsupport::read_file(dir / "out.dat") == want);
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.dat", "out.dat"}))
+            << "killed at " << at;
+    }
 }
 
 }  // namespace

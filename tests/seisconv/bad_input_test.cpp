@@ -4,11 +4,16 @@
 // the command that converts it.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <random>
+
 #include "tests/support/fault/fault.h"
 #include "tests/support/seisconv_support.h"
 
 using convtest::Seg2Trace;
 using testsupport::TempDir;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -240,5 +245,114 @@ TEST(Faults, AFailedWriteOrASignalLeavesNothingAndTheOldFileAsItWas) {
         EXPECT_NE(r.out.find("seisconv: "), std::string::npos) << what << "\n" << r.out;
         EXPECT_EQ(testsupport::read_file(dir.file(c.target)), old) << what;
         EXPECT_EQ(convtest::listing(d), before) << what;
+    }
+}
+
+// The trace file and its cards go in place together: a signal at the first
+// rename is held until both stand, then the run says they were kept (status
+// 0); a full disk for the cards keeps neither.  Each result and the folder
+// are synced once.
+TEST(Faults, ImportCommitsTheTraceFileAndItsCardsTogether) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    ASSERT_EQ(testsupport::run_program(
+                  SYNTH_BIN,
+                  {"--out", "raw.dat", "--shots", "3", "--channels", "24", "--samples", "500"}, d)
+                  .status,
+              0);
+    ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.sgy"}).status, 0);
+    const std::vector<std::string> import = {
+        "import", "in.sgy", "-o", "out.dat", "--cards", "out.cards", "--station-spacing", "25"};
+    ASSERT_EQ(convtest::seisconv(d, import).status, 0);
+    const std::string data = testsupport::read_file(dir.file("out.dat"));
+    const std::string cards = testsupport::read_file(dir.file("out.cards"));
+    const auto restore = [&] {
+        testsupport::write_file(dir.file("out.dat"), "old output");
+        testsupport::write_file(dir.file("out.cards"), "old cards");
+    };
+    restore();
+    const auto before = convtest::listing(d);
+
+    auto r =
+        testsupport::run_program(SEISCONV_BIN, import, d, "",
+                                 testsupport::fault_env({"out.dat", "rename", 0, "EIO", "TERM"}));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("seisconv: stopped by SIGTERM after its results were put in place; they "
+                         "are kept"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == data);
+    EXPECT_EQ(testsupport::read_file(dir.file("out.cards")), cards);
+    EXPECT_EQ(convtest::listing(d), before);
+
+    restore();
+    r = testsupport::run_program(SEISCONV_BIN, import, d, "",
+                                 testsupport::fault_env({"out.cards", "write", 0, "ENOSPC", ""}));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), "old output");
+    EXPECT_EQ(testsupport::read_file(dir.file("out.cards")), "old cards");
+    EXPECT_EQ(convtest::listing(d), before);
+
+    const std::string log = dir.file("syncs.log");
+    ASSERT_EQ(testsupport::run_program(SEISCONV_BIN, import, d, "", testsupport::sync_log_env(log))
+                  .status,
+              0);
+    std::string syncs = testsupport::read_file(log);
+    EXPECT_EQ(testsupport::count_of(syncs, "\n"), 3) << syncs;
+    EXPECT_EQ(testsupport::count_of(syncs, "fsync " + d + "\n"), 1) << syncs;
+    fs::remove(log);
+    ASSERT_EQ(testsupport::run_program(SEISCONV_BIN, {"export", "raw.dat", "-o", "out.sgy"}, d, "",
+                                       testsupport::sync_log_env(log))
+                  .status,
+              0);
+    syncs = testsupport::read_file(log);
+    EXPECT_EQ(testsupport::count_of(syncs, "\n"), 2) << syncs;
+    fs::remove(log);
+}
+
+// SIGKILL at random (seeded) moments of seisconv import and export, and of
+// plot: the old output byte for byte or the whole new one, and nothing else
+// once the next run in the folder has started.
+TEST(Faults, AKillAtAnyMomentLeavesTheOldOutputAndNothingElse) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    ASSERT_EQ(testsupport::run_program(
+                  SYNTH_BIN,
+                  {"--out", "raw.dat", "--shots", "6", "--channels", "24", "--samples", "1000"}, d)
+                  .status,
+              0);
+    ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.sgy"}).status, 0);
+    struct Form {
+        std::string bin;
+        std::vector<std::string> args;
+        std::string out;
+    };
+    const Form forms[] = {
+        {SEISCONV_BIN, {"import", "in.sgy", "-o", "out.dat"}, "out.dat"},
+        {SEISCONV_BIN, {"export", "raw.dat", "-o", "out.sgy"}, "out.sgy"},
+        {SEISCONV_BIN, {"export", "raw.dat", "-o", "out.su"}, "out.su"},
+        {PLOT_BIN, {"--in", "raw.dat", "--out", "out.png"}, "out.png"},
+    };
+    std::mt19937 gen(25);
+    for (const Form& f : forms) {
+        fs::remove(dir.file(f.out));
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(testsupport::run_program(f.bin, f.args, d).status, 0) << f.out;
+        const long us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - t0)
+                                              .count());
+        const std::string want = testsupport::read_file(dir.file(f.out));
+        std::uniform_int_distribution<long> moment(0, us);
+        for (int k = 0; k < 4; ++k) {
+            testsupport::write_file(dir.file(f.out), "old output");
+            const auto before = convtest::listing(d);
+            const long at = moment(gen);
+            testsupport::run_program_killed(f.bin, f.args, d, "", {}, at);
+            const std::string now = testsupport::read_file(dir.file(f.out));
+            EXPECT_TRUE(now == "old output" || now == want) << f.out << " killed at " << at;
+            ASSERT_EQ(testsupport::run_program(f.bin, f.args, d).status, 0) << f.out;
+            EXPECT_TRUE(testsupport::read_file(dir.file(f.out)) == want) << f.out;
+            EXPECT_EQ(convtest::listing(d), before) << f.out << " killed at " << at;
+        }
     }
 }

@@ -1,9 +1,11 @@
 #include "tests/support/run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +35,12 @@ TempDir::~TempDir() {
 RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
                       const std::string& cwd, const std::string& input,
                       const std::vector<std::string>& env) {
+    return run_program_killed(bin, args, cwd, input, env, -1);
+}
+
+RunResult run_program_killed(const std::string& bin, const std::vector<std::string>& args,
+                             const std::string& cwd, const std::string& input,
+                             const std::vector<std::string>& env, long kill_after_us) {
     // Input through a file, output through a file: no pipes to deadlock on.
     char in_name[] = "/tmp/seisin-XXXXXX";
     char out_name[] = "/tmp/seisout-XXXXXX";
@@ -63,7 +71,22 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
         ::_exit(127);
     }
     int status = 0;
-    ::waitpid(pid, &status, 0);
+    if (kill_after_us >= 0) {
+        // Polled, so a program that ends sooner is not waited for.
+        long waited = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (waited >= kill_after_us) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, &status, 0);
+                break;
+            }
+            const long step = std::min(1000L, kill_after_us - waited);
+            ::usleep(static_cast<useconds_t>(step));
+            waited += step;
+        }
+    } else {
+        ::waitpid(pid, &status, 0);
+    }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     ::close(in_fd);
     ::close(out_fd);
@@ -71,6 +94,17 @@ RunResult run_program(const std::string& bin, const std::vector<std::string>& ar
     ::unlink(in_name);
     ::unlink(out_name);
     return r;
+}
+
+std::map<std::string, std::string> folder_files(const std::string& folder,
+                                                const std::vector<std::string>& skip) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+        const std::string name = e.path().filename().string();
+        if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+        files[name] = e.is_regular_file() ? read_file(e.path().string()) : "(not a file)";
+    }
+    return files;
 }
 
 std::string read_file(const std::string& path) {

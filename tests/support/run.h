@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ struct RunResult {
 RunResult run_program(const std::string& bin, const std::vector<std::string>& args,
                       const std::string& cwd, const std::string& input = "",
                       const std::vector<std::string>& env = {});
+
+// The same, but the program is killed with SIGKILL after kill_after_us
+// microseconds if it has not ended by then (status 128 + 9).
+RunResult run_program_killed(const std::string& bin, const std::vector<std::string>& args,
+                             const std::string& cwd, const std::string& input,
+                             const std::vector<std::string>& env, long kill_after_us);
+
+// Every file of folder (hidden ones too) with its bytes, except those named in skip.
+std::map<std::string, std::string> folder_files(const std::string& folder,
+                                                const std::vector<std::string>& skip = {});
 
 std::string read_file(const std::string& path);
 void write_file(const std::string& path, const std::string& text);

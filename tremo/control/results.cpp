@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <list>
@@ -16,14 +17,11 @@ void lock_result_name(const std::string& name, const char* what) {
     if (fd < 0 && errno == ENOENT) {
         // No file yet: an empty one holds the lock, removed with the
         // run's other files unless a result replaces it.
-        if (!seis::register_cleanup_path(name))
-            fatal(ERROR, "Cannot lock %s %s", what, name.c_str());
-        fd = ::open(name.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            seis::unregister_cleanup_path(name);
-            if (errno == EEXIST)
-                fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        }
+        // Reserved (seis::create_reserved), so a run killed outright leaves
+        // it to the next run in the folder to remove.
+        fd = seis::create_reserved(name, O_RDONLY, 0666);
+        if (fd < 0 && errno == EEXIST)
+            fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     }
     if (fd < 0) fatal(ERROR, "Cannot lock %s %s: %s", what, name.c_str(), std::strerror(errno));
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -57,19 +55,25 @@ void commit_results() {
     if (std::FILE* list = list_stream(); list && (std::ferror(list) || std::fflush(list) != 0))
         fatal(ERROR, "Cannot write the list file: %s", std::strerror(errno));
     std::list<Result>& results = run_files().results;
-    for (Result& r : results) {
-        std::FILE* s = r.out.stream();
-        if ((s && (std::ferror(s) || std::fflush(s) != 0)) || ::fsync(r.out.fd()) != 0)
-            fatal(ERROR, "Cannot write file %s: %s", r.name.c_str(), std::strerror(errno));
-    }
-    for (ResultKind kind : {ResultKind::kTraces, ResultKind::kText}) {
-        for (Result& r : results) {
-            if (r.kind != kind) continue;
-            std::string err;
-            if (!r.out.commit(err))
-                fatal(ERROR, "Cannot put file %s in place: %s", r.name.c_str(), err.c_str());
-            seis::unregister_cleanup_path(r.name);  // an empty file that held the lock is replaced
-        }
-    }
+    // Trace files first, then the files that describe them (histories, the
+    // AUTS table): each synced once, then all renamed with the signals held.
+    std::vector<seis::SafeOutput*> order;
+    std::vector<std::string> names;
+    for (ResultKind kind : {ResultKind::kTraces, ResultKind::kText})
+        for (Result& r : results)
+            if (r.kind == kind) {
+                order.push_back(&r.out);
+                names.push_back(r.name);
+            }
+    std::string err;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (!order[i]->sync(err))
+            fatal(ERROR, "Cannot write file %s: %s", names[i].c_str(), std::strerror(errno));
+    // A result put in place leaves the clean-up registry with its name (the
+    // reservation or lock it replaced), inside the commit.
+    size_t placed = 0;
+    if (!seis::commit_together(order, err, &placed))
+        fatal(ERROR, "Cannot put file %s in place: %s",
+              names[std::min(placed, names.size() - 1)].c_str(), err.c_str());
     results.clear();
 }

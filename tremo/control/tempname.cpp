@@ -65,13 +65,12 @@ std::string get_filename(const std::string& primary) {
     for (int i = 0;; ++i) {
         std::string name = getname(primary, i);
         if (run_file_role(name)) continue;  // a name the run gives a file of its own
-        // Registered before it exists, so that a signal cannot leave it behind.
-        if (!seis::register_cleanup_path(name)) fatal(ERROR, "Cannot create file %s", name.c_str());
-        const int fd =
-            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Reserved so that neither a signal nor a kill leaves it behind: the
+        // first reservation in a folder also removes those of stopped runs,
+        // so their names are free again.
+        const int fd = seis::create_reserved(name, O_WRONLY, 0666);
         if (fd < 0) {
             const int code = errno;
-            seis::unregister_cleanup_path(name);
             if (code == EEXIST) continue;  // a file, folder or link of that name
             fatal(ERROR, "Cannot create file %s: %s", name.c_str(), std::strerror(code));
         }

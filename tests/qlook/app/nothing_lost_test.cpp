@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -301,4 +303,79 @@ TEST(NothingLost, MenusRefuseAPipeAtOnce) {
     for (const auto& s : run.snaps)
         EXPECT_EQ(s.rows[22].substr(0, 30), "Error: fifo.dat does not exist") << frametest::text(s);
     EXPECT_EQ(files_of(dir), (std::set<std::string>{"cdp.dat", "fifo.dat"}));
+}
+
+// The commit of a batch run is one step: a signal at its rename is held
+// until the output stands, then the run says it was kept, with status 0.
+// And one sync of the output and one of its folder, no more.
+TEST(NothingLost, ASignalAtTheCommitKeepsTheResultAndEachFileIsSyncedOnce) {
+    TempDir dir;
+    testsupport::write_traces(
+        dir.file("in.dat"),
+        testsupport::raw_records({100, 101}, 4, 500, 1000, [](int, int c, int i) {
+            return static_cast<int16_t>((c * 31 + i * 17) % 401 - 200);
+        }));
+    const std::vector<std::string> f = {"f", "in.dat", "out.dat", "10", "60", "0", "100", "101"};
+    ASSERT_EQ(qlook_with(dir.path(), f, {}).status, 0);
+    const std::string want = testsupport::read_file(dir.file("out.dat"));
+    testsupport::write_file(dir.file("out.dat"), "an earlier output");
+    const auto r =
+        qlook_with(dir.path(), f, testsupport::fault_env({"out.dat", "rename", 0, "EIO", "TERM"}));
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("qlook: stopped by SIGTERM after its results were put in place; they are "
+                         "kept"),
+              std::string::npos)
+        << r.out;
+    EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == want);
+    EXPECT_EQ(files_of(dir), (std::set<std::string>{"in.dat", "out.dat"}));
+
+    const std::string log = dir.file("syncs.log");
+    ASSERT_EQ(qlook_with(dir.path(), f, testsupport::sync_log_env(log)).status, 0);
+    const std::string syncs = testsupport::read_file(log);
+    EXPECT_EQ(testsupport::count_of(syncs, "\n"), 2) << syncs;
+    EXPECT_EQ(testsupport::count_of(syncs, "fsync " + dir.path().string() + "\n"), 1) << syncs;
+}
+
+// SIGKILL at random (seeded) moments of qlook f, d and e: the earlier output
+// byte for byte or the whole new one, and nothing else once the next run in
+// the folder has started.
+TEST(NothingLost, AKillAtAnyMomentLeavesTheOldOutputAndNothingElse) {
+    TempDir dir;
+    testsupport::write_traces(
+        dir.file("in.dat"),
+        testsupport::raw_records({100, 101}, 4, 500, 1000, [](int, int c, int i) {
+            return static_cast<int16_t>((c * 31 + i * 17) % 401 - 200);
+        }));
+    frametest::write_cdp_file(dir.file("cdp.dat"), {10, 10, 11, 12, 20});
+    const std::vector<std::vector<std::string>> forms = {
+        {"f", "in.dat", "out.dat", "10", "60", "0", "100", "101"},
+        {"d", "cdp.dat", "out.dat", "5", "1", "50", "0", "40", "10", "20"},
+        {"e", "cdp.dat", "out.dat"}};
+    std::mt19937 gen(30);
+    for (const auto& form : forms) {
+        fs::remove(dir.file("out.dat"));
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(qlook_with(dir.path(), form, {}).status, 0) << form[0];
+        const long us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - t0)
+                                              .count());
+        const std::string want = testsupport::read_file(dir.file("out.dat"));
+        std::uniform_int_distribution<long> moment(0, us);
+        for (int k = 0; k < 4; ++k) {
+            testsupport::write_file(dir.file("out.dat"), kOld);
+            const long at = moment(gen);
+            std::vector<std::string> env = {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc",
+                                            "QLOOK_PRINT_PNG="};
+            testsupport::run_program_killed(QLOOK_BIN, form, dir.path(), "", env, at);
+            const std::string now = testsupport::read_file(dir.file("out.dat"));
+            EXPECT_TRUE(now == kOld || now == want) << form[0] << " killed at " << at;
+            // The next run in the folder.
+            ASSERT_EQ(qlook_with(dir.path(), form, {}).status, 0) << form[0];
+            EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == want) << form[0];
+            std::set<std::string> names = files_of(dir);
+            names.erase("out.dat.log");  // e's log of sessions
+            EXPECT_EQ(names, (std::set<std::string>{"cdp.dat", "in.dat", "out.dat"}))
+                << form[0] << " killed at " << at;
+        }
+    }
 }

@@ -176,6 +176,47 @@ TEST(StaticEditSession, AStoppedSessionLeavesTheFileAndItsMovesInTheLog) {
     EXPECT_EQ(names, (std::vector<std::string>{"cdp.dat", "ed.dat", "ed.dat.log"}));
 }
 
+// The "saved" line follows the result: a signal while the edited file is
+// renamed into place is held until the file stands and its line is in the
+// log, and the run then says the result was kept (status 0).  A rename that
+// fails writes "not saved" and leaves the earlier file.
+TEST(StaticEditSession, TheSavedLineComesOnlyAfterTheResultIsInPlace) {
+    TempDir dir;
+    write_gathers(dir.file("cdp.dat"), 1, 3, 4, kSamples, wave);
+    ASSERT_EQ(
+        frametest::qlook(dir.path(), "F5 Right F1 Down F1 F3 Esc Esc", {"e", "cdp.dat", "ed.dat"})
+            .status,
+        0);
+    const std::string first = testsupport::read_file(dir.file("ed.dat"));
+    const std::vector<std::string> keys = {"QLOOK_DISPLAY=headless",
+                                           "QLOOK_KEYS=F5 Right Right F1 Down F1 F3 Esc Esc",
+                                           "QLOOK_PRINT_PNG="};
+
+    auto env = testsupport::fault_env({"ed.dat", "rename", 0, "EIO", "TERM"});
+    env.insert(env.end(), keys.begin(), keys.end());
+    auto r = testsupport::run_program(QLOOK_BIN, {"e", "ed.dat"}, dir.path(), "", env);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("qlook: stopped by SIGTERM after its results were put in place; they are "
+                         "kept"),
+              std::string::npos)
+        << r.out;
+    const std::string second = testsupport::read_file(dir.file("ed.dat"));
+    EXPECT_NE(second, first);  // trace 3 moved
+    auto log = log_lines(dir.file("ed.dat.log"));
+    ASSERT_EQ(log.size(), 6u);
+    EXPECT_EQ(log[4].text, "record 1 trace 3 file-trace 3 shift 10");
+    EXPECT_EQ(log[5].text, "saved ed.dat");
+
+    env = testsupport::fault_env({"ed.dat", "rename", 0, "EACCES", ""});
+    env.insert(env.end(), keys.begin(), keys.end());
+    r = testsupport::run_program(QLOOK_BIN, {"e", "ed.dat"}, dir.path(), "", env);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_EQ(testsupport::read_file(dir.file("ed.dat")), second);
+    log = log_lines(dir.file("ed.dat.log"));
+    ASSERT_EQ(log.size(), 9u);
+    EXPECT_EQ(log[8].text.rfind("not saved: ", 0), 0u) << log[8].text;
+}
+
 // A log that cannot be written stops the session before any move: the batch
 // form fails and no output is made.
 TEST(StaticEditSession, NoMoveWithoutItsLog) {

@@ -20,4 +20,8 @@ struct Fault {
 // as run_program's env.
 std::vector<std::string> fault_env(const Fault& f);
 
+// The environment that preloads the library only to note every fsync and
+// fdatasync in the file log (FAULT_SYNC_LOG), one line each.
+std::vector<std::string> sync_log_env(const std::string& log);
+
 }  // namespace testsupport

@@ -361,12 +361,34 @@ int dup3(int fd, int to, int flags) {
     return n;
 }
 
+// One line of FAULT_SYNC_LOG for a sync of fd.
+static void log_sync(const char* call, int fd) {
+    const char* log = std::getenv("FAULT_SYNC_LOG");
+    if (!log || !*log) return;
+    char link[64];
+    char target[4096];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = ::readlink(link, target, sizeof target - 1);
+    target[n > 0 ? n : 0] = '\0';
+    char line[4200];
+    const int len = std::snprintf(line, sizeof line, "%s %s\n", call, target);
+    const int out =
+        real<int (*)(const char*, int, ...)>("open")(log, O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (out < 0) return;
+    if (len > 0)
+        (void)real<ssize_t (*)(int, const void*, size_t)>("write")(out, line,
+                                                                   static_cast<size_t>(len));
+    real<int (*)(int)>("close")(out);
+}
+
 int fsync(int fd) {
+    log_sync("fsync", fd);
     if (is_selected(fd) && call_fails(Op::Fsync)) return -1;
     return real<int (*)(int)>("fsync")(fd);
 }
 
 int fdatasync(int fd) {
+    log_sync("fdatasync", fd);
     if (is_selected(fd) && call_fails(Op::Fsync)) return -1;
     return real<int (*)(int)>("fdatasync")(fd);
 }

@@ -10,8 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -352,3 +355,137 @@ TEST_F(NothingLost, GeneratedNamesNeverFollowLinks) {
 }
 
 }  // namespace
+
+// The commit is one step a signal cannot split: a signal that comes while
+// the results are renamed into place is held until all of them are there,
+// and then the status (0) and the message say they were kept.  A rename
+// that fails puts the history last, so the output's history never describes
+// another output.
+TEST_F(NothingLost, TheCommitIsOneStepASignalCannotSplit) {
+    // What a clean run of the filtered deck writes, made in a folder of its own.
+    TempDir clean;
+    fs::copy_file(dir.file("in.dat"), clean.file("in.dat"));
+    testsupport::write_file(clean.file("run.dck"), kFiltered);
+    ASSERT_EQ(
+        testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, clean.path().string()).status,
+        0);
+    const std::string want_data = testsupport::read_file(clean.file("out.dat"));
+    const std::string want_history = testsupport::read_file(clean.file("out.H00"));
+    ASSERT_NE(want_data, before["out.dat"]);
+
+    // SIGTERM at the first rename (the output's): both go in place.
+    for (const std::string sig : {"TERM", "INT", "HUP"}) {
+        run(kFiltered, testsupport::fault_env({"out.dat", "rename", 0, "EIO", sig}));
+        EXPECT_EQ(last.status, 0) << sig << "\n" << last.out;
+        EXPECT_NE(last.out.find("tremo: stopped by SIG" + sig +
+                                " after its results were put in place; they are kept"),
+                  std::string::npos)
+            << last.out;
+        EXPECT_EQ(last.out.find("nothing of this run is kept"), std::string::npos) << last.out;
+        auto after = snapshot(dir);
+        EXPECT_EQ(after.size(), before.size()) << sig;  // nothing else left
+        EXPECT_TRUE(after["out.dat"] == want_data) << sig;
+        EXPECT_EQ(after["out.H00"], want_history) << sig;
+        restore();
+    }
+    // SIGTERM while the output is synced, before any rename: nothing kept.
+    run(kFiltered, testsupport::fault_env({"out.dat", "fsync", 0, "EIO", "TERM"}));
+    EXPECT_EQ(last.status, 128 + 15) << last.out;
+    EXPECT_NE(last.out.find("tremo: stopped by SIGTERM" + kStopped), std::string::npos) << last.out;
+    expect_unchanged("SIGTERM at the sync");
+    // The history's rename fails after the output's: the message names what
+    // is in place and the status is 1.
+    run(kFiltered, testsupport::fault_env({"out.H00", "rename", 0, "EIO", ""}));
+    EXPECT_EQ(last.status, 1) << last.out;
+    EXPECT_NE(last.out.find("(put in place already: out.dat)"), std::string::npos) << last.out;
+    EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == want_data);
+    EXPECT_EQ(testsupport::read_file(dir.file("out.H00")), before["out.H00"]);
+    EXPECT_EQ(snapshot(dir).size(), before.size());
+    restore();
+}
+
+// One sync per result file and one per folder, and none of a file nothing
+// was written to: a copy syncs its output, its history and their folder.
+TEST_F(NothingLost, ARunSyncsEachResultAndItsFolderOnce) {
+    const std::string log = dir.file("syncs.log");
+    for (const std::string* deck : {&kCopy, &kFiltered, &kTwoPhases}) {
+        fs::remove(log);
+        ASSERT_EQ(run(*deck, testsupport::sync_log_env(log)).status, 0) << last.out;
+        const std::string syncs = testsupport::read_file(log);
+        // Unnamed results show as "/#<inode> (deleted)" in the folder.
+        EXPECT_EQ(testsupport::count_of(syncs, "\n"), 3) << syncs;
+        EXPECT_EQ(testsupport::count_of(syncs, "fsync " + dir.path().string() + "\n"), 1) << syncs;
+        EXPECT_EQ(testsupport::count_of(syncs, "(deleted)\n"), 2) << syncs;
+    }
+}
+
+// SIGKILL at random (seeded) moments, replacing an output and making a new
+// one: the old output stays byte for byte (or, killed after the commit, the
+// new one stands whole with its history), and once the next run in the
+// folder has run nothing of the killed one is left: no temporary, no scratch
+// file, no reserved name, and the next run's history takes the first serial.
+TEST_F(NothingLost, AKillAtAnyMomentLeavesNothingOnceTheNextRunHasStarted) {
+    const std::string to_new =
+        ">>START\n*INPF geo.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\nSNSN <1 3 1> "
+        "<100 102 1>\n*RSRT 86 19\n*OUTF new.dat\n>>END\n";
+    // The clean results, and how long a run takes here.
+    TempDir clean;
+    for (const char* f : {"in.dat", "geo.dat", "out.dat", "out.H00"})
+        fs::copy_file(dir.file(f), clean.file(f));
+    std::map<std::string, std::map<std::string, std::string>> want;
+    long longest_us = 0;
+    for (const std::string* deck : {&kTwoPhases, &to_new}) {
+        testsupport::write_file(clean.file("run.dck"), *deck);
+        const auto t0 = std::chrono::steady_clock::now();
+        ASSERT_EQ(testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, clean.path().string())
+                      .status,
+                  0);
+        const long us = static_cast<long>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                              std::chrono::steady_clock::now() - t0)
+                                              .count());
+        longest_us = std::max(longest_us, us);
+        // What the run wrote: the files new or changed.
+        for (const auto& [name, bytes] :
+             testsupport::folder_files(clean.path().string(), {"run.dck", "run.lst"}))
+            if (!before.count(name) || before.at(name) != bytes) want[*deck][name] = bytes;
+        for (const auto& [name, bytes] : before) testsupport::write_file(clean.file(name), bytes);
+        fs::remove(clean.file("new.dat"));
+        fs::remove(clean.file("new.H00"));
+    }
+    std::mt19937 gen(25);
+    std::uniform_int_distribution<long> moment(0, longest_us);
+    for (int k = 0; k < 12; ++k) {
+        const std::string& deck = k % 2 == 0 ? kTwoPhases : to_new;
+        const long at = moment(gen);
+        testsupport::write_file(dir.file("run.dck"), deck);
+        last = testsupport::run_program_killed(TREMO_BIN, {"run.dck", "run.lst"},
+                                               dir.path().string(), "", {}, at);
+        const std::string what = "kill at " + std::to_string(at) + " us, case " + std::to_string(k);
+        auto after = snapshot(dir);
+        if (last.status == 128 + SIGKILL) {
+            // The old output, or the new one whole with its own history.
+            const auto& w = want[deck];
+            if (&deck == &kTwoPhases) {
+                EXPECT_TRUE((after["out.dat"] == before["out.dat"] &&
+                             after["out.H00"] == before["out.H00"]) ||
+                            (after["out.dat"] == w.at("out.dat") &&
+                             (after["out.H00"] == w.at("out.H00") ||
+                              after["out.H00"] == before["out.H00"])))
+                    << what;
+            } else {
+                EXPECT_TRUE(!after.count("new.dat") || after["new.dat"].empty() ||
+                            after["new.dat"] == w.at("new.dat"))
+                    << what;
+            }
+        }
+        // The next run in the folder: whole results and nothing else.
+        ASSERT_EQ(run(deck).status, 0) << what << "\n" << last.out;
+        after = snapshot(dir);
+        auto expected = before;
+        for (const auto& [name, bytes] : want[deck]) expected[name] = bytes;
+        EXPECT_EQ(after.size(), expected.size()) << what;
+        for (const auto& [name, bytes] : after)
+            EXPECT_TRUE(expected.count(name) && expected[name] == bytes) << what << ": " << name;
+        restore();
+    }
+}

@@ -80,12 +80,23 @@ TEST(CommandLine, ListFileThatCannotBeCreated) {
 TEST(CommandLine, PromptsForMissingNames) {
     TempDir dir;
     write_file(dir.file("d.dck"), ">>START\n>>END\n");
-    // Without any name tremo prints its usage and cards instead of asking
-    // (tests/docs); with the deck named it asks for the list file.
+    // Without any name tremo shows its title and asks for both names, the
+    // deck's first, reading them from standard input.
     RunResult none = tremo(dir, {}, "d.dck\nl.lst\n");
-    EXPECT_EQ(none.status, 0);
-    EXPECT_EQ(none.out.find("Enter Input-List Filename"), std::string::npos);
-    EXPECT_FALSE(file_exists(dir.file("l.lst")));
+    // The run goes on as with the names given on the command line (this deck
+    // has no operation: status 1 either way).
+    EXPECT_EQ(none.status, tremo(dir, {"d.dck", "named.lst"}).status) << none.out;
+    EXPECT_NE(none.out.find("No processing card"), std::string::npos) << none.out;
+    const size_t deck = none.out.find("\nEnter Input-List Filename  = ");
+    const size_t list = none.out.find("\nEnter Output-List Filename = ");
+    ASSERT_NE(deck, std::string::npos) << none.out;
+    ASSERT_NE(list, std::string::npos) << none.out;
+    EXPECT_LT(deck, list);
+    // Nothing but the title comes before the first prompt: no page of help.
+    EXPECT_EQ(none.out.find("*OUTF"), std::string::npos) << none.out;
+    EXPECT_LT(deck, 2000u);
+    EXPECT_TRUE(file_exists(dir.file("l.lst")));
+    EXPECT_NE(read_file(dir.file("l.lst")).find(">>START"), std::string::npos);
 
     RunResult one = tremo(dir, {"d.dck"}, "l2.lst\n");
     EXPECT_EQ(one.out.find("Enter Input-List Filename"), std::string::npos);
@@ -94,6 +105,9 @@ TEST(CommandLine, PromptsForMissingNames) {
 
     RunResult empty = tremo(dir, {"d.dck"}, "");
     EXPECT_EQ(empty.status, 1);
+    RunResult nothing = tremo(dir, {}, "");
+    EXPECT_EQ(nothing.status, 1);
+    EXPECT_NE(nothing.out.find("\nEnter Input-List Filename  = "), std::string::npos);
 }
 
 struct DeckCase {
