@@ -17,10 +17,10 @@
 #include "common/parallel.h"
 #include "common/safe_output.h"
 #include "common/trace_format.h"
+#include "dsp/scan_moveout.h"
 #include "help/help.h"
 #include "kelda/dialog.h"
 #include "kelda/input.h"
-#include "kelda/moveout.h"
 #include "kelda/options.h"
 #include "kelda/scan.h"
 #include "kelda/screen.h"
@@ -29,6 +29,7 @@
 namespace {
 
 using namespace kelda;
+using seis::scan::mute_factor;
 
 const char* const kIndent = "                       ";  // 23 blanks
 
