@@ -94,7 +94,8 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
                                       velocities[v], p.factor);
                     s[v] = semblance(moved, half);
                     if (s[v].s.empty())
-                        s[v] = {std::vector<double>(nsamp, 0.0), std::vector<double>(nsamp, 0.0)};
+                        s[v] = {
+                            std::vector<double>(nsamp, 0.0), std::vector<double>(nsamp, 0.0), {}};
                 }
             },
             p.threads);
