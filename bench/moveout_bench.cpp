@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/convert.h"
-#include "kelda/moveout.h"
+#include "dsp/scan_moveout.h"
 
 namespace {
 
@@ -44,8 +44,8 @@ void old_moveout(std::span<const int16_t> amp, std::span<float> out, int16_t off
 
 int main() {
     const int samples = 1000, fold = 48, cdps = 100, velocities = 20;
-    const float dt = kelda::sample_interval_seconds(2000);
-    const float factor = kelda::mute_factor(0.5f);
+    const float dt = seis::scan::sample_interval_seconds(2000);
+    const float factor = seis::scan::mute_factor(0.5f);
     std::vector<int16_t> amp(static_cast<size_t>(samples));
     for (int i = 0; i < samples; ++i)
         amp[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7919) % 20001 - 10000);
@@ -69,19 +69,19 @@ int main() {
             for (int v = 0; v < velocities; ++v)
                 for (int t = 0; t < fold; ++t) {
                     old_moveout(amp, values, offset(t), 1, dt, 1500 + 100 * v, factor);
-                    kelda::truncate_samples(values, out);
+                    seis::scan::truncate_samples(values, out);
                     sink += out[500];
                 }
     });
     const double t_new = best([&] {
-        kelda::MoveoutCache cache(samples, samples, factor);
+        seis::scan::MoveoutCache cache(samples, samples, factor);
         for (int c = 0; c < cdps; ++c)
             for (int v = 0; v < velocities; ++v)
                 for (int t = 0; t < fold; ++t) {
-                    kelda::apply_moveout(
-                        amp, values,
-                        cache.places(kelda::zero_time_moveout(offset(t), 1, dt, 1500 + 100 * v)));
-                    kelda::truncate_samples(values, out);
+                    seis::scan::apply_moveout(amp, values,
+                                              cache.places(seis::scan::zero_time_moveout(
+                                                  offset(t), 1, dt, 1500 + 100 * v)));
+                    seis::scan::truncate_samples(values, out);
                     sink += out[500];
                 }
     });

@@ -19,10 +19,10 @@
 #include "common/parallel.h"
 #include "common/safe_output.h"
 #include "common/trace_format.h"
+#include "dsp/scan_moveout.h"
 #include "help/help.h"
 #include "kelda/dialog.h"
 #include "kelda/input.h"
-#include "kelda/moveout.h"
 #include "kelda/options.h"
 #include "kelda/scan.h"
 #include "kelda/screen.h"
@@ -31,6 +31,7 @@
 namespace {
 
 using namespace kelda;
+using seis::scan::mute_factor;
 
 const char* const kIndent = "                       ";  // 23 blanks
 

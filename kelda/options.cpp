@@ -39,15 +39,17 @@ constexpr std::array kOptions = {
         "VELF cards for *NMOT picked from the spectrum, one card per CDP group (its middle CDP)"},
     seis::cli::Option{
         "pick-window", "MS", "100",
-        "the time axis is cut in windows of this length; each gives at most one pick: the "
-        "velocity of its largest semblance, at the time of the largest stack power where the "
+        "the time axis is cut in windows of this length; each gives at most one pick: its "
+        "largest semblance among the traces live there that peaks inside the velocity range "
+        "(never at --vmin or --vmax), at the time of the largest stack power where the "
         "semblance is near that largest"},
     seis::cli::Option{"min-semblance", "S", "0.3",
                       "picks of a smaller semblance (0 to 1) are dropped"},
     seis::cli::Option{
         "max-decrease", "PCT", "10",
-        "a pick is dropped when the interval velocity (Dix) from the pick before it is not real "
-        "or falls more than this percentage below the interval velocity before"},
+        "picks conflict when the interval velocity (Dix) between two is not real or falls more "
+        "than this percentage below the one above; the weakest of conflicting picks is dropped, "
+        "never a stronger one for a weaker"},
 };
 
 bool int_option(const seis::cli::Args& a, const char* name, long long lo, long long hi, int& out,

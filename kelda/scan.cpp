@@ -7,10 +7,12 @@
 #include "common/amplitude.h"
 #include "common/convert.h"
 #include "common/parallel.h"
+#include "dsp/scan_moveout.h"
 #include "kelda/delay.h"
-#include "kelda/moveout.h"
 
 namespace kelda {
+
+using namespace seis::scan;
 
 using seis::Header;
 using seis::word;

@@ -1,24 +1,23 @@
-#include "kelda/moveout.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "dsp/scan_moveout.h"
 #include "tests/support/kelda_support.h"
 
 namespace {
 
-using kelda::moveout_trace;
 using kelda_test::per_sample_moveout;
 using kelda_test::reference_moveout;
+using seis::scan::moveout_trace;
 
 std::vector<float> moveout(const std::vector<int16_t>& amp, int n, int16_t offset,
                            int16_t multiplier, int16_t dt_us, int velocity, float ratio) {
     std::vector<float> out(static_cast<size_t>(n), -12345.0f);
-    moveout_trace(amp, out, offset, multiplier, kelda::sample_interval_seconds(dt_us), velocity,
-                  kelda::mute_factor(ratio));
+    moveout_trace(amp, out, offset, multiplier, seis::scan::sample_interval_seconds(dt_us),
+                  velocity, seis::scan::mute_factor(ratio));
     return out;
 }
 
@@ -117,20 +116,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{800, 1, 2000, 4000, 1.5f, 1000, 1000}));  // ratio 1.5 acts as 0.99
 
 TEST(StretchRatio, LimitedToItsRange) {
-    EXPECT_FLOAT_EQ(kelda::limit_stretch_ratio(0.0f), 0.01f);
-    EXPECT_FLOAT_EQ(kelda::limit_stretch_ratio(-3.0f), 0.01f);
-    EXPECT_FLOAT_EQ(kelda::limit_stretch_ratio(1.5f), 0.99f);
-    EXPECT_FLOAT_EQ(kelda::limit_stretch_ratio(0.37f), 0.37f);
-    EXPECT_FLOAT_EQ(kelda::limit_stretch_ratio(std::nanf("")), 0.01f);
-    EXPECT_NEAR(kelda::mute_factor(0.5f), 1.0 / std::sqrt(3.0), 1e-6);
-    EXPECT_NEAR(kelda::mute_factor(1.5f), 0.99 / std::sqrt(1.0 - 0.99 * 0.99), 1e-4);  // 7.018
-    EXPECT_NEAR(kelda::mute_factor(0.0f), 0.01 / std::sqrt(1.0 - 0.0001), 1e-7);
+    EXPECT_FLOAT_EQ(seis::scan::limit_stretch_ratio(0.0f), 0.01f);
+    EXPECT_FLOAT_EQ(seis::scan::limit_stretch_ratio(-3.0f), 0.01f);
+    EXPECT_FLOAT_EQ(seis::scan::limit_stretch_ratio(1.5f), 0.99f);
+    EXPECT_FLOAT_EQ(seis::scan::limit_stretch_ratio(0.37f), 0.37f);
+    EXPECT_FLOAT_EQ(seis::scan::limit_stretch_ratio(std::nanf("")), 0.01f);
+    EXPECT_NEAR(seis::scan::mute_factor(0.5f), 1.0 / std::sqrt(3.0), 1e-6);
+    EXPECT_NEAR(seis::scan::mute_factor(1.5f), 0.99 / std::sqrt(1.0 - 0.99 * 0.99), 1e-4);  // 7.018
+    EXPECT_NEAR(seis::scan::mute_factor(0.0f), 0.01 / std::sqrt(1.0 - 0.0001), 1e-7);
 }
 
 TEST(TruncateSamples, TowardZero) {
     std::vector<float> v = {1.9f, -1.9f, 0.5f, -0.5f, 32767.0f, -32768.0f};
     std::vector<int16_t> out(v.size());
-    kelda::truncate_samples(v, out);
+    seis::scan::truncate_samples(v, out);
     EXPECT_EQ(out, (std::vector<int16_t>{1, -1, 0, 0, 32767, -32768}));
 }
 
@@ -140,9 +139,9 @@ TEST(TruncateSamples, TowardZero) {
 TEST(MoveoutCache, SameValuesAsOneSquareRootPerSample) {
     for (const int msam : {100, 1000}) {
         for (const int n : {msam / 2, msam, msam + 37}) {
-            const float dt = kelda::sample_interval_seconds(2000);
-            const float factor = kelda::mute_factor(0.6f);
-            kelda::MoveoutCache cache(msam, n, factor);
+            const float dt = seis::scan::sample_interval_seconds(2000);
+            const float factor = seis::scan::mute_factor(0.6f);
+            seis::scan::MoveoutCache cache(msam, n, factor);
             std::vector<float> out(static_cast<size_t>(n));
             for (int group = 0; group < 2; ++group)
                 for (int velocity : {1500, 2100, 3900})
@@ -151,8 +150,8 @@ TEST(MoveoutCache, SameValuesAsOneSquareRootPerSample) {
                         for (int i = 0; i < msam; ++i)
                             amp.push_back(kelda_test::signal(t + group, 3, i));
                         const auto offset = static_cast<int16_t>(t * 417 - 2000);
-                        const float g = kelda::zero_time_moveout(offset, 2, dt, velocity);
-                        kelda::apply_moveout(amp, out, cache.places(g));
+                        const float g = seis::scan::zero_time_moveout(offset, 2, dt, velocity);
+                        seis::scan::apply_moveout(amp, out, cache.places(g));
                         ASSERT_EQ(out, per_sample_moveout(amp, n, offset, 2, dt, velocity, factor))
                             << msam << " " << n << " " << velocity << " " << t;
                     }

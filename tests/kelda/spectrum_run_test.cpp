@@ -4,6 +4,7 @@
 // --delay, the spectrum file and its picks within 3 % of the true velocity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -109,6 +110,59 @@ TEST_F(KeldaSpectrum, PicksWithinThreePercentWhereTheReflectorsAre) {
             if (spec[k].samples[150] > spec[best].samples[150]) best = k;
         EXPECT_NEAR(1500 + 25 * static_cast<int>(best), truth, 0.03 * truth);
         EXPECT_GT(spec[best].samples[150], 0.5 * 32767);
+    }
+}
+
+TEST_F(KeldaSpectrum, PicksStartAtAShallowReflector) {
+    // Reflectors from 120 to 250 ms down (stretch ratio 0.7): the picks start at the first one,
+    // every reflector has one within 3 % of its velocity, and no pick lies
+    // at the edge of the scanned range.
+    const struct {
+        const char* velocity;
+        double v0, slope;
+        const char* events;
+        std::vector<int> times;
+    } cases[] = {
+        {"0:1600,2000:3000", 1600, 0.7, "120:8000,500:6000,1000:5000", {120, 500, 1000}},
+        {"0:1800,2000:2600", 1800, 0.4, "250:8000,800:6000,1500:5000", {250, 800, 1500}},
+        {"2000", 2000, 0, "180:8000,600:6000,1300:5000", {180, 600, 1300}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.velocity);
+        survey({"--velocity", c.velocity, "--events", c.events, "--seed", "3", "--noise", "200"});
+        // With a lower minimum semblance weak picks come in, but none of
+        // them drops the strong picks of the reflectors.
+        for (const char* least : {"0.3", "0.2"}) {
+            SCOPED_TRACE(least);
+            const RunResult r = kelda({"--picks", "picks.txt", "--vmin", "1400", "--vmax", "3200",
+                                       "--vstep", "25", "--min-semblance", least},
+                                      "cdp.dat\npanels.dat\n236\n254\n2\n\n\n0.7\n\n2000\n\n");
+            ASSERT_EQ(r.status, 0) << r.out;
+            std::istringstream cards(testsupport::read_file(dir.file("picks.txt")));
+            std::string line;
+            int n = 0;
+            for (; std::getline(cards, line); ++n) {
+                int cdp = 0;
+                const auto picks = pairs_of(line, cdp);
+                ASSERT_FALSE(picks.empty()) << line;
+                if (least == std::string("0.3")) {
+                    EXPECT_NEAR(picks.front().first, c.times.front(), 10) << line;
+                }
+                for (int t : c.times) {
+                    const auto near = std::find_if(picks.begin(), picks.end(), [&](auto p) {
+                        return std::abs(p.first - t) <= 10;
+                    });
+                    ASSERT_NE(near, picks.end()) << t << ": " << line;
+                    const double truth = c.v0 + c.slope * t;
+                    EXPECT_NEAR(near->second, truth, 0.03 * truth) << t << ": " << line;
+                }
+                for (auto [t, v] : picks) {
+                    EXPECT_GT(v, 1400) << line;
+                    EXPECT_LT(v, 3200) << line;
+                }
+            }
+            EXPECT_EQ(n, 2);
+        }
     }
 }
 

@@ -34,11 +34,11 @@ TEST(Spectrum, SemblanceByHand) {
     EXPECT_DOUBLE_EQ(semblance({{0, 0}, {0, 0}}, 1).s[0], 0.0);
 }
 
-// A spectrum of 3 velocities over 40 samples of 10 ms with given peaks
+// A spectrum of 5 velocities over 40 samples of 10 ms with given peaks
 // (sample, velocity index, semblance), the power following the semblance.
 std::vector<Semblance> made(const std::vector<std::tuple<int, int, double>>& peaks) {
     std::vector<Semblance> s(
-        3, Semblance{std::vector<double>(40, 0.05), std::vector<double>(40, 1.0)});
+        5, Semblance{std::vector<double>(40, 0.05), std::vector<double>(40, 1.0), {}});
     for (auto [i, v, x] : peaks) {
         s[static_cast<size_t>(v)].s[static_cast<size_t>(i)] = x;
         s[static_cast<size_t>(v)].power[static_cast<size_t>(i)] = 100 * x;
@@ -47,7 +47,7 @@ std::vector<Semblance> made(const std::vector<std::tuple<int, int, double>>& pea
 }
 
 TEST(Spectrum, PicksPerWindowWithTheirChecks) {
-    const std::vector<int> v = {1500, 2000, 2500};
+    const std::vector<int> v = {1000, 1500, 2000, 2500, 3000};
     const struct {
         const char* what;
         std::vector<std::tuple<int, int, double>> peaks;
@@ -55,40 +55,63 @@ TEST(Spectrum, PicksPerWindowWithTheirChecks) {
         std::vector<std::pair<int, int>> want;  // (ms, velocity)
     } cases[] = {
         {"one per window",
-         {{5, 0, 0.8}, {15, 1, 0.7}, {12, 2, 0.5}, {25, 2, 0.9}},
+         {{5, 1, 0.8}, {15, 2, 0.7}, {12, 3, 0.5}, {25, 3, 0.9}},
          0.3,
          0,
          {{50, 1500}, {150, 2000}, {250, 2500}}},
         {"below the minimum",
-         {{5, 0, 0.8}, {15, 1, 0.25}, {25, 2, 0.9}},
+         {{5, 1, 0.8}, {15, 2, 0.25}, {25, 3, 0.9}},
          0.3,
          0,
          {{50, 1500}, {250, 2500}}},
+        // A largest semblance at the first or last trial velocity lies
+        // outside the range: no pick in its window.
+        {"edge of the range",
+         {{5, 0, 0.9}, {15, 2, 0.8}, {25, 4, 0.9}, {35, 3, 0.2}},
+         0.1,
+         0,
+         {{150, 2000}, {350, 2500}}},
         // 100 ms at 2500 then 200 ms at 1500: 1500^2 0.2 - 2500^2 0.1 < 0,
-        // no real interval velocity.
-        {"not real", {{10, 2, 0.8}, {20, 0, 0.9}}, 0.3, 0, {{100, 2500}}},
+        // no real interval velocity: the weaker of the two goes.
+        {"not real, weaker first", {{10, 3, 0.8}, {20, 1, 0.9}}, 0.3, 0, {{200, 1500}}},
+        {"not real, weaker second", {{10, 3, 0.9}, {20, 1, 0.8}}, 0.3, 0, {{100, 2500}}},
         // 100 ms 1500, 200 ms 2000, 300 ms 2000: interval velocities 1500,
         // sqrt((4e6 0.2 - 2.25e6 0.1) / 0.1) = 2398, then 2000 (a fall of
-        // 17 %): dropped, kept when 20 % may be lost.
-        {"falls", {{10, 0, 0.8}, {20, 1, 0.8}, {30, 1, 0.8}}, 0.3, 0, {{100, 1500}, {200, 2000}}},
+        // 17 %): the weaker goes, both stay when 20 % may be lost.
+        {"falls", {{10, 1, 0.8}, {20, 2, 0.8}, {30, 2, 0.7}}, 0.3, 0, {{100, 1500}, {200, 2000}}},
         {"may fall",
-         {{10, 0, 0.8}, {20, 1, 0.8}, {30, 1, 0.8}},
+         {{10, 1, 0.8}, {20, 2, 0.8}, {30, 2, 0.7}},
          0.3,
          20,
          {{100, 1500}, {200, 2000}, {300, 2000}}},
-        {"time zero", {{0, 1, 0.9}}, 0.3, 0, {}},
+        // A weak shallow pick too fast (100 ms 2500) makes the interval to
+        // the strong one at 200 ms 2000 fall to 1323: the weak one goes, not
+        // the strong ones below it.
+        {"weak never drops strong",
+         {{10, 3, 0.35}, {20, 2, 0.9}, {30, 3, 0.9}},
+         0.3,
+         10,
+         {{200, 2000}, {300, 2500}}},
+        {"time zero", {{0, 2, 0.9}}, 0.3, 0, {}},
         // One event at samples 9 and 10, across the edge of two windows:
         // the larger power (here with the larger semblance) stays.
         {"one event",
-         {{9, 1, 0.7}, {10, 1, 0.8}, {25, 2, 0.9}},
+         {{9, 2, 0.7}, {10, 2, 0.8}, {25, 3, 0.9}},
          0.3,
          0,
          {{100, 2000}, {250, 2500}}},
         {"one event, earlier",
-         {{9, 1, 0.8}, {10, 1, 0.7}, {25, 2, 0.9}},
+         {{9, 2, 0.8}, {10, 2, 0.7}, {25, 3, 0.9}},
          0.3,
          0,
          {{90, 2000}, {250, 2500}}},
+        // Between trial velocities: the parabola through 0.6, 0.8, 0.4 at
+        // 1500, 2000, 2500 peaks at 2000 - 500 x 0.1 / 0.6 = 1917.
+        {"between trial velocities",
+         {{15, 1, 0.6}, {15, 2, 0.8}, {15, 3, 0.4}},
+         0.3,
+         0,
+         {{150, 1917}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,13 +124,26 @@ TEST(Spectrum, PicksPerWindowWithTheirChecks) {
     }
 }
 
+TEST(Spectrum, SemblanceOfTheLiveTraces) {
+    // 8 traces, 4 of them muted (all 0): S = (4u)^2 / (8 x 4 u^2) = 0.5, and
+    // 1 among the 4 live ones (4 x 4u^2 in the denominator).
+    std::vector<std::vector<float>> t(8, std::vector<float>(5, 0.0f));
+    for (size_t j = 0; j < 4; ++j) t[j] = {1, 2, 3, -1, 2};
+    const Semblance s = semblance(t, 1);
+    EXPECT_DOUBLE_EQ(s.s[2], 0.5);
+    EXPECT_DOUBLE_EQ(seis::scan::live_semblance(s, 2), 1.0);
+    // Too few live traces: a time judged by 2 of 8 is not judged at all.
+    for (size_t j = 2; j < 4; ++j) t[j].assign(5, 0.0f);
+    EXPECT_DOUBLE_EQ(seis::scan::live_semblance(semblance(t, 1), 2), 0.0);
+}
+
 TEST(Spectrum, TimeOfThePlateauFromThePower) {
     // Semblance 0.9 on samples 12 to 18 at 2000; the power peaks at 16.
-    const std::vector<int> v = {1500, 2000, 2500};
+    const std::vector<int> v = {1000, 1500, 2000, 2500, 3000};
     auto s = made({});
     for (int i = 12; i <= 18; ++i) {
-        s[1].s[static_cast<size_t>(i)] = 0.9;
-        s[1].power[static_cast<size_t>(i)] = 50 - std::abs(i - 16);
+        s[2].s[static_cast<size_t>(i)] = 0.9;
+        s[2].power[static_cast<size_t>(i)] = 50 - std::abs(i - 16);
     }
     const auto picks = pick_spectrum(s, v, 4.0, 40, 0.3, 0);
     ASSERT_EQ(picks.size(), 1u);

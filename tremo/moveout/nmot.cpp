@@ -9,6 +9,8 @@
 #include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
 
+using namespace seis::nmo;
+
 Nmot::Nmot(RunContext& ctx) : Process(NMOT, true) {
     print(DEBUG, "Nmot ");
     if (card_in_chain(ctx, NMOT)) fatal(CARD_ERROR, "Allow only one *NMOT per pass");

@@ -9,9 +9,9 @@
 
 #include <vector>
 
+#include "dsp/moveout.h"
+#include "dsp/velocity.h"
 #include "tremo/control/proc.h"
-#include "tremo/moveout/moveout.h"
-#include "tremo/moveout/velocity.h"
 
 class Nmot : public Process {
   public:
@@ -33,9 +33,9 @@ class Nmot : public Process {
     float aa = 0.5f;     // mute factor once prepared
     bool nmot_delay_time = false;
     int total_function = 0;
-    std::vector<VelocityFunction> functions;  // times in ms as read
+    std::vector<seis::nmo::VelocityFunction> functions;  // times in ms as read
     // The model keeps the velocities of the CDP it gave last: one per worker.
-    std::vector<VelocityModel> models;
+    std::vector<seis::nmo::VelocityModel> models;
     std::vector<float> sq;
-    std::vector<MoveoutScratch> scratch;  // work space of the moveout, one per worker
+    std::vector<seis::nmo::MoveoutScratch> scratch;  // work space of the moveout, one per worker
 };

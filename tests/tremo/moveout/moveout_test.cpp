@@ -1,5 +1,5 @@
 // Moveout of one trace against the hyperbola computed here in double precision.
-#include "tremo/moveout/moveout.h"
+#include "dsp/moveout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 namespace {
 
+using namespace seis::nmo;
 using V = std::vector<int16_t>;
 
 V varied(int n) {

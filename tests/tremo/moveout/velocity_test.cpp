@@ -1,5 +1,5 @@
 // The velocity model: kinds, interpolation in time and between CDPs.
-#include "tremo/moveout/velocity.h"
+#include "dsp/velocity.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <vector>
 
 namespace {
+
+using namespace seis::nmo;
 
 VelocityFunction fn(int16_t cdp, std::vector<int16_t> t, std::vector<int16_t> v) {
     return VelocityFunction{cdp, std::move(t), std::move(v)};

@@ -1,4 +1,5 @@
-// Normal moveout of one trace for one trial velocity, with its stretch mute.
+// Normal moveout of one trace for one trial velocity, with its stretch mute:
+// the kernel of kelda's scans and spectrum and of qlook's velocity analysis.
 //
 // The kernel works on plain spans so it can be called on its own: the input
 // samples of one trace (word# 58 of them) in, the real values of the n
@@ -12,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace kelda {
+namespace seis::scan {
 
 // Limits of the allowable sample stretch ratio.
 constexpr float kMinStretchRatio = 0.01f;
@@ -90,4 +91,4 @@ class MoveoutCache {
 // (values outside the 16-bit range are limited to it).
 void truncate_samples(std::span<const float> values, std::span<int16_t> out);
 
-}  // namespace kelda
+}  // namespace seis::scan

@@ -1,4 +1,4 @@
-#include "kelda/moveout.h"
+#include "dsp/scan_moveout.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 
 #include "common/convert.h"
 
-namespace kelda {
+namespace seis::scan {
 
 float limit_stretch_ratio(float ratio) {
     if (!(ratio >= kMinStretchRatio)) return kMinStretchRatio;  // also catches NaN
@@ -122,4 +122,4 @@ void truncate_samples(std::span<const float> values, std::span<int16_t> out) {
             static_cast<int16_t>(static_cast<int32_t>(std::clamp(values[i], -32768.0f, 32767.0f)));
 }
 
-}  // namespace kelda
+}  // namespace seis::scan

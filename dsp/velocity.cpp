@@ -1,6 +1,8 @@
-#include "tremo/moveout/velocity.h"
+#include "dsp/velocity.h"
 
 #include <cmath>
+
+namespace seis::nmo {
 
 velftype define_velftype(const std::vector<VelocityFunction>& functions) {
     bool several_pairs = false;
@@ -127,3 +129,11 @@ NmoVelocity VelocityModel::at_cdp(int c) {
     vel.vmax2 = vmax2;
     return vel;
 }
+
+double dix_interval_velocity(double t0, double v0, double t1, double v1) {
+    if (!(t1 > t0)) return 0.0;
+    const double vint2 = (v1 * v1 * t1 - v0 * v0 * t0) / (t1 - t0);
+    return vint2 > 0 ? std::sqrt(vint2) : 0.0;
+}
+
+}  // namespace seis::nmo

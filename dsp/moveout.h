@@ -1,4 +1,4 @@
-// Normal moveout of one trace.
+// Normal moveout of one trace, the kernel of tremo's *NMOT.
 //
 // Output sample k (zero-offset time t0 = k samples) takes the input amplitude
 // at the hyperbolic time t = sqrt(t0^2 + (x / v)^2), interpolated linearly
@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <span>
 #include <vector>
+
+namespace seis::nmo {
 
 // The stacking velocity of one trace: either one velocity for every sample, or
 // the squared velocity at each output sample.
@@ -51,3 +53,5 @@ struct MoveoutScratch {
 void moveout_trace(std::span<const int16_t> in, std::span<int16_t> out, float x,
                    const NmoVelocity& vel, float aa, std::span<const float> sq,
                    MoveoutScratch& scratch);
+
+}  // namespace seis::nmo

@@ -1,9 +1,11 @@
-#include "tremo/moveout/moveout.h"
+#include "dsp/moveout.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "common/convert.h"
+
+namespace seis::nmo {
 
 float mute_factor(float ratio) {
     if (!(ratio >= 0.001f)) ratio = 0.001f;  // also catches a ratio that is not a number
@@ -102,3 +104,5 @@ void moveout_trace(std::span<const int16_t> in, std::span<int16_t> out, float x,
     for (int k = m; k < e; ++k) out[static_cast<size_t>(k)] = sample_at(s, end, tau[k]);
     std::fill(out.begin() + std::max(e, zeroed), out.end(), int16_t{0});
 }
+
+}  // namespace seis::nmo

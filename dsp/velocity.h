@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "tremo/moveout/moveout.h"
+#include "dsp/moveout.h"
+
+namespace seis::nmo {
 
 // Kind of model, chosen by the number of functions and of pairs.
 enum velftype { VEL_FIX = 0, FUNC_FIX = 1, VEL_INTERP = 2, FUNC_INTERP = 3 };
@@ -61,3 +63,11 @@ class VelocityModel {
     bool have_cdp = false;
     int cur_cdp = 0;
 };
+
+// Interval velocity (Dix) between two stacking velocities v0 at time t0 and
+// v1 at t1 > t0 (any one time unit): the square root of
+// (v1^2 t1 - v0^2 t0) / (t1 - t0).  Returns 0 when that is not real (the
+// squared value is not above 0) or t1 <= t0.
+double dix_interval_velocity(double t0, double v0, double t1, double v1);
+
+}  // namespace seis::nmo

@@ -1,0 +1,74 @@
+// Semblance of moved-out traces over a window of samples, and automatic
+// picks from a velocity spectrum made of it: the one implementation behind
+// kelda's spectrum and picks and qlook's velocity analysis.
+//
+// Semblance at output sample i for one velocity, over the window of samples
+// k = i - h .. i + h (cut at the trace's ends), u_jk the moved-out sample k
+// of live trace j (muted samples are 0) and N the number of live traces:
+//   S(i) = sum_k (sum_j u_jk)^2 / (N sum_k sum_j u_jk^2),  0 where the
+//   denominator is 0.
+// Muted traces count in N, so a sample that only a few traces reach never
+// looks coherent.
+// It lies from 0 to 1; the spectrum's samples are round(S x 32767).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+namespace seis::scan {
+
+constexpr double kSemblanceScale = 32767.0;
+
+// Semblance of moved-out traces (all of one length) with half window h, and
+// beside it the stack power of the same window, sum_k (sum_j u_jk)^2, and
+// the semblance of the traces live at each sample (L_k of them, a trace
+// being live where its sample is not 0):
+//   sum_k (sum_j u_jk)^2 / sum_k (L_k sum_j u_jk^2),
+// 0 where fewer than min_live_traces(N) are live on average over the window.
+// The automatic picks judge a time by the traces that reach it, not by all.
+struct Semblance {
+    std::vector<double> s;
+    std::vector<double> power;
+    std::vector<double> live_s;  // empty: the picks take s
+};
+Semblance semblance(const std::vector<std::vector<float>>& traces, int h);
+
+struct Pick {
+    int time_ms = 0;
+    int velocity = 0;
+    double semblance = 0;  // the coherence the pick was judged by
+    double power = 0;      // stack power at the pick
+};
+
+// The live traces' semblance at sample i (s when there is none), and the
+// number of live traces it needs of N.
+double live_semblance(const Semblance& s, std::size_t i);
+int min_live_traces(int traces);
+
+// Picks from a spectrum (velocity v of `velocities`, sample i at i x dt_ms),
+// judged by the semblance of the traces live at each time, so that picking
+// starts at the first time where enough traces are coherent:
+//  - the time axis in windows of `window` samples from 0; in each, the
+//    largest semblance (not below `min_semblance`) that is a peak in time
+//    and across velocity inside the scanned range (a largest value at the
+//    first or last velocity lies outside the range and gives no pick); at
+//    its velocity the time of the largest stack power on the peak's plateau
+//    (the samples of the window next to it whose semblance is at least 0.9
+//    of the peak: semblance is flat across an event that moveout has
+//    flattened, the power peaks at its centre), and the velocity of the
+//    peak at that time, placed between trial velocities by a parabola
+//    through the peak and its two neighbours; of two picks less than half a
+//    window apart (one event across a window's edge) the one of the larger
+//    stack power stays;
+//  - then, while picks conflict, the weakest of the conflicting ones (the
+//    smaller semblance) goes, the weakest of all such first: two
+//    neighbouring picks conflict when the interval velocity (Dix) between
+//    them is not real; three when the interval velocity between the last two
+//    falls more than `max_decrease` percent below the one between the first
+//    two (the first interval: from time 0 at the first pick's velocity).
+// Picks at time 0 are dropped.
+std::vector<Pick> pick_spectrum(const std::vector<Semblance>& spectrum,
+                                const std::vector<int>& velocities, double dt_ms, int window,
+                                double min_semblance, double max_decrease);
+
+}  // namespace seis::scan
