@@ -20,6 +20,7 @@
 #include "common/foreign_format.h"
 #include "common/parallel.h"
 #include "common/safe_output.h"
+#include "common/same_file.h"
 #include "common/trace_format.h"
 #include "seisconv/batch_io.h"
 #include "seisconv/commands.h"
@@ -38,6 +39,7 @@ struct ExportOptions {
     int format = SEGY_IBM_FLOAT_4_BYTE;
     bool format_given = false;
     std::optional<Endian> endian;
+    bool replace_protected = false;
 };
 
 int usage(const std::string& what) {
@@ -87,6 +89,8 @@ bool parse(const std::vector<std::string>& args, ExportOptions& o, std::string& 
             } else {
                 o.out = v;
             }
+        } else if (a == seis::kReplaceProtectedOption) {
+            o.replace_protected = true;
         } else if (!a.empty() && a[0] == '-') {
             err = "unknown option " + a;
             return false;
@@ -313,12 +317,21 @@ int run_export(const std::vector<std::string>& args) {
         return usage(o.out + ": the output's extension chooses the format: .sgy, .segy or .su");
     if (su && o.format_given)
         return usage("--format is for SEG-Y output; SU samples are IEEE floats");
-    if (o.in == o.out) {
-        report(o.in + ": the output would replace the input");
+    // Refused before anything is touched: an output that is the input (under
+    // any spelling), a name no result may replace, a file its owner protected.
+    seis::RunFileSet files;
+    files.input("the input", o.in);
+    files.output("the output", o.out);
+    if (const std::string clash = files.clash(); !clash.empty()) {
+        report(clash);
         return 1;
     }
     if (!seis::check_output_name(o.out, err)) {
         report(err);
+        return 1;
+    }
+    if (const std::string why = seis::protected_output(o.out, o.replace_protected); !why.empty()) {
+        report(why + " (" + seis::kReplaceProtectedOption + " replaces it)");
         return 1;
     }
 

@@ -230,18 +230,26 @@ int run_batch(const std::vector<std::string>& args) {
         set_name(input_name, args[1].c_str());
         set_name(output_name, args[1].c_str());
         if (writes && args.size() > 2) {
-            // The output is a plain file (or none yet) and not the input.
+            // The output is not the input (under any name) and is a plain file,
+            // or none yet.
             const std::string& out = args[2];
-            if (!output_name_problem(out).empty())
-                return fail(
-                    "\nError: The input file cannot be copied to " + out + ".\nTry again.\n", true);
+            // The input under another spelling is named as given.
+            const std::string input = out == args[1] ? "" : " " + args[1];
             if (same_file(args[1], out))
                 return fail(
-                    "\nError: The output file " + out + " is the input file" +
+                    "\nError: The output file " + out + " is the input file" + input +
                         (letter == 'E' ? "; to go on editing it, name it alone: qlook e " + out
                                        : "") +
                         ".\nTry again.\n",
                     true);
+            // The edit's log is written beside the output.
+            if (letter == 'E' && same_file(args[1], resolve_dos_name(out) + ".log"))
+                return fail("\nError: The log " + out + ".log is the input file " + args[1] +
+                                ".\nTry again.\n",
+                            true);
+            if (!output_name_problem(out).empty())
+                return fail(
+                    "\nError: The input file cannot be copied to " + out + ".\nTry again.\n", true);
             set_name(output_name, out.c_str());
             has_output = true;
             numbers_from = 3;

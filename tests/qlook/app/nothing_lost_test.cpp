@@ -117,9 +117,11 @@ TEST(NothingLost, RefusalsComeBeforeAnyFileIsTouched) {
         {{"e", "in.dat", "out.dat"},
          "\nError: Manual static edit works on CDP files only.\nTry again.\n"},
         {f("in.dat", "same.dat"),
-         "\nError: The output file same.dat is the input file.\nTry again.\n"},
+         "\nError: The output file same.dat is the input file in.dat.\nTry again.\n"},
         {{"e", "cdp.dat", "cdp2.dat"},
-         "\nError: The output file cdp2.dat is the input file; to go on editing it, name it alone: "
+         "\nError: The output file cdp2.dat is the input file cdp.dat; to go on editing it, name "
+         "it "
+         "alone: "
          "qlook e "
          "cdp2.dat.\nTry again.\n"},
         {f("in.dat", "sym.dat"),
