@@ -1,9 +1,11 @@
 #include "qlook/app/batch.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/foreign_format.h"
 #include "qlook/app/characteristics.h"
@@ -105,6 +107,36 @@ int fail(const std::string& message, bool with_bell = false) {
     batch_log += message;
     if (with_bell) put_char('\a');
     return kFailed;
+}
+
+// True when the two files hold the same bytes.
+bool same_bytes(const char* a, const char* b) {
+    File fa(dos_fopen(a, "rb")), fb(dos_fopen(b, "rb"));
+    if (!fa || !fb) return false;
+    std::vector<char> x(size_t{1} << 16), y(x.size());
+    for (;;) {
+        const size_t n = std::fread(x.data(), 1, x.size(), fa.get());
+        const size_t m = std::fread(y.data(), 1, y.size(), fb.get());
+        if (n != m || !std::equal(x.begin(), x.begin() + static_cast<long>(n), y.begin()))
+            return false;
+        if (n == 0) return !std::ferror(fa.get()) && !std::ferror(fb.get());
+    }
+}
+
+enum class EarlierEdit { kResume, kNewCopy, kLeave };
+
+// The output of "qlook e" holds an earlier edit: go on editing it ("1"),
+// start again from a new copy of the input ("2"), or leave it (any other
+// key).
+EarlierEdit ask_about_earlier_edit() {
+    write_text(std::string("\nThe output file ") + output_name + " is not a copy of " + input_name +
+               ": it may hold an earlier edit.\n");
+    write_text("EDIT IT AGAIN[1], REPLACE IT BY A NEW COPY[2], LEAVE IT[Esc]??");
+    const uint8_t key = get_key();
+    write_text("\n");
+    if (key == '1') return EarlierEdit::kResume;
+    if (key == '2') return EarlierEdit::kNewCopy;
+    return EarlierEdit::kLeave;
 }
 
 // The record the compare form shows must be in the file.
@@ -366,9 +398,26 @@ int run_batch(const std::vector<std::string>& args) {
                 return fail("\nError: Manual static edit works on CDP files only.\nTry again.\n");
             if (!build_map(message)) return fail(message);
             // A new output starts as a copy of the input; a file edited again
-            // is copied at the first move of the session.
+            // is copied at the first move of the session.  An existing output
+            // that is not a copy of the input holds earlier work: the user
+            // chooses to go on editing it or to start again from the input,
+            // and it is not touched before the first move.
+            std::string source;
+            if (!resume && file_exists(output_name) && !same_bytes(input_name, output_name)) {
+                switch (ask_about_earlier_edit()) {
+                    case EarlierEdit::kResume:
+                        resume = true;
+                        break;
+                    case EarlierEdit::kNewCopy:
+                        resume = true;
+                        source = input_name;
+                        break;
+                    case EarlierEdit::kLeave:
+                        return 0;
+                }
+            }
             if (!resume && !copy_input(message)) return fail(message, true);
-            begin_edit_session(false);
+            begin_edit_session(false, source);
             trace_display(kStaticEditDisplay);
             text_mode();
             if (const char* m = end_edit_session())

@@ -181,8 +181,8 @@ namespace {
 
 // qlook run headless in `dir` with extra environment settings.
 testsupport::RunResult qlook_with(const std::string& dir, const std::vector<std::string>& args,
-                                  std::vector<std::string> env) {
-    env.insert(env.end(), {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc", "QLOOK_PRINT_PNG="});
+                                  std::vector<std::string> env, const std::string& keys = "Esc") {
+    env.insert(env.end(), {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=" + keys, "QLOOK_PRINT_PNG="});
     return testsupport::run_program(QLOOK_BIN, args, dir, "", env);
 }
 
@@ -213,6 +213,7 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
         testsupport::Fault fault;
         int status;
         std::string message;
+        std::string keys = "Esc";
     };
     const std::string stopped = "; nothing of this run is kept\n";
     const Case cases[] = {
@@ -265,18 +266,21 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
          {"out.dat", "fsync", 0, "EIO", "HUP"},
          128 + SIGHUP,
          "qlook: stopped by SIGHUP" + stopped},
+        // The earlier output is no copy of the input: qlook asks, "2" starts
+        // again from the input, and the copy is made at the first move.
         {"SIGTERM in the static edit's copy",
          e,
          {"out.dat", "write", 500, "EIO", "TERM"},
          128 + SIGTERM,
-         "qlook: stopped by SIGTERM" + stopped},
+         "qlook: stopped by SIGTERM" + stopped,
+         "\"2\" F5 Right Right F1 Down F1 F3 Esc Esc"},
     };
     const std::set<std::string> before = [&] {
         testsupport::write_file(dir.file("out.dat"), kOld);
         return files_of(dir);
     }();
     for (const Case& c : cases) {
-        const auto r = qlook_with(dir.path(), c.args, testsupport::fault_env(c.fault));
+        const auto r = qlook_with(dir.path(), c.args, testsupport::fault_env(c.fault), c.keys);
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
         EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), kOld) << c.name;
