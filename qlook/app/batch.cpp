@@ -1,5 +1,7 @@
 #include "qlook/app/batch.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -79,7 +81,19 @@ bool build_map(std::string& message) {
 bool copy_input(std::string& message) {
     write_text("\nWait for copying a data file\n");
     std::string err;
-    if (open_run(input_name, err)) return true;
+    if (open_run(input_name, err)) {
+        // The copy holds every byte the checks found, unless the input was
+        // cut under the run.
+        struct stat st {};
+        const int64_t copied =
+            ::stat(output_file(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+        if (copied >= ranges.file_bytes) return true;
+        discard_run();
+        message = std::string("\nError: The input file ") + input_name +
+                  " changed during the run: it ends at byte " + std::to_string(copied) +
+                  ", it held " + std::to_string(ranges.file_bytes) + " bytes.\nTry again.\n";
+        return false;
+    }
     message = std::string("\nError: The input file cannot be copied to ") + output_name + " (" +
               err + ").\nTry again.\n";
     return false;

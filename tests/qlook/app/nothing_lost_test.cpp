@@ -229,6 +229,13 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
          {"in.dat", "read", 5000, "EIO", ""},
          1,
          "(the input cannot be read: Input/output error).\nTry again.\n"},
+        // Cut by another program while the copy reads it: 4 whole traces left.
+        {"input cut in the copy",
+         f,
+         {"in.dat", "read", 5000, "EIO", "", 4 * 1240},
+         1,
+         "\nError: The input file in.dat changed during the run: it ends at byte 4960, it held "
+         "9920 bytes.\nTry again.\n"},
         {"write error while filtering",
          f,
          {"out.dat", "write", 9920 + 3000, "EIO", ""},
@@ -275,6 +282,7 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
          "qlook: stopped by SIGTERM" + stopped,
          "\"2\" F5 Right Right F1 Down F1 F3 Esc Esc"},
     };
+    const std::string input = testsupport::read_file(dir.file("in.dat"));
     const std::set<std::string> before = [&] {
         testsupport::write_file(dir.file("out.dat"), kOld);
         return files_of(dir);
@@ -285,6 +293,7 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
         EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), kOld) << c.name;
         EXPECT_EQ(files_of(dir), before) << c.name;
+        testsupport::write_file(dir.file("in.dat"), input);  // a cut input made whole again
     }
     // Without a fault the same run replaces the output with the filtered copy.
     const auto ok = qlook_with(dir.path(), f, {});
