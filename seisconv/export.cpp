@@ -8,6 +8,7 @@
 // processing history (the history file named in words 93 to 113) as fits.
 #include <fcntl.h>
 #include <segyio/segy.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -234,6 +235,15 @@ void to_segy_trace(const unsigned char* src, int samples, int64_t number, int fo
 // written with one positioned write each, handed to the disk at once;
 // reading and writing overlap the conversion.  The output's bytes do not
 // depend on the thread count.  Empty when done, else what went wrong.
+// The error of an input that is now shorter than the `expected` bytes it
+// was measured to hold (cut under the run); empty while it is whole.
+std::string cut_input(int fd, const std::string& name, int64_t expected) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size >= expected) return {};
+    return name + " changed during the run: it ends at byte " + std::to_string(st.st_size) +
+           ", it held " + std::to_string(expected) + " bytes";
+}
+
 std::string write_segy_traces(int in_fd, const std::string& in_name, int out_fd,
                               const std::string& out_name, int64_t traces, int samples, int format,
                               bool big, int64_t trace0, Progress& progress) {
@@ -260,7 +270,8 @@ std::string write_segy_traces(int in_fd, const std::string& in_name, int out_fd,
         s.in.resize(static_cast<size_t>(s.count * in_bytes));
         s.out.resize(static_cast<size_t>(s.count * out_bytes));
         if (!read_at(in_fd, s.in.data(), s.in.size(), s.first * in_bytes)) {
-            error = in_name + ": cannot read: " + std::strerror(errno);
+            error = cut_input(in_fd, in_name, traces * in_bytes);
+            if (error.empty()) error = in_name + ": cannot read: " + std::strerror(errno);
             failed = true;
             return false;
         }
@@ -454,9 +465,13 @@ int run_export(const std::vector<std::string>& args) {
         for (int64_t i = 0; i < traces; ++i) {
             progress.update(i);
             if (reader.next() != seis::TraceRead::kOk ||
-                seis::word(reader.header, seis::kSampleCount) != samples)
-                return fail(o.in + ": trace " + std::to_string(i + 1) +
-                            " cannot be read whole or has another length");
+                seis::word(reader.header, seis::kSampleCount) != samples) {
+                const std::string cut =
+                    cut_input(fileno(in), o.in, traces * seis::trace_bytes(samples));
+                return fail(!cut.empty() ? cut
+                                         : o.in + ": trace " + std::to_string(i + 1) +
+                                               " cannot be read whole or has another length");
+            }
             std::span<const int16_t> c = reader.samples();
             float f = kept_factor(reader.header);
             for (size_t k = 0; k < c.size(); ++k) amplitudes[k] = static_cast<float>(c[k]) * f;
