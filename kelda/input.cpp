@@ -1,5 +1,7 @@
 #include "kelda/input.h"
 
+#include <sys/stat.h>
+
 #include <cinttypes>
 
 #include "common/convert.h"
@@ -46,6 +48,8 @@ std::string cdp_table(std::FILE* f, const std::string& name, InputData& d) {
                       d.sample_interval());
 
     d.traces = size / length;
+    d.name = name;
+    d.bytes = size;
     d.cdpfs_data = word(d.first, seis::kCdp);
     d.trace_offset.clear();
     int prev = d.cdpfs_data;
@@ -74,6 +78,14 @@ std::string cdp_table(std::FILE* f, const std::string& name, InputData& d) {
     }
     d.cdpls_data = static_cast<int16_t>(prev);
     return {};
+}
+
+std::string cut_error(std::FILE* f, const InputData& d) {
+    struct stat st {};
+    if (::fstat(fileno(f), &st) != 0 || st.st_size >= d.bytes) return {};
+    return format("\nERROR: Input data %s changed during the run: it ends at byte %" PRId64
+                  ", the scan found %" PRId64 " bytes!",
+                  d.name.c_str(), static_cast<int64_t>(st.st_size), d.bytes);
 }
 
 }  // namespace kelda

@@ -19,6 +19,8 @@ struct InputData {
     // For each CDP from the first, the index (from 0) of its first trace; a CDP
     // absent from the file gets the index of the next CDP present.
     std::vector<int64_t> trace_offset;
+    std::string name;   // as the user gave it, for messages
+    int64_t bytes = 0;  // the file's size when it was measured
 
     int num_cdp() const { return cdpls_data - cdpfs_data + 1; }
     int64_t trace_length() const { return seis::trace_bytes(msam); }
@@ -41,5 +43,10 @@ FirstHeader read_first_header(std::FILE* f, InputData& d);
 // traces without an offset multiplier.  Returns the error text, empty when
 // the file is sound.
 std::string cdp_table(std::FILE* f, const std::string& name, InputData& d);
+
+// The error of an input that is now shorter than it was measured (cut by
+// another program under the run): the file, the byte it ends at and the
+// size measured; empty while the file is whole.
+std::string cut_error(std::FILE* f, const InputData& d);
 
 }  // namespace kelda

@@ -18,6 +18,7 @@
 #include "common/foreign_format.h"
 #include "common/parallel.h"
 #include "common/safe_output.h"
+#include "common/same_file.h"
 #include "common/trace_format.h"
 #include "dsp/scan_moveout.h"
 #include "help/help.h"
@@ -167,14 +168,16 @@ void open_input() {
 void ask_output() {
     outf = ask("\nOutput (KELDA) data file    = ");
     if (outf.empty()) quit();
-    // Writing over the input would destroy it before it is read.
-    struct stat si, so;
-    if (fstat(fileno(inp_file), &si) == 0 && stat(outf.c_str(), &so) == 0 &&
-        si.st_dev == so.st_dev && si.st_ino == so.st_ino)
-        fail("\nERROR: Output file %s is the input file!", outf.c_str());
+    // Writing over the input would destroy it before it is read, under
+    // whatever name.
+    if (seis::same_file(outf, inpf))
+        fail("\nERROR: Output file %s is the input file%s!", outf.c_str(),
+             outf == inpf ? "" : (" " + inpf).c_str());
     std::string why;
     if (!seis::check_output_name(outf, why))
         fail("\nERROR: Cannot create output file %s (%s)!", outf.c_str(), why.c_str());
+    why = seis::protected_output(outf, false);
+    if (!why.empty()) fail("\nERROR: Output file %s!", why.c_str());
     // The folder must take the new file.
     const size_t slash = outf.find_last_of('/');
     const std::string dir = slash == std::string::npos ? "."

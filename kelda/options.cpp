@@ -1,9 +1,8 @@
 #include "kelda/options.h"
 
-#include <sys/stat.h>
-
 #include <array>
 
+#include "common/same_file.h"
 #include "tools/cli/options.h"
 
 namespace kelda {
@@ -113,22 +112,30 @@ bool parse_options(int argc, const char* const* argv, Options& o, std::string& e
 }
 
 namespace {
-bool same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    struct stat sa, sb;
-    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+// " NAME" when `other` spells the file differently from `name`.
+std::string other_spelling(const std::string& name, const std::string& other) {
+    return name == other ? "" : " " + other;
 }
 }  // namespace
 
 std::string name_clash(const Options& o, const std::string& input, const std::string& output) {
     for (const std::string* name : {&o.spectrum, &o.picks}) {
         if (name->empty()) continue;
-        if (same_file(*name, input)) return "\nERROR: " + *name + " is the input file!";
-        if (same_file(*name, output)) return "\nERROR: " + *name + " is the output file!";
+        if (seis::same_file(*name, input))
+            return "\nERROR: " + *name + " is the input file" + other_spelling(*name, input) + "!";
+        if (seis::same_file(*name, output))
+            return "\nERROR: " + *name + " is the output file" + other_spelling(*name, output) +
+                   "!";
     }
-    if (!o.spectrum.empty() && !o.picks.empty() && same_file(o.spectrum, o.picks))
-        return "\nERROR: --spectrum and --picks name the same file!";
+    if (!o.spectrum.empty() && !o.picks.empty() && seis::same_file(o.spectrum, o.picks))
+        return "\nERROR: --spectrum " + o.spectrum + " and --picks " + o.picks +
+               " name the same file!";
+    // An existing file its owner protected is not replaced.
+    for (const std::string* name : {&o.spectrum, &o.picks}) {
+        if (name->empty()) continue;
+        const std::string why = seis::protected_output(*name, false);
+        if (!why.empty()) return "\nERROR: " + why + "!";
+    }
     return {};
 }
 

@@ -84,7 +84,10 @@ class Panel {
                            p_.threads);
         // A failed write comes before a failed read of a later trace.
         if (write_failed_) return write_error();
-        if (read_failed_) return read_error();
+        if (read_failed_) {
+            const std::string cut = cut_error(inp_, d_);
+            return cut.empty() ? read_error() : cut;
+        }
         if (count_ > 0 && !write_stack(cur_, count_, trh_)) return write_error();
 
         Header h = trh_;
@@ -109,7 +112,9 @@ class Panel {
         while (!ended_ && !write_failed_ && b.count < batch_traces_) {
             const std::span<int16_t> amp(b.amp.data() + b.count * msam_, msam_);
             const seis::TraceRead r = seis::read_trace(inp_, trh_, amp);
-            if (r == seis::TraceRead::kEnd && !std::ferror(inp_)) {
+            // The end of the file is the end of the data only where it was
+            // measured to be.
+            if (r == seis::TraceRead::kEnd && !std::ferror(inp_) && cut_error(inp_, d_).empty()) {
                 ended_ = true;
             } else if (r != seis::TraceRead::kOk) {
                 ended_ = read_failed_ = true;

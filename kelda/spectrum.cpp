@@ -74,8 +74,12 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
         for (;;) {
             Header h{};
             const seis::TraceRead r = seis::read_trace(inp, h, amp);
-            if (r == seis::TraceRead::kEnd) break;
-            if (r != seis::TraceRead::kOk) return "\nERROR: Cannot read the input data!";
+            if (r != seis::TraceRead::kOk) {
+                // A file shorter than measured was cut under the run.
+                if (std::string cut = cut_error(inp, d); !cut.empty()) return cut;
+                if (r == seis::TraceRead::kEnd) break;
+                return "\nERROR: Cannot read the input data!";
+            }
             if (word(h, seis::kCdp) >= limit) break;
             if (word(h, seis::kTraceId) != seis::kLiveTrace) continue;
             if (p.delay) account_delay(h, amp);

@@ -10,6 +10,7 @@
 // processing history (the history file named in words 93 to 113) as fits.
 #include <fcntl.h>
 #include <segyio/segy.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +23,7 @@
 #include "common/foreign_format.h"
 #include "common/parallel.h"
 #include "common/safe_output.h"
+#include "common/same_file.h"
 #include "common/trace_format.h"
 #include "seisconv/batch_io.h"
 #include "seisconv/commands.h"
@@ -40,6 +42,7 @@ struct ExportOptions {
     int format = SEGY_IBM_FLOAT_4_BYTE;
     bool format_given = false;
     std::optional<Endian> endian;
+    bool replace_protected = false;
 };
 
 int usage(const std::string& what) {
@@ -89,6 +92,8 @@ bool parse(const std::vector<std::string>& args, ExportOptions& o, std::string& 
             } else {
                 o.out = v;
             }
+        } else if (a == seis::kReplaceProtectedOption) {
+            o.replace_protected = true;
         } else if (!a.empty() && a[0] == '-') {
             err = "unknown option " + a;
             return false;
@@ -232,6 +237,15 @@ void to_segy_trace(const unsigned char* src, int samples, int64_t number, int fo
 // written with one positioned write each, handed to the disk at once;
 // reading and writing overlap the conversion.  The output's bytes do not
 // depend on the thread count.  Empty when done, else what went wrong.
+// The error of an input that is now shorter than the `expected` bytes it
+// was measured to hold (cut under the run); empty while it is whole.
+std::string cut_input(int fd, const std::string& name, int64_t expected) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size >= expected) return {};
+    return name + " changed during the run: it ends at byte " + std::to_string(st.st_size) +
+           ", it held " + std::to_string(expected) + " bytes";
+}
+
 std::string write_segy_traces(int in_fd, const std::string& in_name, int out_fd,
                               const std::string& out_name, int64_t traces, int samples, int format,
                               bool big, int64_t trace0, Progress& progress) {
@@ -258,7 +272,8 @@ std::string write_segy_traces(int in_fd, const std::string& in_name, int out_fd,
         s.in.resize(static_cast<size_t>(s.count * in_bytes));
         s.out.resize(static_cast<size_t>(s.count * out_bytes));
         if (!read_at(in_fd, s.in.data(), s.in.size(), s.first * in_bytes)) {
-            error = in_name + ": cannot read: " + std::strerror(errno);
+            error = cut_input(in_fd, in_name, traces * in_bytes);
+            if (error.empty()) error = in_name + ": cannot read: " + std::strerror(errno);
             failed = true;
             return false;
         }
@@ -315,12 +330,21 @@ int run_export(const std::vector<std::string>& args) {
         return usage(o.out + ": the output's extension chooses the format: .sgy, .segy or .su");
     if (su && o.format_given)
         return usage("--format is for SEG-Y output; SU samples are IEEE floats");
-    if (o.in == o.out) {
-        report(o.in + ": the output would replace the input");
+    // Refused before anything is touched: an output that is the input (under
+    // any spelling), a name no result may replace, a file its owner protected.
+    seis::RunFileSet files;
+    files.input("the input", o.in);
+    files.output("the output", o.out);
+    if (const std::string clash = files.clash(); !clash.empty()) {
+        report(clash);
         return 1;
     }
     if (!seis::check_output_name(o.out, err)) {
         report(err);
+        return 1;
+    }
+    if (const std::string why = seis::protected_output(o.out, o.replace_protected); !why.empty()) {
+        report(why + " (" + seis::kReplaceProtectedOption + " replaces it)");
         return 1;
     }
 
@@ -452,14 +476,19 @@ int run_export(const std::vector<std::string>& args) {
             const int64_t at = i * seis::trace_bytes(samples);
             const seis::TraceRead r = reader.next();
             // A read error is named with the system's reason and the byte; a
-            // trace that is not whole or has another length is a fault of the file.
+            // trace that is not whole or has another length is a fault of the
+            // file, or of another program that cut it under the run.
             if (std::ferror(in))
                 return fail("cannot read " + o.in + " (trace " + std::to_string(i + 1) +
                             ", at byte " + std::to_string(at) + "): " + std::strerror(errno));
             if (r != seis::TraceRead::kOk ||
-                seis::word(reader.header, seis::kSampleCount) != samples)
-                return fail(o.in + ": trace " + std::to_string(i + 1) +
-                            " cannot be read whole or has another length");
+                seis::word(reader.header, seis::kSampleCount) != samples) {
+                const std::string cut =
+                    cut_input(fileno(in), o.in, traces * seis::trace_bytes(samples));
+                return fail(!cut.empty() ? cut
+                                         : o.in + ": trace " + std::to_string(i + 1) +
+                                               " cannot be read whole or has another length");
+            }
             std::span<const int16_t> c = reader.samples();
             float f = kept_factor(reader.header);
             for (size_t k = 0; k < c.size(); ++k) amplitudes[k] = static_cast<float>(c[k]) * f;

@@ -24,6 +24,7 @@
 #include "common/convert.h"
 #include "common/parallel.h"
 #include "common/safe_output.h"
+#include "common/same_file.h"
 #include "common/trace_format.h"
 #include "seisconv/batch_io.h"
 #include "seisconv/cards.h"
@@ -48,6 +49,7 @@ struct ImportOptions {
     NumberSet records, channels, reverse;
     std::string cards;
     std::optional<double> station_spacing;
+    bool replace_protected = false;
 };
 
 // One trace chosen for the output.
@@ -107,6 +109,8 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
             }
         } else if (a == "--gathers") {
             o.gathers = true;
+        } else if (a == seis::kReplaceProtectedOption) {
+            o.replace_protected = true;
         } else if (a == "--records") {
             if (!value(v) || !o.records.parse(v, false, err)) return false;
         } else if (a == "--channels") {
@@ -197,21 +201,26 @@ int run_import(const std::vector<std::string>& args) {
     ImportOptions o;
     std::string err;
     if (!parse(args, o, err)) return usage(err);
-    if (!seis::check_output_name(o.out, err)) {
-        report(err);
+    // Refused before anything is touched: an output that is an input or the
+    // other output (under any spelling), a name no result may replace, and
+    // a file its owner protected.
+    seis::RunFileSet files;
+    for (const std::string& in : o.inputs) files.input("the input", in);
+    files.output("the output", o.out);
+    if (!o.cards.empty()) files.output("the cards", o.cards);
+    if (const std::string clash = files.clash(); !clash.empty()) {
+        report(clash);
         return 1;
     }
-    if (!o.cards.empty() && !seis::check_output_name(o.cards, err)) {
-        report(err);
-        return 1;
-    }
-    if (o.cards == o.out) {
-        report(o.cards + ": named both for the cards and for the traces");
-        return 1;
-    }
-    for (const std::string& in : o.inputs) {
-        if (in == o.out || in == o.cards) {
-            report(in + ": an output would replace an input");
+    for (const std::string* name : {&o.out, &o.cards}) {
+        if (name->empty()) continue;
+        if (!seis::check_output_name(*name, err)) {
+            report(err);
+            return 1;
+        }
+        if (const std::string why = seis::protected_output(*name, o.replace_protected);
+            !why.empty()) {
+            report(why + " (" + seis::kReplaceProtectedOption + " replaces it)");
             return 1;
         }
     }

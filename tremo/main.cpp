@@ -2,14 +2,18 @@
 // of operations, cuts it into phases and passes every trace of the input
 // through it.
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/parallel.h"
 #include "common/safe_output.h"
+#include "common/same_file.h"
 #include "help/help.h"
 #include "tremo/control/print.h"
 #include "tremo/control/proc.h"
 #include "tremo/control/run.h"
+#include "tremo/control/run_state.h"
 #include "tremo/control/timing.h"
 
 namespace {
@@ -37,6 +41,16 @@ int print_help(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --replace-protected, anywhere among the arguments, lets the run replace
+    // outputs their owners protected; the other arguments keep their order.
+    std::vector<char*> args(argv, argv + argc);
+    const bool replace_protected = std::erase_if(args, [](const char* a) {
+                                       return std::strcmp(a, seis::kReplaceProtectedOption) == 0;
+                                   }) > 0;
+    argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    argv = args.data();
+    run_files().replace_protected = replace_protected;
     if (argc >= 2 && seis::help::is_help_option(argv[1])) return print_help(argc, argv);
     // A thread count that cannot be used is refused before any file is touched.
     if (const std::string bad = seis::thread_setting_error(); !bad.empty()) {

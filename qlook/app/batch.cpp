@@ -1,9 +1,13 @@
 #include "qlook/app/batch.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/foreign_format.h"
 #include "qlook/app/characteristics.h"
@@ -77,7 +81,19 @@ bool build_map(std::string& message) {
 bool copy_input(std::string& message) {
     write_text("\nWait for copying a data file\n");
     std::string err;
-    if (open_run(input_name, err)) return true;
+    if (open_run(input_name, err)) {
+        // The copy holds every byte the checks found, unless the input was
+        // cut under the run.
+        struct stat st {};
+        const int64_t copied =
+            ::stat(output_file(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+        if (copied >= ranges.file_bytes) return true;
+        discard_run();
+        message = std::string("\nError: The input file ") + input_name +
+                  " changed during the run: it ends at byte " + std::to_string(copied) +
+                  ", it held " + std::to_string(ranges.file_bytes) + " bytes.\nTry again.\n";
+        return false;
+    }
     message = std::string("\nError: The input file cannot be copied to ") + output_name + " (" +
               err + ").\nTry again.\n";
     return false;
@@ -105,6 +121,36 @@ int fail(const std::string& message, bool with_bell = false) {
     batch_log += message;
     if (with_bell) put_char('\a');
     return kFailed;
+}
+
+// True when the two files hold the same bytes.
+bool same_bytes(const char* a, const char* b) {
+    File fa(dos_fopen(a, "rb")), fb(dos_fopen(b, "rb"));
+    if (!fa || !fb) return false;
+    std::vector<char> x(size_t{1} << 16), y(x.size());
+    for (;;) {
+        const size_t n = std::fread(x.data(), 1, x.size(), fa.get());
+        const size_t m = std::fread(y.data(), 1, y.size(), fb.get());
+        if (n != m || !std::equal(x.begin(), x.begin() + static_cast<long>(n), y.begin()))
+            return false;
+        if (n == 0) return !std::ferror(fa.get()) && !std::ferror(fb.get());
+    }
+}
+
+enum class EarlierEdit { kResume, kNewCopy, kLeave };
+
+// The output of "qlook e" holds an earlier edit: go on editing it ("1"),
+// start again from a new copy of the input ("2"), or leave it (any other
+// key).
+EarlierEdit ask_about_earlier_edit() {
+    write_text(std::string("\nThe output file ") + output_name + " is not a copy of " + input_name +
+               ": it may hold an earlier edit.\n");
+    write_text("EDIT IT AGAIN[1], REPLACE IT BY A NEW COPY[2], LEAVE IT[Esc]??");
+    const uint8_t key = get_key();
+    write_text("\n");
+    if (key == '1') return EarlierEdit::kResume;
+    if (key == '2') return EarlierEdit::kNewCopy;
+    return EarlierEdit::kLeave;
 }
 
 // The record the compare form shows must be in the file.
@@ -234,18 +280,26 @@ int run_batch(const std::vector<std::string>& args) {
         set_name(input_name, args[1].c_str());
         set_name(output_name, args[1].c_str());
         if (writes && args.size() > 2) {
-            // The output is a plain file (or none yet) and not the input.
+            // The output is not the input (under any name) and is a plain file,
+            // or none yet.
             const std::string& out = args[2];
-            if (!output_name_problem(out).empty())
-                return fail(
-                    "\nError: The input file cannot be copied to " + out + ".\nTry again.\n", true);
+            // The input under another spelling is named as given.
+            const std::string input = out == args[1] ? "" : " " + args[1];
             if (same_file(args[1], out))
                 return fail(
-                    "\nError: The output file " + out + " is the input file" +
+                    "\nError: The output file " + out + " is the input file" + input +
                         (letter == 'E' ? "; to go on editing it, name it alone: qlook e " + out
                                        : "") +
                         ".\nTry again.\n",
                     true);
+            // The edit's log is written beside the output.
+            if (letter == 'E' && same_file(args[1], resolve_dos_name(out) + ".log"))
+                return fail("\nError: The log " + out + ".log is the input file " + args[1] +
+                                ".\nTry again.\n",
+                            true);
+            if (!output_name_problem(out).empty())
+                return fail(
+                    "\nError: The input file cannot be copied to " + out + ".\nTry again.\n", true);
             set_name(output_name, out.c_str());
             has_output = true;
             numbers_from = 3;
@@ -362,9 +416,26 @@ int run_batch(const std::vector<std::string>& args) {
                 return fail("\nError: Manual static edit works on CDP files only.\nTry again.\n");
             if (!build_map(message)) return fail(message);
             // A new output starts as a copy of the input; a file edited again
-            // is copied at the first move of the session.
+            // is copied at the first move of the session.  An existing output
+            // that is not a copy of the input holds earlier work: the user
+            // chooses to go on editing it or to start again from the input,
+            // and it is not touched before the first move.
+            std::string source;
+            if (!resume && file_exists(output_name) && !same_bytes(input_name, output_name)) {
+                switch (ask_about_earlier_edit()) {
+                    case EarlierEdit::kResume:
+                        resume = true;
+                        break;
+                    case EarlierEdit::kNewCopy:
+                        resume = true;
+                        source = input_name;
+                        break;
+                    case EarlierEdit::kLeave:
+                        return 0;
+                }
+            }
             if (!resume && !copy_input(message)) return fail(message, true);
-            begin_edit_session(false);
+            begin_edit_session(false, source);
             trace_display(kStaticEditDisplay);
             text_mode();
             if (const char* m = end_edit_session())

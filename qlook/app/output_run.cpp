@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/safe_output.h"
+#include "common/same_file.h"
 #include "common/trace_io.h"
 #include "qlook/app/state.h"
 #include "qlook/data/header.h"
@@ -24,11 +25,8 @@ seis::SafeOutput the_run;
 }  // namespace
 
 bool same_file(std::string_view a, std::string_view b) {
-    struct stat sa {
-    }, sb{};
     const std::string pa = resolve_dos_name(a), pb = resolve_dos_name(b);
-    return !pa.empty() && !pb.empty() && ::stat(pa.c_str(), &sa) == 0 &&
-           ::stat(pb.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return !pa.empty() && !pb.empty() && seis::same_file(pa, pb);
 }
 
 std::string output_name_problem(std::string_view output) {
@@ -36,10 +34,8 @@ std::string output_name_problem(std::string_view output) {
     if (path.empty()) return "no name";
     std::string err;
     if (!seis::check_output_name(path, err)) return err;
-    // A file that may not be written is not replaced either.
-    if (::access(path.c_str(), F_OK) == 0 && ::access(path.c_str(), W_OK) != 0)
-        return path + " is read-only";
-    return {};
+    // A file its owner protected is not replaced, whoever runs the program.
+    return seis::protected_output(path, false);
 }
 
 const char* output_refusal() {

@@ -10,10 +10,11 @@
 namespace qlook {
 
 // True when the two DOS names are one file (same device and inode, whatever
-// the names); false when either does not exist.
+// the names), or will be once the first is made (seis::same_file).
 bool same_file(std::string_view a, std::string_view b);
 
-// What a run may not write over: a symbolic link, a folder, a device, a pipe.
+// What a run may not write over: a symbolic link, a folder, a device, a pipe,
+// a file its owner protected or another user's file.
 // Empty when the output name is fit, else why not.  Nothing is touched.
 std::string output_name_problem(std::string_view output);
 

@@ -129,6 +129,7 @@ struct Session {
     bool ask_first = false;  // the menus ask before the first write
     bool logged = false;     // the log has this session's first line
     bool given_up = false;   // a fault ended the session's writing
+    std::string source;      // what the first move copies: empty, the output itself
     std::string time;        // when the session began, for every log line
 };
 Session session;
@@ -158,7 +159,7 @@ bool ready_to_write() {
             if (get_key() != '1') return false;
         }
         std::string err;
-        if (!open_run(output_name, err)) {
+        if (!open_run(session.source.empty() ? std::string(output_name) : session.source, err)) {
             session.given_up = true;
             cannot_write();
             return false;
@@ -217,9 +218,10 @@ void move_marked(const Mark& a, const Mark& b) {
 
 }  // namespace
 
-void begin_edit_session(bool ask_first) {
+void begin_edit_session(bool ask_first, const std::string& source) {
     session = Session{};
     session.ask_first = ask_first;
+    session.source = source;
     char when[32];
     const std::time_t now = std::time(nullptr);
     std::tm t{};

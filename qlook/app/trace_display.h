@@ -3,6 +3,8 @@
 // normalisation, printing, and on CDP files the manual static edit.
 #pragma once
 
+#include <string>
+
 namespace qlook {
 
 enum TraceDisplayMode {
@@ -18,8 +20,10 @@ void trace_display(int mode);
 // written into a copy of the output (the run open, else one made at the
 // first move, after a confirmation when `ask_first`), and each trace moved
 // is appended to the log "<output>.log" beside the output: "session <time>
-// record <R> trace <T> file-trace <N> shift <S>".
-void begin_edit_session(bool ask_first);
+// record <R> trace <T> file-trace <N> shift <S>".  The copy made at the
+// first move is of `source` (the output itself when empty): a new copy of
+// the input that replaces an earlier edit only once a move is made.
+void begin_edit_session(bool ask_first, const std::string& source = {});
 // Ends the session: the copy replaces the output and the log says "saved".
 // nullptr, or the message of a copy that could not replace the output.
 const char* end_edit_session();

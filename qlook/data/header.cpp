@@ -79,6 +79,7 @@ HeaderStatus read_header_values(std::string_view name, AnalysisParams& params, F
     if (first_rw < 0) return HeaderStatus::kInvalidType;
 
     ranges.record_word = static_cast<int16_t>(rw);
+    ranges.file_bytes = f.file_bytes();
     ranges.file_last_ssn = seis::word(last, seis::kSourceSequence);
     ranges.file_last_record =
         type == 3 ? last[static_cast<size_t>(rw)] : seis::word(last, seis::kCdp);

@@ -52,6 +52,7 @@ struct FileRanges {
     int16_t file_last_ssn = 0;
     int16_t file_first_record = 0;
     int16_t file_last_record = 0;
+    int64_t file_bytes = 0;  // the input's size when its header values were read
 };
 
 // Data-type code of the acquisition file (set by the program, never read).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/safe_output.h"
+#include "common/same_file.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/screen.h"
 
@@ -72,8 +73,9 @@ int copy_file(std::string_view from, std::string_view to) {
     // A link, device or named pipe is not replaced by a file of the same name.
     std::string err;
     if (!seis::check_output_name(dst.string(), err)) return 1;
-    if (fs::exists(dst, ec) &&
-        (fs::equivalent(src, dst, ec) || ec || ::access(dst.c_str(), W_OK) != 0))
+    // Nor the source itself under another name, nor a file its owner protected.
+    if (seis::same_file(src.string(), dst.string()) ||
+        !seis::protected_output(dst.string(), false).empty())
         return 1;
     // Written beside the target first, so a failed or stopped copy leaves it
     // as it was.

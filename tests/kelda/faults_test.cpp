@@ -120,4 +120,52 @@ TEST(KeldaFaults, AKillAtAnyMomentLeavesTheOldFileAndNothingElse) {
     }
 }
 
+// The input cut under the run, by the scan's reading or the spectrum's: at a
+// trace's end, where the file then seems to end early, and inside a trace.
+// Either way the run ends with status 1 naming the file and where it ends,
+// and the earlier files stay.
+TEST(KeldaFaults, AnInputCutUnderTheRunIsAnError) {
+    kelda_test::ScratchDir dir;
+    kelda_test::write_traces(dir / "in.dat", kelda_test::gathers({1, 2, 3}, 2, 50, 2000));
+    const std::string input = testsupport::read_file(dir / "in.dat");
+    ASSERT_EQ(input.size(), 6u * 340u);
+    const long long checked = 240 + 6 * 240;  // the file's check, as above
+    const std::string answers = "in.dat\nout.dat\n\n\n\n\n\n\n2000\n\n";
+    const std::string old_output = "an earlier scan file\n";
+    testsupport::write_file(dir / "out.dat", old_output);
+    testsupport::write_file(dir / "spec.dat", old_output);
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        long long after;  // bytes read before the cut
+        long long cut;
+    };
+    const Case cases[] = {
+        {"scan, at a trace's end", {}, checked + 2 * 340, 4 * 340},
+        {"scan, inside a trace", {}, checked + 2 * 340, 4 * 340 + 100},
+        // The scan has read the whole file once.
+        {"spectrum, at a trace's end",
+         {"--spectrum", "spec.dat"},
+         checked + 6 * 340 + 340,
+         3 * 340},
+    };
+    for (const Case& c : cases) {
+        testsupport::Fault f{"in.dat", "read", c.after, "EIO", ""};
+        f.cut = c.cut;
+        const auto r = testsupport::run_program(KELDA_BIN, c.args, dir.path(), answers,
+                                                testsupport::fault_env(f));
+        EXPECT_EQ(r.status, 1) << c.name << "\n" << r.out;
+        EXPECT_NE(r.out.find("\nERROR: Input data in.dat changed during the run: it ends at byte " +
+                             std::to_string(c.cut) + ", the scan found 2040 bytes!"),
+                  std::string::npos)
+            << c.name << "\n"
+            << r.out;
+        EXPECT_EQ(testsupport::read_file(dir / "out.dat"), old_output) << c.name;
+        EXPECT_EQ(testsupport::read_file(dir / "spec.dat"), old_output) << c.name;
+        EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"in.dat", "out.dat", "spec.dat"}))
+            << c.name;
+        testsupport::write_file(dir / "in.dat", input);
+    }
+}
+
 }  // namespace

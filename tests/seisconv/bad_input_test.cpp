@@ -356,3 +356,39 @@ TEST(Faults, AKillAtAnyMomentLeavesTheOldOutputAndNothingElse) {
         }
     }
 }
+
+// An input cut by another program while export reads its traces (SEG-Y,
+// read in batches at their places): the run ends with status 1 naming the
+// file, the byte it now ends at and its measured size, and the old output
+// stays.
+TEST(Faults, AnInputCutUnderExportIsAnError) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    auto r = testsupport::run_program(
+        SYNTH_BIN, {"--out", "raw.dat", "--shots", "3", "--channels", "24", "--samples", "500"}, d);
+    ASSERT_EQ(r.status, 0) << r.out;
+    const std::string raw = testsupport::read_file(dir.file("raw.dat"));
+    ASSERT_EQ(raw.size(), 72u * 1240u);
+    testsupport::write_file(dir.file("out.sgy"), "old export");
+    struct Case {
+        std::string out;
+        testsupport::Fault fault;
+    };
+    // At the first positioned read, 10 whole traces left.
+    const Case cases[] = {
+        {"out.sgy", {"raw.dat", "pread", 0, "EIO", "", 10 * 1240}},
+    };
+    for (const Case& c : cases) {
+        const std::string old = testsupport::read_file(dir.file(c.out));
+        r = testsupport::run_program(SEISCONV_BIN, {"export", "raw.dat", "-o", c.out}, d, "",
+                                     testsupport::fault_env(c.fault));
+        EXPECT_EQ(r.status, 1) << c.out << "\n" << r.out;
+        EXPECT_NE(r.out.find("seisconv: raw.dat changed during the run: it ends at byte 12400, it "
+                             "held 89280 bytes"),
+                  std::string::npos)
+            << c.out << "\n"
+            << r.out;
+        EXPECT_EQ(testsupport::read_file(dir.file(c.out)), old) << c.out;
+        testsupport::write_file(dir.file("raw.dat"), raw);
+    }
+}

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/safe_output.h"
+#include "common/same_file.h"
 #include "help/help.h"
 #include "tools/cli/options.h"
 #include "tools/plot/png_file.h"
@@ -98,7 +99,13 @@ int main(int argc, char** argv) {
     }
     std::string in = args.get("in"), out = args.get("out");
     if (in.empty() || out.empty()) fail("--in and --out are required (see --help)", 2);
-    if (in == out) fail("--in and --out name the same file", 2);
+    // The picture never replaces the trace file, whatever either is called,
+    // nor a picture its owner protected.
+    RunFileSet files;
+    files.input("the trace file", in);
+    files.output("the picture", out);
+    if (const std::string clash = files.clash(); !clash.empty()) fail(clash, 1);
+    if (const std::string why = protected_output(out, false); !why.empty()) fail(why, 1);
 
     PlotRequest req;
     if (args.given("first")) req.first_record = int_arg(args, "first", -32768, 32767);

@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "common/same_file.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
 #include "tremo/control/run_state.h"
@@ -37,13 +38,20 @@ std::string prompt_word(const char* prompt) {
     return buf;
 }
 
-// A listing never replaces the deck, another file of the run or seismic data.
+// A listing never replaces the deck, another file of the run, seismic data
+// or a file its owner protected.
 void check_listing_name(const char* what, const std::string& name) {
     const auto role = run_file_role(name);
-    if (!role && !is_trace_file(name)) return;
-    const std::string message = "\n\a" + std::string(what) + " \"" + name + "\" is " +
-                                (role ? run_file_role_name(*role) : "a trace file") + "\n";
-    startup_error("%s", message.c_str());
+    if (role || is_trace_file(name)) {
+        // Another spelling of a file of the run is named beside this one.
+        const std::string first = role ? run_file_name(name) : name;
+        const std::string message = "\n\a" + std::string(what) + " \"" + name + "\" is " +
+                                    (role ? run_file_role_name(*role) : "a trace file") +
+                                    (first == name ? "" : " \"" + first + "\"") + "\n";
+        startup_error("%s", message.c_str());
+    }
+    const std::string why = seis::protected_output(name, run_files().replace_protected);
+    if (!why.empty()) startup_error("%s", ("\n\a" + std::string(what) + " " + why + "\n").c_str());
 }
 
 void open_list(const std::string& name) {

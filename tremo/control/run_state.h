@@ -70,6 +70,8 @@ struct RunFiles {
     std::string list_name;
     std::string debug_name;
     bool listing_closed = false;
+    // --replace-protected: an output its owner protected may be replaced.
+    bool replace_protected = false;
 
     std::time_t start_time = std::time(nullptr);
 };

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/same_file.h"
 #include "common/trace_format.h"
 #include "tremo/control/print.h"
 
@@ -39,10 +40,18 @@ void note_run_file(RunFileRole role, const std::string& name) {
 }
 
 void claim_run_file(RunFileRole role, const std::string& name, const char* what) {
-    if (const auto taken = run_file_role(name)) {
-        if (*taken == role)
-            fatal(CARD_ERROR, "%s %s is named twice in the run", what, name.c_str());
-        fatal(CARD_ERROR, "%s %s is %s of the run", what, name.c_str(), run_file_role_name(*taken));
+    for (const auto& [taken, file] : run_files().claimed) {
+        if (!same_file(name, file)) continue;
+        // Another spelling of the file is named beside this one.
+        const bool spelt_alike = file == name;
+        if (taken == role) {
+            const std::string first = spelt_alike ? "" : " (as " + file + ")";
+            fatal(CARD_ERROR, "%s %s is named twice in the run%s", what, name.c_str(),
+                  first.c_str());
+        }
+        const std::string other = spelt_alike ? "" : " " + file;
+        fatal(CARD_ERROR, "%s %s is %s%s of the run", what, name.c_str(), run_file_role_name(taken),
+              other.c_str());
     }
     note_run_file(role, name);
 }
@@ -53,14 +62,18 @@ std::optional<RunFileRole> run_file_role(const std::string& name) {
     return std::nullopt;
 }
 
+std::string run_file_name(const std::string& name) {
+    for (const auto& claimed : run_files().claimed)
+        if (same_file(name, claimed.second)) return claimed.second;
+    return {};
+}
+
 void forget_operation_files() {
     std::erase_if(run_files().claimed, [](const auto& f) { return !of_the_deck(f.first); });
 }
 
 bool same_file(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    std::error_code ec;
-    return std::filesystem::equivalent(a, b, ec);
+    return seis::same_file(a, b);
 }
 
 bool is_trace_file(const std::string& name) {

@@ -23,11 +23,16 @@ void claim_run_file(RunFileRole role, const std::string& name, const char* what)
 // reached by two names); none when it names no file of the run.
 std::optional<RunFileRole> run_file_role(const std::string& name);
 
+// The name under which the file `name` names was noted (the first noted of
+// its spellings); empty when it names no file of the run.
+std::string run_file_name(const std::string& name);
+
 // Forgets the files of the deck's operations; the deck, the list file and
 // the debug file stay noted.
 void forget_operation_files();
 
-// True when a and b name the same file.
+// True when a and b name the same file, or will once the first is made
+// (seis::same_file).
 bool same_file(const std::string& a, const std::string& b);
 
 // True when `name` is an existing trace file (its first header has a valid

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "common/safe_output.h"
+#include "common/same_file.h"
 #include "tremo/control/history.h"
 #include "tremo/control/print.h"
 #include "tremo/control/results.h"
@@ -97,9 +98,8 @@ OutfCard::OutfCard(RunContext& ctx) : Outf(OUTFCARD, std::make_shared<NameList>(
     for (const auto& name : names) {
         std::string err;
         if (!seis::check_output_name(name, err)) fatal(CARD_ERROR, "Output file %s", err.c_str());
-        struct stat st {};
-        if (::stat(name.c_str(), &st) == 0 && (st.st_mode & 0222) == 0)
-            fatal(CARD_ERROR, "Output file %s is write-protected", name.c_str());
+        const std::string why = seis::protected_output(name, run_files().replace_protected);
+        if (!why.empty()) fatal(CARD_ERROR, "Output file %s", why.c_str());
     }
     for (const auto& name : names) {
         // The history is written when the output is: a run that stops before
@@ -113,6 +113,9 @@ OutfCard::OutfCard(RunContext& ctx) : Outf(OUTFCARD, std::make_shared<NameList>(
             // The history is replaced like the output: never through a link.
             std::string err;
             if (!seis::check_output_name(*history, err))
+                fatal(CARD_ERROR, "History file %s of output file %s", err.c_str(), name.c_str());
+            err = seis::protected_output(*history, run_files().replace_protected);
+            if (!err.empty())
                 fatal(CARD_ERROR, "History file %s of output file %s", err.c_str(), name.c_str());
         }
         if (!reused) history = history_list().unique_filename(name);

@@ -48,6 +48,18 @@ void check_read(std::FILE* stream, const std::string& name) {
           name.c_str(), static_cast<long long>(at), size);
 }
 
+// A file that was measured to hold a trace at byte `at` and now ends there
+// or before it has been cut under the run.
+[[noreturn]] void cut_under_run(std::FILE* stream, const std::string& name, int64_t at) {
+    struct stat st {};
+    const long long size =
+        ::fstat(fileno(stream), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
+    fatal(ERROR,
+          "Input file %s changed during the run: it ends before the trace at byte %lld (file size "
+          "now %lld bytes)",
+          name.c_str(), static_cast<long long>(at), size);
+}
+
 // A seek, even to where the stream is, makes the stream keep count of its
 // position: each trace read then asks for it without a system call.
 void know_position(std::FILE* stream) {
@@ -230,6 +242,7 @@ InputFile::InputFile(const std::string& name, const std::string& read_path)
     first_rec = range.first_record;
     last_rec = range.last_record;
     file_samples = word(first, seis::kSampleCount);
+    measured_size = ::fstat(fileno(stream), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
     if (first_rec > last_rec)
         fatal(ERROR, "Input file %s has First Record# (%d) > Last Record# (%d)", filename.c_str(),
               first_rec, last_rec);
@@ -280,7 +293,12 @@ bool InputFile::gettrace(ProcTrace& t) {
         next_position = -1;
         return gettrace_at(at, t);
     }
-    return read_trace_into(stream, filename, t, t.sample_size, file_samples);
+    const int64_t at = seis::tell64(stream);
+    if (read_trace_into(stream, filename, t, t.sample_size, file_samples)) return true;
+    // The end of the data comes where the file was measured to end, never
+    // earlier.
+    if (at < measured_size) cut_under_run(stream, filename, at);
+    return false;
 }
 
 bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
@@ -300,7 +318,10 @@ bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
               static_cast<long long>(position + got), std::strerror(code));
     }
     if (r == seis::TraceIo::kEnd) {
-        if (got == 0) return false;
+        // A trace chosen from the measured file is there unless the file
+        // was cut.
+        if (got == 0 && position >= measured_size) return false;
+        if (got == 0) cut_under_run(stream, filename, position);
         changed_under_run(stream, filename, position);
     }
     fill_trace(raw.data(), position, t);

@@ -96,8 +96,9 @@ class InputFile : public TremoFile {
     // Waits for the batch being read ahead, if any.
     void finish_read_ahead();
     void fill_trace(const int16_t* words, int64_t position, ProcTrace& t) const;
-    std::string path;          // what is opened; filename is what messages say
-    int16_t file_samples = 0;  // word# 58 of the file's first trace
+    std::string path;           // what is opened; filename is what messages say
+    int16_t file_samples = 0;   // word# 58 of the file's first trace
+    int64_t measured_size = 0;  // bytes when the file was measured: shorter later is a cut
     seis::Header first{};
     int16_t first_rec = 0, last_rec = 0;
     int16_t record_word = 0, trace_word = 0;

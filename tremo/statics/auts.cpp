@@ -4,6 +4,7 @@
 
 #include "common/convert.h"
 #include "common/safe_output.h"
+#include "common/same_file.h"
 #include "tremo/control/card.h"
 #include "tremo/control/print.h"
 #include "tremo/control/proc.h"
@@ -83,6 +84,8 @@ void Auts::assign_auts_parameter() {
     std::string refused;
     if (!seis::check_output_name(auts_file, refused))
         fatal(CARD_ERROR, "AUTS table %s", refused.c_str());
+    refused = seis::protected_output(auts_file, run_files().replace_protected);
+    if (!refused.empty()) fatal(CARD_ERROR, "AUTS table %s", refused.c_str());
     lock_result_name(auts_file, "AUTS table");
     limit = int_cardword(2);
     gatesize = int_cardword(3);

@@ -211,7 +211,7 @@ TEST(BatchRun, MessagesAndStatus) {
          "\nSuch an output file is not found.\nTry again.\n",
          1},
         {{"f", "in.dat", "IN.DAT", "10", "60", "0", "100", "101"},
-         "\nError: The output file IN.DAT is the input file.\nTry again.\n",
+         "\nError: The output file IN.DAT is the input file in.dat.\nTry again.\n",
          1},
         {{"f", "in.dat", "sub", "10", "60", "0", "100", "101"},
          "\nError: The input file cannot be copied to sub.\nTry again.\n",

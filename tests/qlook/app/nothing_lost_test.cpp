@@ -119,9 +119,11 @@ TEST(NothingLost, RefusalsComeBeforeAnyFileIsTouched) {
         {{"e", "in.dat", "out.dat"},
          "\nError: Manual static edit works on CDP files only.\nTry again.\n"},
         {f("in.dat", "same.dat"),
-         "\nError: The output file same.dat is the input file.\nTry again.\n"},
+         "\nError: The output file same.dat is the input file in.dat.\nTry again.\n"},
         {{"e", "cdp.dat", "cdp2.dat"},
-         "\nError: The output file cdp2.dat is the input file; to go on editing it, name it alone: "
+         "\nError: The output file cdp2.dat is the input file cdp.dat; to go on editing it, name "
+         "it "
+         "alone: "
          "qlook e "
          "cdp2.dat.\nTry again.\n"},
         {f("in.dat", "sym.dat"),
@@ -181,8 +183,8 @@ namespace {
 
 // qlook run headless in `dir` with extra environment settings.
 testsupport::RunResult qlook_with(const std::string& dir, const std::vector<std::string>& args,
-                                  std::vector<std::string> env) {
-    env.insert(env.end(), {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc", "QLOOK_PRINT_PNG="});
+                                  std::vector<std::string> env, const std::string& keys = "Esc") {
+    env.insert(env.end(), {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=" + keys, "QLOOK_PRINT_PNG="});
     return testsupport::run_program(QLOOK_BIN, args, dir, "", env);
 }
 
@@ -213,6 +215,7 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
         testsupport::Fault fault;
         int status;
         std::string message;
+        std::string keys = "Esc";
     };
     const std::string stopped = "; nothing of this run is kept\n";
     const Case cases[] = {
@@ -228,6 +231,13 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
          {"in.dat", "read", 5000, "EIO", ""},
          1,
          "(the input cannot be read: Input/output error).\nTry again.\n"},
+        // Cut by another program while the copy reads it: 4 whole traces left.
+        {"input cut in the copy",
+         f,
+         {"in.dat", "read", 5000, "EIO", "", 4 * 1240},
+         1,
+         "\nError: The input file in.dat changed during the run: it ends at byte 4960, it held "
+         "9920 bytes.\nTry again.\n"},
         {"write error while filtering",
          f,
          {"out.dat", "write", 9920 + 3000, "EIO", ""},
@@ -265,22 +275,27 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
          {"out.dat", "fsync", 0, "EIO", "HUP"},
          128 + SIGHUP,
          "qlook: stopped by SIGHUP" + stopped},
+        // The earlier output is no copy of the input: qlook asks, "2" starts
+        // again from the input, and the copy is made at the first move.
         {"SIGTERM in the static edit's copy",
          e,
          {"out.dat", "write", 500, "EIO", "TERM"},
          128 + SIGTERM,
-         "qlook: stopped by SIGTERM" + stopped},
+         "qlook: stopped by SIGTERM" + stopped,
+         "\"2\" F5 Right Right F1 Down F1 F3 Esc Esc"},
     };
+    const std::string input = testsupport::read_file(dir.file("in.dat"));
     const std::set<std::string> before = [&] {
         testsupport::write_file(dir.file("out.dat"), kOld);
         return files_of(dir);
     }();
     for (const Case& c : cases) {
-        const auto r = qlook_with(dir.path(), c.args, testsupport::fault_env(c.fault));
+        const auto r = qlook_with(dir.path(), c.args, testsupport::fault_env(c.fault), c.keys);
         EXPECT_EQ(r.status, c.status) << c.name << "\n" << r.out;
         EXPECT_NE(r.out.find(c.message), std::string::npos) << c.name << "\n" << r.out;
         EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), kOld) << c.name;
         EXPECT_EQ(files_of(dir), before) << c.name;
+        testsupport::write_file(dir.file("in.dat"), input);  // a cut input made whole again
     }
     // Without a fault the same run replaces the output with the filtered copy.
     const auto ok = qlook_with(dir.path(), f, {});

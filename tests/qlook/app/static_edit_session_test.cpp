@@ -232,3 +232,66 @@ TEST(StaticEditSession, NoMoveWithoutItsLog) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("ed.dat")));
     EXPECT_TRUE(std::filesystem::is_empty(dir.file("ed.dat.log")));
 }
+
+// "qlook e cdp.dat ed.dat" run again over its own earlier result: qlook asks
+// before it starts again from the input, and ed.dat is not touched before a
+// move.  Esc and a new copy without a move keep the first run's moves; "1"
+// goes on from them; "2" with a move starts again from the input.
+TEST(StaticEditSession, ASecondRunKeepsTheFirstRunsMovesUnlessTheUserChooses) {
+    TempDir dir;
+    write_gathers(dir.file("cdp.dat"), 1, 3, 4, kSamples, wave);
+    const std::string input = testsupport::read_file(dir.file("cdp.dat"));
+    const std::vector<std::string> args = {"e", "cdp.dat", "ed.dat"};
+    // The first run moves trace 3 (k = 2) 10 samples down.
+    ASSERT_EQ(frametest::qlook(dir.path(), "F5 Right Right F1 Down F1 F3 Esc Esc", args).status, 0);
+    const std::string first = testsupport::read_file(dir.file("ed.dat"));
+    auto expect_shifts = [&](int s2, int s5, const char* what) {
+        const auto out = testsupport::read_traces(dir.file("ed.dat"));
+        ASSERT_EQ(out.size(), 12u) << what;
+        for (size_t k = 0; k < out.size(); ++k) {
+            const int s = k == 2 ? s2 : k == 5 ? s5 : 0;
+            EXPECT_EQ(out[k].samples, shifted(static_cast<int>(k), s)) << what << " trace " << k;
+        }
+    };
+    expect_shifts(10, 0, "first run");
+
+    // Esc at the question, then a new copy chosen but no move made.
+    const QlookRun left = frametest::qlook(dir.path(), "snap Esc Esc", args);
+    EXPECT_EQ(left.status, 0) << left.out;
+    ASSERT_EQ(left.snaps.size(), 1u);
+    const std::string text = frametest::text(left.snaps[0]);
+    EXPECT_NE(text.find("The output file ed.dat is not a copy of cdp.dat: it may hold an earlier "
+                        "edit."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("EDIT IT AGAIN[1], REPLACE IT BY A NEW COPY[2], LEAVE IT[Esc]??"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(testsupport::read_file(dir.file("ed.dat")), first);
+    EXPECT_EQ(frametest::qlook(dir.path(), "\"2\" Esc Esc", args).status, 0);
+    EXPECT_EQ(testsupport::read_file(dir.file("ed.dat")), first);
+
+    // "1": the same move again goes on from the first run's.
+    EXPECT_EQ(
+        frametest::qlook(dir.path(), "\"1\" F5 Right Right F1 Down F1 F3 Esc Esc", args).status, 0);
+    expect_shifts(20, 0, "edited again");
+
+    // "2" and a move of trace 6 (k = 5): a new copy of the input, moved.
+    EXPECT_EQ(frametest::qlook(dir.path(),
+                               "\"2\" F5 Right Right Right Right Right F1 Down F1 F3 Esc Esc", args)
+                  .status,
+              0);
+    expect_shifts(0, 10, "new copy");
+    EXPECT_EQ(testsupport::read_file(dir.file("cdp.dat")), input);
+
+    // The log tells each session that moved: "2" copied the input.
+    const auto log = log_lines(dir.file("ed.dat.log"));
+    std::vector<std::string> texts;
+    for (const auto& l : log) texts.push_back(l.text);
+    const std::vector<std::string> want = {
+        "edits ed.dat (input cdp.dat)", "record 1 trace 3 file-trace 3 shift 10", "saved ed.dat",
+        "edits ed.dat (input cdp.dat)", "record 1 trace 3 file-trace 3 shift 10", "saved ed.dat",
+        "edits ed.dat (input cdp.dat)", "record 2 trace 2 file-trace 6 shift 10", "saved ed.dat",
+    };
+    EXPECT_EQ(texts, want);
+}

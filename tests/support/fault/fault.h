@@ -9,7 +9,7 @@ namespace testsupport {
 
 struct Fault {
     std::string path;         // FAULT_PATH: substring of the file name
-    std::string op;           // FAULT_OP: read, write, fsync, close, open, rename
+    std::string op;           // FAULT_OP: read, pread, write, fsync, close, open, rename
     long long after = 0;      // FAULT_AFTER: bytes or calls that still succeed
     std::string err = "EIO";  // FAULT_ERRNO
     std::string signal;       // FAULT_SIGNAL: raise this instead of failing

@@ -5,7 +5,9 @@
 //   FAULT_PATH    substring of the file name that selects the file(s); the
 //                 name is the one given to open/openat/creat/fopen (rename
 //                 matches either name)
-//   FAULT_OP      read | write | fsync | close | open | rename
+//   FAULT_OP      read | pread | write | fsync | close | open | rename
+//                 (pread: positioned reads only, pread and pread64, so a cut
+//                 can wait for the first of them after sequential reading)
 //   FAULT_AFTER   read/write: bytes that still succeed (a transfer that
 //                 crosses the point is cut short there, the next one fails);
 //                 the other operations: calls that still succeed.  Default 0.
@@ -45,7 +47,7 @@
 
 namespace {
 
-enum class Op { None, Read, Write, Fsync, Close, Open, Rename };
+enum class Op { None, Read, Pread, Write, Fsync, Close, Open, Rename };
 
 constexpr int kMaxFd = 65536;
 std::atomic<bool> selected[kMaxFd];
@@ -92,6 +94,8 @@ void configure() {
     if (!op || !path || !*path) return;
     if (std::strcmp(op, "read") == 0)
         cfg.op = Op::Read;
+    else if (std::strcmp(op, "pread") == 0)
+        cfg.op = Op::Pread;
     else if (std::strcmp(op, "write") == 0)
         cfg.op = Op::Write;
     else if (std::strcmp(op, "fsync") == 0)
@@ -177,6 +181,13 @@ long long allow(Op op, int fd, size_t n) {
     const long long take = static_cast<long long>(n) < room ? static_cast<long long>(n) : room;
     done += take;
     return take;
+}
+
+// The operation a positioned read counts as: its own when only positioned
+// reads are selected, else a read like any other.
+Op positioned_read() {
+    configure();
+    return cfg.op == Op::Pread ? Op::Pread : Op::Read;
 }
 
 // For a counted call (fsync, close, open, rename): true when it must fail.
@@ -273,14 +284,14 @@ ssize_t read(int fd, void* buf, size_t n) {
 }
 
 ssize_t pread(int fd, void* buf, size_t n, off_t off) {
-    const long long k = allow(Op::Read, fd, n);
+    const long long k = allow(positioned_read(), fd, n);
     if (k < 0) return -1;
     return real<ssize_t (*)(int, void*, size_t, off_t)>("pread")(fd, buf, static_cast<size_t>(k),
                                                                  off);
 }
 
 ssize_t pread64(int fd, void* buf, size_t n, off_t off) {
-    const long long k = allow(Op::Read, fd, n);
+    const long long k = allow(positioned_read(), fd, n);
     if (k < 0) return -1;
     return real<ssize_t (*)(int, void*, size_t, off_t)>("pread64")(fd, buf, static_cast<size_t>(k),
                                                                    off);

@@ -255,6 +255,44 @@ TEST_F(NothingLost, AnInputCutUnderTheRunIsAnError) {
     EXPECT_EQ(after, before);
 }
 
+// A sort's input cut after its scan, at the first positioned read: the
+// planned reads (one thread, and with the read-ahead of a second) find the
+// file shorter than the scan did.  Cut at a trace's end, where a read of
+// the next trace finds no byte at all, and inside a trace.
+TEST_F(NothingLost, ASortInputCutAfterItsScanIsAnError) {
+    const std::string kSort =
+        ">>START\n*INPF geo.dat\n*SORT\nPTRN 10 4\nPN 1 0 -4 4 1\nSHOT\nSNSN <1 3 1> <100 102 "
+        "1>\n*OUTF out.dat\n>>END\n";
+    const std::string geo = testsupport::read_file(dir.file("geo.dat"));
+    ASSERT_EQ(geo.size(), 12u * 250u);  // 12 traces of 120 + 5 words
+    for (const char* threads : {"SEIS_THREADS=1", "SEIS_THREADS=2"}) {
+        for (const long long cut : {1000LL, 1100LL}) {
+            Fault f{"geo.dat", "pread", 0, "EIO", ""};
+            f.cut = cut;
+            auto env = testsupport::fault_env(f);
+            env.push_back(threads);
+            run(kSort, env);
+            const std::string what = std::string(threads) + " cut " + std::to_string(cut);
+            EXPECT_EQ(last.status, 1) << what << "\n" << last.out;
+            EXPECT_NE(last.out.find("Error:   Input file geo.dat changed during the run: it ends "),
+                      std::string::npos)
+                << what << "\n"
+                << last.out;
+            EXPECT_NE(last.out.find("the trace at byte "), std::string::npos) << last.out;
+            EXPECT_NE(last.out.find("(file size now " + std::to_string(cut) + " bytes)"),
+                      std::string::npos)
+                << what << "\n"
+                << last.out;
+            EXPECT_EQ(fs::file_size(dir.file("geo.dat")), static_cast<uintmax_t>(cut)) << what;
+            testsupport::write_file(dir.file("geo.dat"), geo);
+            expect_unchanged(what);
+        }
+    }
+    // Whole, the same deck replaces the output.
+    ASSERT_EQ(run(kSort).status, 0) << last.out;
+    EXPECT_EQ(testsupport::read_traces(dir.file("out.dat")).size(), 12u);
+}
+
 // A fault of the deck found only when the run is under way.
 TEST_F(NothingLost, ADeckFaultFoundAtRunTimeLosesNothing) {
     run(">>START\n*INPF in.dat\n*OUTF out.dat\n*NMOT\nVELF 100 0 2000\n*OUTF out2.dat\n>>END\n");

@@ -241,6 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DataPath, CardErrorsOfInputAndOutput) {
     input(raw_records({1}, 1, 4, 1000, tagged));
+    std::filesystem::create_directory(dir.file("sub"));
     struct Case {
         const char* deck;
         const char* message;
@@ -253,7 +254,9 @@ TEST_F(DataPath, CardErrorsOfInputAndOutput) {
         {">>START\n*INPF in.dat\n*OUTF in.dat\n>>END\n",
          "Output file in.dat is the input file of the run"},
         {">>START\n*INPF in.dat\n*OUTF ./in.dat\n>>END\n",
-         "Output file ./in.dat is the input file of the run"},
+         "Output file ./in.dat is the input file in.dat of the run"},
+        {">>START\n*INPF in.dat\n*OUTF a.dat\n*OUTF sub/../a.dat\n>>END\n",
+         "Output file sub/../a.dat is named twice in the run (as a.dat)"},
         {">>START\n*INPF in.dat\n*OUTF a.dat\n*OUTF a.dat\n>>END\n",
          "Output file a.dat is named twice in the run"},
         {">>START\n*INPF in.dat\n*OUTF run.dck\n>>END\n",
