@@ -45,6 +45,7 @@ struct ImportOptions {
     ScaleMode mode = ScaleMode::kTrace;
     double fixed = 1;
     bool gathers = false;
+    bool renumber = false;
     NumberSet records, channels, reverse;
     std::string cards;
     std::optional<double> station_spacing;
@@ -107,6 +108,8 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
             }
         } else if (a == "--gathers") {
             o.gathers = true;
+        } else if (a == "--renumber") {
+            o.renumber = true;
         } else if (a == "--records") {
             if (!value(v) || !o.records.parse(v, false, err)) return false;
         } else if (a == "--channels") {
@@ -160,6 +163,61 @@ int choose_multiplier(const std::vector<Entry>& entries) {
         if (whole) return m;
     }
     return best;
+}
+
+// Puts the chosen traces into increasing field-record order (CDP order for
+// --gathers), keeping the order of the traces within a record; or, with
+// renumber, numbers the records 1, 2, ... in the order the inputs give them.
+// A record met in two files is refused (unless renumbered), naming both.
+// `moved` says whether the order changed.  geometry, when not empty, is kept
+// beside the entries.
+bool order_records(std::vector<Entry>& entries, std::vector<TraceGeometry>& geometry,
+                   const ImportOptions& o, bool& moved, std::string& err) {
+    moved = false;
+    if (o.renumber && !o.gathers) {
+        std::map<std::pair<uint32_t, int32_t>, int32_t> number;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            Entry& e = entries[i];
+            auto [it, fresh] = number.try_emplace({e.file, e.record}, 0);
+            if (fresh) it->second = static_cast<int32_t>(number.size());
+            if (it->second > 32767) {
+                err = "more than 32767 records: --renumber cannot number them";
+                return false;
+            }
+            e.record = it->second;
+            if (!geometry.empty()) geometry[i].record = it->second;
+        }
+        return true;
+    }
+    if (!o.gathers) {
+        std::map<int32_t, uint32_t> file_of;
+        for (const Entry& e : entries) {
+            auto [it, fresh] = file_of.try_emplace(e.record, e.file);
+            if (!fresh && it->second != e.file) {
+                err = "record " + std::to_string(e.record) + " is in " + o.inputs[it->second] +
+                      " and in " + o.inputs[e.file] +
+                      " (--renumber numbers the records 1, 2, ... in the order given)";
+                return false;
+            }
+        }
+    }
+    auto key = [&](const Entry& e) { return o.gathers ? e.cdp : e.record; };
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return key(entries[a]) < key(entries[b]); });
+    for (size_t i = 0; i < order.size() && !moved; ++i) moved = order[i] != i;
+    if (!moved) return true;
+    std::vector<Entry> e2;
+    std::vector<TraceGeometry> g2;
+    e2.reserve(entries.size());
+    for (size_t i : order) {
+        e2.push_back(entries[i]);
+        if (!geometry.empty()) g2.push_back(geometry[i]);
+    }
+    entries.swap(e2);
+    geometry.swap(g2);
+    return true;
 }
 
 int16_t word_of(double v) {
@@ -225,6 +283,11 @@ int run_import(const std::vector<std::string>& args) {
             return 1;
         }
         const FormatSummary& s = r->summary();
+        if (!s.problem.empty()) {
+            report(o.inputs[k] + ": " + s.problem);
+            return 1;
+        }
+        for (const std::string& w : s.warnings) report(o.inputs[k] + ": warning: " + w);
         if (k > 0 && s.samples != readers[0]->summary().samples) {
             report(o.inputs[k] + ": " + std::to_string(s.samples) + " samples per trace, " +
                    o.inputs[0] + " has " + std::to_string(readers[0]->summary().samples) +
@@ -303,6 +366,12 @@ int run_import(const std::vector<std::string>& args) {
     scan.finish();
     if (entries.empty()) {
         report("no trace is selected: nothing to write");
+        return 1;
+    }
+
+    bool reordered = false;
+    if (!order_records(entries, geometry, o, reordered, err)) {
+        report(err);
         return 1;
     }
 
@@ -477,6 +546,13 @@ int run_import(const std::vector<std::string>& args) {
         return 1;
     }
     if (!o.cards.empty()) std::printf("seisconv import: geometry cards in %s\n", o.cards.c_str());
+    if (o.renumber && !o.gathers)
+        std::printf("seisconv import: records numbered 1, 2, ... in the order given\n");
+    if (reordered)
+        std::printf(
+            "seisconv import: %s put in increasing order (the inputs gave them in another "
+            "order)\n",
+            o.gathers ? "CDP gathers" : "field records");
     std::printf(
         "seisconv import: %zu file%s, %zu traces of %d samples into %s; %lld samples clipped, %lld "
         "became 0; %.1f s\n",

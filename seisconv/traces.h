@@ -38,6 +38,10 @@ struct FormatSummary {
     // The length unit the file states for its positions: 0 feet, 1 meters
     // (as PTRN's third field); none when it states none.
     std::optional<int> length_unit;
+    // What the reader did about faults it could read round (each said once).
+    std::vector<std::string> warnings;
+    // Why the traces cannot be read, when the headers could be (no traces then).
+    std::string problem;
 };
 
 class TraceReader {

@@ -95,8 +95,7 @@ class InputFile : public TremoFile {
         int64_t decrease = -1;  // index of the trace whose record is lower
         int16_t before = 0, after = 0;
     };
-    RecordsAfter records_after(int64_t from, int16_t word_index, int16_t low,
-                               int16_t high) const;
+    RecordsAfter records_after(int64_t from, int16_t word_index, int16_t low, int16_t high) const;
     // Whether the records left unread have been reported (once per file).
     bool unread_reported = false;
 

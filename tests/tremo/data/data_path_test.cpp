@@ -218,8 +218,8 @@ TEST_F(DataPath, DecreasingRecordNumbersWarnOfTheTracesNotRead) {
         "Warning: Record numbers of input file in.dat decrease at trace# 7 (record# 2 after 5):\n"
         "4 traces of records 1 to 4 from trace# 5 on were not read";
     for (const char* op : {"", "*RSRT 92 8 1 1 1\n"}) {
-        ASSERT_EQ(run(std::string(">>START\n*INPF in.dat\n") + op + "*OUTF out.dat\n>>END\n").status,
-                  0)
+        ASSERT_EQ(
+            run(std::string(">>START\n*INPF in.dat\n") + op + "*OUTF out.dat\n>>END\n").status, 0)
             << last.out;
         EXPECT_TRUE(printed(warning)) << op << last.out;
         EXPECT_NE(list().find(warning), std::string::npos) << op;
@@ -230,8 +230,9 @@ TEST_F(DataPath, DecreasingRecordNumbersWarnOfTheTracesNotRead) {
     ASSERT_EQ(run(copy_deck(" 1 2")).status, 0);
     EXPECT_FALSE(printed("decrease")) << last.out;
     ASSERT_EQ(run(copy_deck(" 1 4")).status, 0);
-    EXPECT_TRUE(printed("decrease at trace# 5 (record# 4 after 5):\n"
-                        "1 traces of records 1 to 4 from trace# 4 on were not read"))
+    EXPECT_TRUE(
+        printed("decrease at trace# 5 (record# 4 after 5):\n"
+                "1 traces of records 1 to 4 from trace# 4 on were not read"))
         << last.out;
 }
 

@@ -1,0 +1,193 @@
+// Field files as they come: awkward SEG-Y files written by Debian's
+// python3-segyio in the test, each with its expected outcome (read, read
+// with a warning, or refused with a named reason).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/support/seisconv_support.h"
+
+using seis::word;
+using testsupport::TempDir;
+
+#define NEED_SEGYIO() \
+    if (!convtest::have_segyio()) GTEST_SKIP() << "python3-segyio is not installed"
+
+namespace {
+
+// What every script of the corpus starts with: write(name, headers) writes a
+// SEG-Y file of one trace per header dictionary, 8 samples of 1 ms, sample k
+// of a trace being its field record * 100 + its channel + k (IEEE floats
+// unless fmt says otherwise); shot(record, channels, ...) gives the headers
+// of one field record.
+const char* kPrelude = R"(
+import segyio, numpy as np, struct, sys
+F = segyio.TraceField
+def write(out, headers, ns=8, fmt=5, endian='big', binary={}):
+    spec = segyio.spec(); spec.format = fmt; spec.samples = list(range(ns))
+    spec.tracecount = len(headers); spec.endian = endian
+    with segyio.create(out, spec) as f:
+        for i, h in enumerate(headers):
+            d = {F.TRACE_SAMPLE_INTERVAL: 1000, F.TRACE_SAMPLE_COUNT: ns}
+            d.update(h)
+            f.header[i] = d
+            f.trace[i] = (np.arange(ns) + h.get(F.FieldRecord, 0) * 100 + h.get(F.TraceNumber, 0)).astype(f.dtype)
+        b = {segyio.BinField.Interval: 1000}
+        b.update(binary)
+        f.bin.update(b)
+def shot(record, channels, **kw):
+    return [dict({F.FieldRecord: record, F.TraceNumber: c}, **{getattr(F, k): v for k, v in kw.items()}) for c in range(1, channels + 1)]
+)";
+
+class FieldFiles : public ::testing::Test {
+  protected:
+    void make(const std::string& script) {
+        auto w = convtest::python(dir.path().string(), std::string(kPrelude) + script);
+        ASSERT_EQ(w.status, 0) << w.out;
+    }
+    testsupport::RunResult seisconv(const std::vector<std::string>& args) {
+        last = convtest::seisconv(dir.path().string(), args);
+        return last;
+    }
+    bool printed(const std::string& text) const { return last.out.find(text) != std::string::npos; }
+    std::vector<testsupport::TraceData> traces(const std::string& name = "out.dat") const {
+        return testsupport::read_traces(dir.file(name));
+    }
+    // (field record, channel) of every trace of a file, in order.
+    std::vector<std::pair<int, int>> keys(const std::string& name = "out.dat") const {
+        std::vector<std::pair<int, int>> k;
+        for (const auto& t : traces(name)) k.push_back({word(t.header, 6), word(t.header, 8)});
+        return k;
+    }
+    TempDir dir;
+    testsupport::RunResult last;
+};
+
+std::vector<std::pair<int, int>> records_of(const std::vector<int>& records, int channels) {
+    std::vector<std::pair<int, int>> k;
+    for (int r : records)
+        for (int c = 1; c <= channels; ++c) k.push_back({r, c});
+    return k;
+}
+
+// Files named by their record, given in the shell's order (1, 10, 2): the
+// records come out in increasing order, each trace with its own samples, and
+// the summary says the order was changed; in increasing order it says nothing.
+TEST_F(FieldFiles, RecordsComeOutInIncreasingOrderWhateverTheOrderOfTheFiles) {
+    NEED_SEGYIO();
+    make("for r in (1, 2, 10): write('%d.sgy' % r, shot(r, 3))\n");
+    ASSERT_EQ(
+        seisconv({"import", "1.sgy", "10.sgy", "2.sgy", "--scale", "1", "-o", "out.dat"}).status, 0)
+        << last.out;
+    EXPECT_TRUE(printed("field records put in increasing order")) << last.out;
+    EXPECT_EQ(keys(), records_of({1, 2, 10}, 3));
+    for (const auto& t : traces())
+        EXPECT_EQ(t.samples[2], word(t.header, 6) * 100 + word(t.header, 8) + 2);
+    std::filesystem::remove(dir.file("out.dat"));
+    ASSERT_EQ(seisconv({"import", "1.sgy", "2.sgy", "10.sgy", "-o", "out.dat"}).status, 0);
+    EXPECT_FALSE(printed("increasing order")) << last.out;
+    EXPECT_EQ(keys(), records_of({1, 2, 10}, 3));
+}
+
+// A record met in two files is refused, naming both, unless --renumber
+// numbers the records 1, 2, ... in the order given.
+TEST_F(FieldFiles, ARecordInTwoFilesIsRefusedUnlessRenumbered) {
+    NEED_SEGYIO();
+    make("write('a.sgy', shot(7, 2) + shot(5, 2))\nwrite('b.sgy', shot(5, 2))\n");
+    EXPECT_EQ(seisconv({"import", "a.sgy", "b.sgy", "-o", "out.dat"}).status, 1);
+    EXPECT_TRUE(printed("record 5 is in a.sgy and in b.sgy")) << last.out;
+    EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat")));
+    ASSERT_EQ(seisconv({"import", "a.sgy", "b.sgy", "--renumber", "--scale", "1", "-o", "out.dat"})
+                  .status,
+              0)
+        << last.out;
+    EXPECT_TRUE(printed("records numbered 1, 2, ... in the order given")) << last.out;
+    EXPECT_EQ(keys(), records_of({1, 2, 3}, 2));
+    // The traces keep their samples: records 7, 5 of a.sgy, then 5 of b.sgy.
+    const int was[] = {7, 7, 5, 5, 5, 5};
+    auto t = traces();
+    for (size_t i = 0; i < t.size(); ++i)
+        EXPECT_EQ(t[i].samples[0], was[i] * 100 + word(t[i].header, 8)) << i;
+}
+
+}  // namespace
+
+namespace {
+
+// Sample counts: trace headers that disagree with a binary header that the
+// file's size fits are read by the binary header with one warning; a binary
+// header the size does not fit gives way to trace headers it fits; a file
+// fitting neither is refused naming both counts and its size, and info shows
+// everything it read before the problem.
+TEST_F(FieldFiles, SampleCountsOfBinaryHeaderTraceHeadersAndFileSize) {
+    NEED_SEGYIO();
+    make(R"(
+write('good.sgy', shot(1, 3) + shot(2, 3))
+d = bytearray(open('good.sgy', 'rb').read())
+def patched(name, at, fmt, value, data=None):
+    b = bytearray(data if data is not None else d)
+    struct.pack_into(fmt, b, at, value)
+    open(name, 'wb').write(b)
+    return b
+# Trace headers of an earlier version of the file: 1500 samples in every one.
+b = bytearray(d)
+for i in range(6): struct.pack_into('>H', b, 3600 + i * 272 + 114, 1500)
+open('stale.sgy', 'wb').write(b)
+# The binary header of an earlier version: 1500.
+patched('binary.sgy', 3220, '>H', 1500)
+# Trace 2 really has 12 samples (16 bytes more), its header says so.
+b = d[:3600 + 544] + bytes(16) + d[3600 + 544:]
+patched('unequal.sgy', 3600 + 272 + 114, '>H', 12, b)
+# A partial trace at the end, and no traces at all.
+open('cut.sgy', 'wb').write(d + bytes(100))
+open('empty.sgy', 'wb').write(d[:3600])
+)");
+    struct Case {
+        const char* file;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"stale.sgy", 0,
+         "stale.sgy: warning: 6 of 6 trace headers give another sample count (1500 first) than "
+         "the binary header and the file's size (8): read by the binary header"},
+        {"binary.sgy", 0,
+         "binary.sgy: warning: the binary header gives 1500 samples per trace, the trace headers "
+         "and the file's size 8: read by the trace headers"},
+        {"unequal.sgy", 1,
+         "unequal.sgy: traces of unequal length: trace 2 has 12 samples, the binary header 8, and "
+         "the file's 1648 bytes of traces are a whole number of neither (file size 5248 bytes)"},
+        {"cut.sgy", 1,
+         "cut.sgy: truncated SEG-Y file: the 1732 bytes after the headers are not a whole number "
+         "of 8-sample traces (100 bytes left over)"},
+        {"empty.sgy", 1, "empty.sgy: truncated SEG-Y file: no whole trace (3600 bytes)"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(dir.file("out.dat"));
+        seisconv({"import", c.file, "--scale", "1", "-o", "out.dat"});
+        EXPECT_EQ(last.status, c.status) << c.file << last.out;
+        EXPECT_TRUE(printed(std::string("seisconv: ") + c.message)) << c.file << last.out;
+        if (c.status == 0) {
+            EXPECT_EQ(testsupport::count_of(last.out, "warning"), 1) << last.out;
+            EXPECT_EQ(keys(), records_of({1, 2}, 3)) << c.file;
+            for (const auto& t : traces()) {
+                ASSERT_EQ(t.samples.size(), 8u);
+                EXPECT_EQ(t.samples[7], word(t.header, 6) * 100 + word(t.header, 8) + 7);
+            }
+        } else {
+            EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat"))) << c.file;
+        }
+        // info: the format and what it read, then the same message.
+        seisconv({"info", c.file});
+        EXPECT_EQ(last.status, c.status) << c.file << last.out;
+        EXPECT_TRUE(printed("big-endian, IEEE float samples")) << last.out;
+        EXPECT_TRUE(printed(std::string("seisconv: ") + c.message)) << c.file << last.out;
+        if (c.status == 0) {
+            EXPECT_TRUE(printed("field record         1 to 2")) << last.out;
+        }
+    }
+}
+
+}  // namespace
