@@ -49,6 +49,9 @@ struct ImportOptions {
     NumberSet records, channels, reverse;
     std::string cards;
     std::optional<double> station_spacing;
+    std::optional<int> coordinate_scalar;  // replaces the files' own
+    bool channels_from_order = false;
+    std::optional<int> unit;  // 0 feet, 1 meters, where the files state none
 };
 
 // One trace chosen for the output.
@@ -127,6 +130,30 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
                 return false;
             }
             o.station_spacing = x;
+        } else if (a == "--coordinate-scalar") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            long x = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || x < -32768 || x > 32767) {
+                err =
+                    "--coordinate-scalar takes a SEG-Y scalar (-10000 to 10000; negative "
+                    "divides), not \"" +
+                    v + "\"";
+                return false;
+            }
+            o.coordinate_scalar = static_cast<int>(x);
+        } else if (a == "--channels-from-order") {
+            o.channels_from_order = true;
+        } else if (a == "--unit") {
+            if (!value(v)) return false;
+            if (v == "feet")
+                o.unit = 0;
+            else if (v == "meters")
+                o.unit = 1;
+            else {
+                err = "--unit takes feet or meters, not \"" + v + "\"";
+                return false;
+            }
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             err = "unknown option " + a;
             return false;
@@ -307,6 +334,10 @@ int run_import(const std::vector<std::string>& args) {
     double survey_peak = 0;
     int64_t total = 0;
     for (auto& r : readers) total += r->summary().traces;
+    // The coordinate scalar first met in each record of each file, and the
+    // records whose traces carry more than one.
+    std::map<std::pair<uint32_t, int32_t>, std::pair<int, int64_t>> scalar_of;
+    std::map<int32_t, std::string> mixed;
     Progress scan("scanning", total);
     int64_t seen = 0;
     for (uint32_t k = 0; k < readers.size(); ++k) {
@@ -325,9 +356,25 @@ int run_import(const std::vector<std::string>& args) {
                 run_position = 0;
             }
             ++run_position;
-            int32_t channel = t.channel != 0 ? t.channel : run_position;
+            int32_t channel = t.channel != 0 && !o.channels_from_order ? t.channel : run_position;
+            if (o.coordinate_scalar) {
+                if (!t.has_scalar) {
+                    report(name + ": --coordinate-scalar: the file's positions carry no scalar");
+                    return 1;
+                }
+                apply_coordinate_scalar(t, *o.coordinate_scalar);
+            }
             if (!o.records.contains(t.record) || !o.channels.contains(channel)) continue;
             std::string which = name + ": trace " + std::to_string(i + 1);
+            if (t.has_scalar) {
+                auto [it, fresh] = scalar_of.try_emplace({k, t.record}, t.coordinate_scalar, i);
+                if (!fresh && it->second.first != t.coordinate_scalar && !mixed.count(t.record))
+                    mixed[t.record] =
+                        "the coordinate scalar of record " + std::to_string(t.record) + " is " +
+                        std::to_string(it->second.first) + " on trace " +
+                        std::to_string(it->second.second + 1) + " of " + name + " and " +
+                        std::to_string(t.coordinate_scalar) + " on trace " + std::to_string(i + 1);
+            }
             if (interval == 0) interval = t.interval_us;
             if (t.interval_us != interval) {
                 report(which + " has a sample interval of " + std::to_string(t.interval_us) +
@@ -364,6 +411,12 @@ int run_import(const std::vector<std::string>& args) {
         }
     }
     scan.finish();
+    if (!mixed.empty())
+        report("warning: " + mixed.begin()->second +
+               (mixed.size() > 1 ? " (and " + std::to_string(mixed.size() - 1) +
+                                       " more records of mixed scalars)"
+                                 : std::string()) +
+               "; --coordinate-scalar N sets one scalar for the files");
     if (entries.empty()) {
         report("no trace is selected: nothing to write");
         return 1;
@@ -409,8 +462,22 @@ int run_import(const std::vector<std::string>& args) {
             }
             co.length_unit = u;
         }
+        if (o.unit) {
+            if (co.length_unit && *co.length_unit != *o.unit) {
+                report(std::string("--unit ") + (*o.unit == 1 ? "meters" : "feet") +
+                       ": the inputs state " + (*co.length_unit == 1 ? "meters" : "feet"));
+                return 1;
+            }
+            co.length_unit = o.unit;
+        }
         settle_elevations(geometry);
         if (!geometry_cards(geometry, co, cards, err)) {
+            // A record of mixed scalars named in the refusal is the likely cause.
+            for (const auto& [record, what] : mixed)
+                if (err.find("record " + std::to_string(record) + " ") != std::string::npos) {
+                    err += " (" + what + "; --coordinate-scalar N sets one scalar for the files)";
+                    break;
+                }
             report("no geometry cards: " + err);
             return 1;
         }

@@ -38,7 +38,12 @@ def write(out, headers, ns=8, fmt=5, endian='big', binary={}):
         b.update(binary)
         f.bin.update(b)
 def shot(record, channels, **kw):
-    return [dict({F.FieldRecord: record, F.TraceNumber: c}, **{getattr(F, k): v for k, v in kw.items()}) for c in range(1, channels + 1)]
+    out = []
+    for c in range(1, channels + 1):
+        d = {F.FieldRecord: record, F.TraceNumber: c}
+        d.update({getattr(F, k): v for k, v in kw.items()})
+        out.append(d)
+    return out
 )";
 
 class FieldFiles : public ::testing::Test {
@@ -188,6 +193,95 @@ open('empty.sgy', 'wb').write(d[:3600])
             EXPECT_TRUE(printed("field record         1 to 2")) << last.out;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The coordinate scalar applies to positions only: a streamer line's
+// offsets of -7040 to -40 m with a scalar of -1000 come in as they are
+// (word# 19 at multiplier 1), its positions divided by 1000; map
+// coordinates with scalars -100 and 10 become the same metres.
+TEST_F(FieldFiles, CoordinateScalarForPositionsOnlyNeverTheOffset) {
+    NEED_SEGYIO();
+    make(R"(
+h = []
+for k in range(2):
+    for c in range(1, 5):
+        h.append({F.FieldRecord: 1 + k, F.TraceNumber: c, F.CDP: 10 + 2 * k + c, F.offset: -40 - 2000 * (4 - c) - 1000 * k,
+                  F.SourceGroupScalar: -1000, F.SourceX: 7000000 + 25000 * k, F.GroupX: 7000000 + 25000 * k - 40000 - 2000000 * (4 - c)})
+write('streamer.sgy', h)
+write('map100.sgy', shot(1, 2, SourceGroupScalar=-100, SourceX=50000000, GroupX=50004000, SourceY=670000000))
+write('map10.sgy', shot(1, 2, SourceGroupScalar=10, SourceX=50000, GroupX=50004, SourceY=670000))
+)");
+    ASSERT_EQ(seisconv({"import", "streamer.sgy", "--gathers", "-o", "out.dat"}).status, 0)
+        << last.out;
+    auto t = traces();
+    ASSERT_EQ(t.size(), 8u);
+    for (const auto& tr : t) {
+        const int c = word(tr.header, 8), k = word(tr.header, 6) - 1;
+        EXPECT_EQ(word(tr.header, 35), 1);
+        EXPECT_EQ(word(tr.header, 19), -40 - 2000 * (4 - c) - 1000 * k);
+    }
+    seisconv({"info", "streamer.sgy"});
+    EXPECT_TRUE(printed("offset               -7040 to -40")) << last.out;
+    EXPECT_TRUE(printed("source x             7000 to 7025")) << last.out;
+    for (const char* f : {"map100.sgy", "map10.sgy"}) {
+        seisconv({"info", f});
+        EXPECT_EQ(last.status, 0);
+        EXPECT_TRUE(printed("source x             500000\n")) << last.out;
+        EXPECT_TRUE(printed("receiver x           500040\n")) << last.out;
+    }
+}
+
+// Header faults with a way round them: a scalar that differs within a shot
+// is named in the refusal and --coordinate-scalar replaces it (with
+// --unit for a file that states no unit); channel numbers that repeat
+// within a record are refused for cards and --channels-from-order numbers
+// them by their order.
+TEST_F(FieldFiles, FaultyScalarsAndChannelsWithTheirOptions) {
+    NEED_SEGYIO();
+    make(R"(
+h = []
+for k in range(2):
+    for c in range(1, 5):
+        h.append({F.FieldRecord: 1 + k, F.TraceNumber: c, F.SourceGroupScalar: -10000 if (k, c) == (1, 1) else -1000,
+                  F.SourceX: 440 * (k + 1), F.GroupX: 40 * c + 440 * (k + 1)})
+write('mixed.sgy', h)
+for x in h: x[F.TraceNumber] = 1
+write('channels.sgy', h)
+)");
+    seisconv({"import", "mixed.sgy", "--cards", "line.cards", "-o", "out.dat"});
+    EXPECT_EQ(last.status, 1);
+    EXPECT_TRUE(printed("source position 0.088 of record 2")) << last.out;
+    EXPECT_TRUE(
+        printed("(the coordinate scalar of record 2 is -10000 on trace 5 of mixed.sgy and "
+                "-1000 on trace 6; --coordinate-scalar N sets one scalar for the files)"))
+        << last.out;
+    EXPECT_FALSE(testsupport::file_exists(dir.file("out.dat")));
+    ASSERT_EQ(seisconv({"import", "mixed.sgy", "--coordinate-scalar", "1", "--unit", "feet",
+                        "--cards", "line.cards", "-o", "out.dat"})
+                  .status,
+              0)
+        << last.out;
+    // Receivers 40 feet apart, 4 channels, feet (PTRN field 3: 0).
+    const std::string cards = testsupport::read_file(dir.file("line.cards"));
+    EXPECT_NE(cards.find("\nPTRN 40 4 0\n"), std::string::npos) << cards;
+    EXPECT_EQ(cards.find("meters assumed"), std::string::npos) << cards;
+    // --unit is feet or meters.
+    EXPECT_EQ(seisconv({"import", "mixed.sgy", "--unit", "yards", "-o", "x.dat"}).status, 2);
+
+    seisconv({"import", "channels.sgy", "--coordinate-scalar", "1", "--cards", "c.cards", "-o",
+              "c.dat"});
+    EXPECT_EQ(last.status, 1);
+    EXPECT_TRUE(printed("record 1 channel 1 comes twice")) << last.out;
+    ASSERT_EQ(seisconv({"import", "channels.sgy", "--coordinate-scalar", "1",
+                        "--channels-from-order", "--cards", "c.cards", "-o", "c.dat"})
+                  .status,
+              0)
+        << last.out;
+    EXPECT_EQ(keys("c.dat"), records_of({1, 2}, 4));
 }
 
 }  // namespace
