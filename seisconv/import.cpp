@@ -51,6 +51,7 @@ struct ImportOptions {
     std::optional<double> station_spacing;
     std::optional<int> coordinate_scalar;  // replaces the files' own
     bool channels_from_order = false;
+    bool keep_auxiliary = false;
     std::optional<int> unit;  // 0 feet, 1 meters, where the files state none
 };
 
@@ -142,6 +143,8 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
                 return false;
             }
             o.coordinate_scalar = static_cast<int>(x);
+        } else if (a == "--keep-auxiliary") {
+            o.keep_auxiliary = true;
         } else if (a == "--channels-from-order") {
             o.channels_from_order = true;
         } else if (a == "--unit") {
@@ -247,6 +250,13 @@ bool order_records(std::vector<Entry>& entries, std::vector<TraceGeometry>& geom
     return true;
 }
 
+// SEG-Y trace identification: seismic data (1, and 11 to 17, seismic
+// sensors by component), dead (2) or unknown (0); anything else is an
+// auxiliary trace (time break, uphole, sweep, ...).
+bool auxiliary(int32_t trace_id) {
+    return !(trace_id == 0 || trace_id == 1 || trace_id == 2 || (trace_id >= 11 && trace_id <= 17));
+}
+
 int16_t word_of(double v) {
     return seis::clamp16(seis::round32(v));
 }
@@ -338,6 +348,7 @@ int run_import(const std::vector<std::string>& args) {
     // records whose traces carry more than one.
     std::map<std::pair<uint32_t, int32_t>, std::pair<int, int64_t>> scalar_of;
     std::map<int32_t, std::string> mixed;
+    int64_t auxiliary_left = 0;
     Progress scan("scanning", total);
     int64_t seen = 0;
     for (uint32_t k = 0; k < readers.size(); ++k) {
@@ -365,6 +376,10 @@ int run_import(const std::vector<std::string>& args) {
                 apply_coordinate_scalar(t, *o.coordinate_scalar);
             }
             if (!o.records.contains(t.record) || !o.channels.contains(channel)) continue;
+            if (!o.keep_auxiliary && auxiliary(t.trace_id)) {
+                ++auxiliary_left;
+                continue;
+            }
             std::string which = name + ": trace " + std::to_string(i + 1);
             if (t.has_scalar) {
                 auto [it, fresh] = scalar_of.try_emplace({k, t.record}, t.coordinate_scalar, i);
@@ -615,6 +630,10 @@ int run_import(const std::vector<std::string>& args) {
     if (!o.cards.empty()) std::printf("seisconv import: geometry cards in %s\n", o.cards.c_str());
     if (o.renumber && !o.gathers)
         std::printf("seisconv import: records numbered 1, 2, ... in the order given\n");
+    if (auxiliary_left > 0)
+        std::printf(
+            "seisconv import: %lld auxiliary traces left out (--keep-auxiliary keeps them)\n",
+            static_cast<long long>(auxiliary_left));
     if (reordered)
         std::printf(
             "seisconv import: %s put in increasing order (the inputs gave them in another "

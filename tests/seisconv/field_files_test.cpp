@@ -285,3 +285,31 @@ write('channels.sgy', h)
 }
 
 }  // namespace
+
+namespace {
+
+// Trace kinds: a dead trace (identification 2) comes in marked dead;
+// seismic (1) and unknown (0) traces come in live; auxiliary traces (4 time
+// break, 6 sweep) are left out and counted, or kept with --keep-auxiliary.
+TEST_F(FieldFiles, DeadTracesMarkedAuxiliaryTracesLeftOutAndCounted) {
+    NEED_SEGYIO();
+    make(R"(
+h = shot(1, 6)
+for x, code in zip(h, (1, 2, 1, 0, 4, 6)): x[F.TraceIdentificationCode] = code
+write('kinds.sgy', h)
+)");
+    ASSERT_EQ(seisconv({"import", "kinds.sgy", "-o", "out.dat"}).status, 0) << last.out;
+    EXPECT_TRUE(printed("2 auxiliary traces left out (--keep-auxiliary keeps them)")) << last.out;
+    auto t = traces();
+    ASSERT_EQ(t.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(word(t[i].header, 8), i + 1);
+        EXPECT_EQ(word(t[i].header, 15), i == 1 ? 2 : 1) << i;
+    }
+    std::filesystem::remove(dir.file("out.dat"));
+    ASSERT_EQ(seisconv({"import", "kinds.sgy", "--keep-auxiliary", "-o", "out.dat"}).status, 0);
+    EXPECT_FALSE(printed("auxiliary")) << last.out;
+    EXPECT_EQ(keys(), records_of({1}, 6));
+}
+
+}  // namespace
