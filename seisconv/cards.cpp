@@ -308,7 +308,16 @@ void settle_elevations(std::vector<TraceGeometry>& traces) {
 
 bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions& opts,
                     std::string& out, std::string& err) {
+    std::string se;
+    if (!geometry_cards(traces, opts, out, se, err)) return false;
+    out += se;
+    return true;
+}
+
+bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions& opts,
+                    std::string& out, std::string& se, std::string& err) {
     out.clear();
+    se.clear();
     err.clear();
     if (traces.empty()) {
         err = "no traces to describe";
@@ -597,7 +606,7 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         i = j + 1;
     }
 
-    cards += se_section(traces, source_station, receiver_station);
+    se = se_section(traces, source_station, receiver_station);
     out = cards;
     return true;
 }

@@ -60,5 +60,10 @@ void settle_elevations(std::vector<TraceGeometry>& traces);
 // positions cannot be described.
 bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions& opts,
                     std::string& out, std::string& err);
+// The same with *SORT's cards in sort and the SE cards (with their comment
+// line; empty when no elevation is known) in se, so that each can be pasted
+// under its own operation.
+bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions& opts,
+                    std::string& sort, std::string& se, std::string& err);
 
 }  // namespace seisconv

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "common/convert.h"
@@ -47,7 +48,7 @@ struct ImportOptions {
     bool gathers = false;
     bool renumber = false;
     NumberSet records, channels, reverse;
-    std::string cards;
+    std::string cards, se_cards;
     std::optional<double> station_spacing;
     std::optional<int> coordinate_scalar;  // replaces the files' own
     bool channels_from_order = false;
@@ -122,6 +123,8 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
             if (!value(v) || !o.reverse.parse(v, true, err)) return false;
         } else if (a == "--cards") {
             if (!value(o.cards)) return false;
+        } else if (a == "--se-cards") {
+            if (!value(o.se_cards)) return false;
         } else if (a == "--station-spacing") {
             if (!value(v)) return false;
             char* end = nullptr;
@@ -164,7 +167,9 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
             o.inputs.push_back(a);
         }
     }
-    if (o.inputs.empty())
+    if (!o.se_cards.empty() && o.cards.empty())
+        err = "--se-cards goes with --cards (the SE cards are worked out with the geometry)";
+    else if (o.inputs.empty())
         err = "no input file";
     else if (o.out.empty())
         err = "no output file (-o OUT.dat)";
@@ -300,12 +305,16 @@ int run_import(const std::vector<std::string>& args) {
         report(err);
         return 1;
     }
-    if (o.cards == o.out) {
-        report(o.cards + ": named both for the cards and for the traces");
+    if (!o.se_cards.empty() && !seis::check_output_name(o.se_cards, err)) {
+        report(err);
+        return 1;
+    }
+    if (o.cards == o.out || o.se_cards == o.out || o.se_cards == o.cards) {
+        report((o.cards == o.out ? o.cards : o.se_cards) + ": named for two outputs");
         return 1;
     }
     for (const std::string& in : o.inputs) {
-        if (in == o.out || in == o.cards) {
+        if (in == o.out || in == o.cards || in == o.se_cards) {
             report(in + ": an output would replace an input");
             return 1;
         }
@@ -460,7 +469,7 @@ int run_import(const std::vector<std::string>& args) {
     }
 
     // The geometry cards, worked out before anything is written.
-    std::string cards;
+    std::string cards, se_cards;
     if (!o.cards.empty()) {
         CardOptions co;
         co.station_spacing = o.station_spacing;
@@ -486,7 +495,7 @@ int run_import(const std::vector<std::string>& args) {
             co.length_unit = o.unit;
         }
         settle_elevations(geometry);
-        if (!geometry_cards(geometry, co, cards, err)) {
+        if (!geometry_cards(geometry, co, cards, se_cards, err)) {
             // A record of mixed scalars named in the refusal is the likely cause.
             for (const auto& [record, what] : mixed)
                 if (err.find("record " + std::to_string(record) + " ") != std::string::npos) {
@@ -614,20 +623,29 @@ int run_import(const std::vector<std::string>& args) {
         }
     }
     progress.finish();
-    seis::SafeOutput card_file;
-    if (!o.cards.empty()) {
-        std::FILE* cf =
-            card_file.is_open() || card_file.open(o.cards, err) ? card_file.stream() : nullptr;
-        if (!cf || std::fwrite(cards.data(), 1, cards.size(), cf) != cards.size()) {
-            report(err.empty() ? "cannot write " + o.cards : err);
+    seis::SafeOutput card_file, se_file;
+    for (auto [file, name, text] :
+         {std::tuple{&card_file, &o.cards, &cards}, std::tuple{&se_file, &o.se_cards, &se_cards}}) {
+        if (name->empty()) continue;
+        std::FILE* cf = file->is_open() || file->open(*name, err) ? file->stream() : nullptr;
+        if (!cf || std::fwrite(text->data(), 1, text->size(), cf) != text->size()) {
+            report(err.empty() ? "cannot write " + *name : err);
             return 1;
         }
     }
-    if (!out.commit(err) || (!o.cards.empty() && !card_file.commit(err))) {
+    if (!out.commit(err) || (!o.cards.empty() && !card_file.commit(err)) ||
+        (!o.se_cards.empty() && !se_file.commit(err))) {
         report(err);
         return 1;
     }
     if (!o.cards.empty()) std::printf("seisconv import: geometry cards in %s\n", o.cards.c_str());
+    if (!o.se_cards.empty())
+        std::printf("seisconv import: SE cards in %s%s\n", o.se_cards.c_str(),
+                    se_cards.empty() ? " (none: the headers carry no elevations)" : "");
+    else if (!se_cards.empty())
+        std::printf(
+            "seisconv import: the headers carry elevations: --se-cards FILE writes their "
+            "SE cards for *SURF\n");
     if (o.renumber && !o.gathers)
         std::printf("seisconv import: records numbered 1, 2, ... in the order given\n");
     if (auxiliary_left > 0)
