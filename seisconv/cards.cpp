@@ -4,7 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <set>
+
+#include "seisconv/cards_check.h"
 
 namespace seisconv {
 
@@ -160,6 +163,8 @@ struct Shot {
     int ssn = 0;
     long station = 0;
     double source_x = 0;
+    double inline_offset = 0;                   // source position less its station's
+    std::string inline_text = "0";              // as the card writes it
     std::vector<std::optional<long>> receiver;  // station of each channel, index 0 = channel 1
     size_t pattern = 0;
     std::vector<int> omitted;
@@ -352,6 +357,15 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         receiver_x.push_back(t.receiver_x);
     }
 
+    if (std::all_of(traces.begin(), traces.end(),
+                    [](const TraceGeometry& t) { return t.source_x == 0 && t.receiver_x == 0; })) {
+        err =
+            "the headers carry no positions (every source and receiver position is 0): "
+            "cards would put every trace at one station; fix the headers or write the cards "
+            "by hand";
+        return false;
+    }
+
     // The station spacing, as the PTRN card writes it.
     double raw = 0;
     if (opts.station_spacing) {
@@ -406,22 +420,6 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
               " has no 16-bit multiplier; give a spacing with fewer decimals";
         return false;
     }
-    for (size_t i = 0; i < traces.size(); ++i) {
-        if (on_grid({traces[i].source_x}, origin, spacing)) continue;
-        err = "source position " + position_text(traces[i].source_x) + " of record " +
-              num(traces[i].record) + " does not fall on a station (stations " + spacing_text +
-              " apart from position " + position_text(origin) +
-              "); give a station spacing that divides the source and receiver intervals";
-        // The common spacing of every position, when there is one, as a hint.
-        std::vector<double> all(receiver_x);
-        for (const TraceGeometry& t : traces) all.push_back(t.source_x);
-        std::string ignored;
-        double common = find_spacing(all, ignored);
-        if (common > 0 && common < spacing * (1 - kOnStation))
-            err += " (for example " + decimal(common, 4) + ")";
-        return false;
-    }
-
     // Station numbers: position / spacing where they and the CDP numbers
     // (receiver + shot station) fit 16-bit words, else counted from 1.
     std::vector<long long> sn(traces.size()), rn(traces.size());
@@ -446,12 +444,40 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         return true;
     };
     long long shift = 0;
-    if (!fits(0)) {
+    // The headers' CDP numbers, where they carry them: CDP = shot station +
+    // receiver station, so the most common half difference moves the
+    // stations to give the same numbers.
+    std::map<long long, long> cdp_shift;
+    for (size_t i = 0; i < traces.size(); ++i) {
+        if (traces[i].cdp == 0) continue;
+        const long long diff = traces[i].cdp - sn[i] - rn[i];
+        if (diff % 2 == 0) ++cdp_shift[diff / 2];
+    }
+    bool cdp_matched = false;
+    if (opts.first_station) {
+        shift = *opts.first_station - lowest;
+    } else if (!cdp_shift.empty()) {
+        auto best =
+            std::max_element(cdp_shift.begin(), cdp_shift.end(),
+                             [](const auto& x, const auto& y) { return x.second < y.second; });
+        if (fits(best->first)) {
+            shift = best->first;
+            cdp_matched = true;
+        }
+    }
+    if (opts.first_station && !fits(shift)) {
+        err = "--first-station " + num(*opts.first_station) +
+              " puts stations or CDP numbers beyond 16 bits";
+        return false;
+    }
+    if (!fits(shift)) {
         shift = 1 - lowest;
         if (!fits(shift)) {
             err =
                 "the line spans too many stations for 16-bit CDP numbers (receiver + shot "
-                "station); give a larger station spacing";
+                "station): at a spacing of " +
+                spacing_text + " a line may be at most " + position_text(16382.0 * spacing) +
+                " long; give a larger station spacing";
             return false;
         }
     }
@@ -487,9 +513,39 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         widest = std::max(
             widest, std::llabs(static_cast<long long>(source_station[i]) - receiver_station[i]));
     }
-    if (static_cast<double>(widest) * spacing * static_cast<double>(hormult) > 32767.0) {
-        err = "source-receiver offsets reach " +
-              position_text(static_cast<double>(widest) * spacing) +
+    // A source between stations: the rest of its distance from its station
+    // is the in-line offset of its card, written with as many decimals (2,
+    // 1 or none) as keep the common multiplier of the offsets and every
+    // offset within 16 bits.
+    double farthest = static_cast<double>(widest) * spacing;
+    for (auto& [ssn, sh] : by_ssn) {
+        sh.inline_offset =
+            sh.source_x - (origin + static_cast<double>(sh.station - shift) * spacing);
+        // A surveyed source that strays a little from its station (half a
+        // length unit at most, and within the tolerance of a station) stands
+        // on it.
+        if (std::fabs(sh.inline_offset) <= std::min(0.5, kOnStation * spacing))
+            sh.inline_offset = 0;
+        farthest =
+            std::max(farthest, static_cast<double>(widest) * spacing + std::fabs(sh.inline_offset));
+    }
+    long multiplier = 0;
+    for (int dec = 2; dec >= 0 && multiplier == 0; --dec) {
+        long m = hormult;
+        for (auto& [ssn, sh] : by_ssn) {
+            sh.inline_text = decimal(sh.inline_offset, dec);
+            const long f = field_multiplier(sh.inline_text);
+            if (f == 0) {
+                m = 0;
+                break;
+            }
+            m = std::lcm(m, f);
+            if (m > 32767) break;
+        }
+        if (m > 0 && m <= 32767 && farthest * static_cast<double>(m) <= 32767.0) multiplier = m;
+    }
+    if (multiplier == 0) {
+        err = "source-receiver offsets reach " + position_text(farthest) +
               ", more than word# 19 holds with the multiplier " + num(hormult) +
               " of the spacing " + spacing_text;
         return false;
@@ -530,10 +586,36 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         }
     }
 
+    // The self-check: *SORT's computation on the cards for every trace,
+    // against the headers' positions.
+    CardCheck check;
+    {
+        std::vector<CardTrace> ct(traces.size());
+        for (size_t i = 0; i < traces.size(); ++i) {
+            const Shot& sh = by_ssn.at(traces[i].record);
+            ct[i] = CardTrace{traces[i].record,
+                              traces[i].channel,
+                              source_station[i],
+                              receiver_station[i],
+                              std::strtod(sh.inline_text.c_str(), nullptr),
+                              traces[i].source_x,
+                              traces[i].receiver_x};
+        }
+        const double base = origin - static_cast<double>(shift) * spacing;
+        if (!check_cards(ct, spacing, base, multiplier, check, err)) {
+            err = "no cards that place every trace: " + err;
+            return false;
+        }
+        if (opts.check) *opts.check = check;
+    }
+
     std::string cards = "! Geometry cards for *SORT: station " + num(lowest + shift) +
                         " at position " +
                         position_text(origin + static_cast<double>(lowest) * spacing) +
                         ", stations " + spacing_text + " apart\n";
+    cards += "! CDP = shot station + receiver station: midpoints binned every " +
+             decimal(spacing / 2, 4) + " (half a station)" +
+             (cdp_matched ? ", numbered as the headers' CDPs" : "") + "\n";
     if (static_cast<long>(traces.size()) > kMaxSortTraces)
         cards += "! " + num(static_cast<long>(traces.size())) +
                  " traces: one *SORT pass sorts at most " + num(kMaxSortTraces) +
@@ -570,7 +652,8 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
     // Shots that step evenly in SSN and station, with one pattern and the same
     // channels missing, share an SNSN card.
     auto alike = [&](size_t a, size_t b) {
-        return shots[a]->pattern == shots[b]->pattern && shots[a]->omitted == shots[b]->omitted;
+        return shots[a]->pattern == shots[b]->pattern && shots[a]->omitted == shots[b]->omitted &&
+               shots[a]->inline_text == shots[b]->inline_text;
     };
     auto steps = [&](size_t a) {
         return std::make_pair(shots[a + 1]->ssn - shots[a]->ssn,
@@ -601,7 +684,11 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         }
         // Channels missing from the input are skipped by the sort anyway; the
         // card names them when it has room.
-        if (!omit.empty() && fits_line(line + tail + " 0 0 1" + omit)) tail += " 0 0 1" + omit;
+        const std::string in = " " + a.inline_text;
+        if (!omit.empty() && fits_line(line + tail + in + " 0 1" + omit))
+            tail += in + " 0 1" + omit;
+        else if (a.inline_text != "0")
+            tail += in;
         cards += line + tail + "\n";
         i = j + 1;
     }

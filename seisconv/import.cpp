@@ -54,6 +54,7 @@ struct ImportOptions {
     bool channels_from_order = false;
     bool keep_auxiliary = false;
     std::optional<int> unit;  // 0 feet, 1 meters, where the files state none
+    std::optional<long> first_station;
 };
 
 // One trace chosen for the output.
@@ -123,6 +124,15 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
             if (!value(v) || !o.reverse.parse(v, true, err)) return false;
         } else if (a == "--cards") {
             if (!value(o.cards)) return false;
+        } else if (a == "--first-station") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            long x = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || x < -32767 || x > 32767) {
+                err = "--first-station takes a station number, not \"" + v + "\"";
+                return false;
+            }
+            o.first_station = x;
         } else if (a == "--se-cards") {
             if (!value(o.se_cards)) return false;
         } else if (a == "--station-spacing") {
@@ -431,7 +441,7 @@ int run_import(const std::vector<std::string>& args) {
             if (!o.cards.empty())
                 geometry.push_back(TraceGeometry{t.record, channel, t.source_x, t.receiver_x,
                                                  t.source_elevation, t.receiver_elevation,
-                                                 t.source_depth});
+                                                 t.source_depth, t.cdp});
         }
     }
     scan.finish();
@@ -470,9 +480,12 @@ int run_import(const std::vector<std::string>& args) {
 
     // The geometry cards, worked out before anything is written.
     std::string cards, se_cards;
+    CardCheck check;
     if (!o.cards.empty()) {
         CardOptions co;
         co.station_spacing = o.station_spacing;
+        co.first_station = o.first_station;
+        co.check = &check;
         // The unit stated by the inputs; inputs stating different units
         // cannot share a line of stations.
         for (size_t k = 0; k < readers.size(); ++k) {
@@ -638,7 +651,11 @@ int run_import(const std::vector<std::string>& args) {
         report(err);
         return 1;
     }
-    if (!o.cards.empty()) std::printf("seisconv import: geometry cards in %s\n", o.cards.c_str());
+    if (!o.cards.empty())
+        std::printf(
+            "seisconv import: geometry cards in %s, checked on %ld traces: largest "
+            "offset error %.3f, largest midpoint error %.3f\n",
+            o.cards.c_str(), check.traces, check.offset_error, check.midpoint_error);
     if (!o.se_cards.empty())
         std::printf("seisconv import: SE cards in %s%s\n", o.se_cards.c_str(),
                     se_cards.empty() ? " (none: the headers carry no elevations)" : "");

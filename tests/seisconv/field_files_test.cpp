@@ -313,3 +313,70 @@ write('kinds.sgy', h)
 }
 
 }  // namespace
+
+namespace {
+
+// A land line whose sources stand 12 m off its 25 m receiver grid and whose
+// headers carry CDP numbers 200 + 4k + c (shot k, channel c): the cards put
+// each source at its nearest station with an in-line offset of 12, number
+// the stations so that *SORT's CDPs are the headers', check themselves
+// (offsets exact, midpoints within a quarter station), and a deck made of
+// them sorts every trace to the headers' CDP and to its true offset 25c - 12.
+TEST_F(FieldFiles, OffGridSourcesAndHeaderCdpsThroughTheCardsAndSort) {
+    NEED_SEGYIO();
+    make(R"(
+h = []
+for k in range(6):
+    for c in range(1, 9):
+        h.append({F.FieldRecord: 1 + k, F.TraceNumber: c, F.SourceGroupScalar: 1, F.CDP: 200 + 4 * k + c,
+                  F.SourceX: 1000 + 50 * k + 12, F.GroupX: 1000 + 50 * k + 25 * c, F.offset: 25 * c - 12})
+write('land.sgy', h, binary={segyio.BinField.MeasurementSystem: 1})
+write('nopos.sgy', shot(1, 4) + shot(2, 4))
+write('long.sgy', shot(1, 2, GroupX=40000, SourceX=0))
+)");
+    ASSERT_EQ(seisconv({"import", "land.sgy", "--cards", "land.cards", "-o", "land.dat"}).status, 0)
+        << last.out;
+    EXPECT_TRUE(
+        printed("checked on 48 traces: largest offset error 0.000, largest midpoint error "
+                "6.000"))
+        << last.out;
+    const std::string cards = testsupport::read_file(dir.file("land.cards"));
+    EXPECT_NE(cards.find("numbered as the headers' CDPs"), std::string::npos) << cards;
+    EXPECT_NE(cards.find("SNSN < 1 6 1 > < 100 110 2 > 1 12\n"), std::string::npos) << cards;
+    testsupport::write_file(dir.file("run.dck"),
+                            ">>START\n*INPF land.dat\n*SORT\n" + cards + "*OUTF out.dat\n>>END\n");
+    auto r = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, dir.path().string());
+    ASSERT_EQ(r.status, 0) << cards << r.out;
+    auto out = traces("out.dat");
+    ASSERT_EQ(out.size(), 48u);
+    for (const auto& t : out) {
+        const int k = word(t.header, 92) - 1, c = word(t.header, 8);
+        EXPECT_EQ(word(t.header, 12), 200 + 4 * k + c) << k << " " << c;
+        EXPECT_EQ(word(t.header, 19), (25 * c - 12) * word(t.header, 35)) << k << " " << c;
+    }
+    // --first-station sets the first station by hand.
+    ASSERT_EQ(seisconv({"import", "land.sgy", "--first-station", "1", "--cards", "one.cards", "-o",
+                        "one.dat"})
+                  .status,
+              0)
+        << last.out;
+    EXPECT_EQ(testsupport::read_file(dir.file("one.cards"))
+                  .rfind("! Geometry cards for *SORT: station 1 at position 1000, stations 25 "
+                         "apart\n",
+                         0),
+              0u);
+    // No positions: refused, never cards; a line too long for 16-bit
+    // station numbers: refused with the longest length that fits.
+    seisconv(
+        {"import", "nopos.sgy", "--station-spacing", "2", "--cards", "x.cards", "-o", "x.dat"});
+    EXPECT_EQ(last.status, 1);
+    EXPECT_TRUE(printed("the headers carry no positions (every source and receiver position is 0)"))
+        << last.out;
+    seisconv({"import", "long.sgy", "--station-spacing", "1", "--cards", "x.cards", "-o", "x.dat"});
+    EXPECT_EQ(last.status, 1);
+    EXPECT_TRUE(printed("a line may be at most 16382 long")) << last.out;
+    EXPECT_FALSE(testsupport::file_exists(dir.file("x.cards")));
+    EXPECT_FALSE(testsupport::file_exists(dir.file("x.dat")));
+}
+
+}  // namespace
