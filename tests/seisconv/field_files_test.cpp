@@ -380,3 +380,41 @@ write('long.sgy', shot(1, 2, GroupX=40000, SourceX=0))
 }
 
 }  // namespace
+
+namespace {
+
+// Export: a history whose geometry cards would fill the textual header keeps
+// every operation card (the processing history) and the data cards only as
+// far as room is left, with a line counting what was left out.
+TEST_F(FieldFiles, ExportKeepsTheProcessingHistoryBeforeTheGeometryCards) {
+    NEED_SEGYIO();
+    auto t = testsupport::raw_records({1, 2}, 2, 8, 1000, [](int r, int c, int i) {
+        return static_cast<int16_t>(r * 100 + c * 10 + i);
+    });
+    for (auto& tr : t) ASSERT_TRUE(seis::set_history_name(tr.header, "stack.H00"));
+    testsupport::write_traces(dir.file("stack.dat"), t);
+    std::string history = "Processing History of stack.dat\n*INPF line.dat\n*SORT\nPTRN 25 48 1\n";
+    for (int k = 1; k <= 50; ++k)
+        history += "SN " + std::to_string(k) + " " + std::to_string(100 + k) + " 1 12\n";
+    history += "*NMOT 0.5\nVELF 201 0 1500 2000 3000\n*STAK\n*OUTF stack.dat\n";
+    testsupport::write_file(dir.file("stack.H00"), history);
+    ASSERT_EQ(seisconv({"export", "stack.dat", "-o", "stack.sgy"}).status, 0) << last.out;
+    // 34 lines of room after the five lines before the history, for 58
+    // lines: the title and the 5 operation cards, then 27 data cards in
+    // file order (PTRN, SN 1 to 26), then the count of the 25 left out (SN
+    // 27 to 50 and VELF).
+    make(R"(
+with segyio.open('stack.sgy', ignore_geometry=True) as f:
+    text = bytes(f.text[0]).decode('ascii')
+lines = [text[80 * i:80 * i + 80].rstrip() for i in range(40)]
+open('text.txt', 'w').write('\n'.join(lines) + '\n')
+)");
+    const std::string text = testsupport::read_file(dir.file("text.txt"));
+    for (const char* card : {"*INPF line.dat", "*SORT", "*NMOT 0.5", "*STAK", "*OUTF stack.dat",
+                             "PTRN 25 48 1", "SN 26 126 1 12", "... 25 MORE LINES OF HISTORY"})
+        EXPECT_NE(text.find(card), std::string::npos) << card << "\n" << text;
+    EXPECT_EQ(text.find("SN 27 127"), std::string::npos) << text;
+    EXPECT_EQ(text.find("VELF"), std::string::npos) << text;
+}
+
+}  // namespace
