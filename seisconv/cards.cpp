@@ -8,6 +8,7 @@
 #include <set>
 
 #include "seisconv/cards_check.h"
+#include "seisconv/line_fit.h"
 
 namespace seisconv {
 
@@ -163,8 +164,10 @@ struct Shot {
     int ssn = 0;
     long station = 0;
     double source_x = 0;
-    double inline_offset = 0;                   // source position less its station's
-    std::string inline_text = "0";              // as the card writes it
+    double inline_offset = 0;       // source position less its station's
+    std::string inline_text = "0";  // as the card writes it
+    double perpendicular = 0;       // cross-line distance from the receivers
+    std::string perpendicular_text = "0";
     std::vector<std::optional<long>> receiver;  // station of each channel, index 0 = channel 1
     size_t pattern = 0;
     std::vector<int> omitted;
@@ -319,11 +322,14 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
     return true;
 }
 
-bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions& opts,
+bool geometry_cards(const std::vector<TraceGeometry>& given, const CardOptions& opts,
                     std::string& out, std::string& se, std::string& err) {
     out.clear();
     se.clear();
     err.clear();
+    // Positions in the plane become distances along the best-fitting line.
+    const LineFit fit = fit_line(given);
+    const std::vector<TraceGeometry>& traces = fit.traces;
     if (traces.empty()) {
         err = "no traces to describe";
         return false;
@@ -529,17 +535,37 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         farthest =
             std::max(farthest, static_cast<double>(widest) * spacing + std::fabs(sh.inline_offset));
     }
+    // A cross-line distance of the source from its receivers that is the
+    // same (within half a length unit) for a whole shot is its perpendicular
+    // offset.
+    {
+        std::map<int, std::pair<double, double>> range;  // lowest, highest per shot
+        for (size_t i = 0; i < traces.size(); ++i) {
+            const double p = fit.source_cross[i] - fit.receiver_cross[i];
+            auto [it, fresh] = range.try_emplace(traces[i].record, p, p);
+            it->second.first = std::min(it->second.first, p);
+            it->second.second = std::max(it->second.second, p);
+        }
+        for (auto& [ssn, sh] : by_ssn) {
+            const auto [lo, hi] = range.at(ssn);
+            const double p = (lo + hi) / 2;
+            sh.perpendicular = hi - lo <= 0.5 && std::fabs(p) > 0.5 ? std::fabs(p) : 0;
+            farthest = std::max(farthest, std::hypot(farthest, sh.perpendicular));
+        }
+    }
     long multiplier = 0;
     for (int dec = 2; dec >= 0 && multiplier == 0; --dec) {
         long m = hormult;
         for (auto& [ssn, sh] : by_ssn) {
             sh.inline_text = decimal(sh.inline_offset, dec);
+            sh.perpendicular_text = decimal(sh.perpendicular, dec);
             const long f = field_multiplier(sh.inline_text);
-            if (f == 0) {
+            const long g = field_multiplier(sh.perpendicular_text);
+            if (f == 0 || g == 0) {
                 m = 0;
                 break;
             }
-            m = std::lcm(m, f);
+            m = std::lcm(std::lcm(m, f), g);
             if (m > 32767) break;
         }
         if (m > 0 && m <= 32767 && farthest * static_cast<double>(m) <= 32767.0) multiplier = m;
@@ -598,8 +624,10 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
                               source_station[i],
                               receiver_station[i],
                               std::strtod(sh.inline_text.c_str(), nullptr),
+                              std::strtod(sh.perpendicular_text.c_str(), nullptr),
                               traces[i].source_x,
-                              traces[i].receiver_x};
+                              traces[i].receiver_x,
+                              fit.recorded_offset[i]};
         }
         const double base = origin - static_cast<double>(shift) * spacing;
         if (!check_cards(ct, spacing, base, multiplier, check, err)) {
@@ -613,6 +641,12 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
                         " at position " +
                         position_text(origin + static_cast<double>(lowest) * spacing) +
                         ", stations " + spacing_text + " apart\n";
+    if (fit.projected)
+        cards += "! Positions projected on their best-fitting straight line (" +
+                 decimal(fit.direction_degrees, 2) +
+                 " degrees from the x axis), distances along it from its lowest position; "
+                 "largest distance of a position from it " +
+                 decimal(fit.largest_distance, 2) + "\n";
     cards += "! CDP = shot station + receiver station: midpoints binned every " +
              decimal(spacing / 2, 4) + " (half a station)" +
              (cdp_matched ? ", numbered as the headers' CDPs" : "") + "\n";
@@ -653,7 +687,8 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
     // channels missing, share an SNSN card.
     auto alike = [&](size_t a, size_t b) {
         return shots[a]->pattern == shots[b]->pattern && shots[a]->omitted == shots[b]->omitted &&
-               shots[a]->inline_text == shots[b]->inline_text;
+               shots[a]->inline_text == shots[b]->inline_text &&
+               shots[a]->perpendicular_text == shots[b]->perpendicular_text;
     };
     auto steps = [&](size_t a) {
         return std::make_pair(shots[a + 1]->ssn - shots[a]->ssn,
@@ -684,9 +719,11 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         }
         // Channels missing from the input are skipped by the sort anyway; the
         // card names them when it has room.
-        const std::string in = " " + a.inline_text;
-        if (!omit.empty() && fits_line(line + tail + in + " 0 1" + omit))
-            tail += in + " 0 1" + omit;
+        const std::string in = " " + a.inline_text, perp = " " + a.perpendicular_text;
+        if (!omit.empty() && fits_line(line + tail + in + perp + " 1" + omit))
+            tail += in + perp + " 1" + omit;
+        else if (a.perpendicular_text != "0")
+            tail += in + perp;
         else if (a.inline_text != "0")
             tail += in;
         cards += line + tail + "\n";

@@ -36,6 +36,9 @@ struct TraceGeometry {
     double receiver_x;
     std::optional<double> source_elevation, receiver_elevation, source_depth;
     int cdp = 0;  // the headers' CDP number, 0 when they carry none
+    // Northings (with source_x, receiver_x as eastings) where the headers
+    // carry positions in the plane; 0 on a line given along x.
+    double source_y = 0, receiver_y = 0;
 };
 
 // What the cards' self-check found: the largest difference between the

@@ -22,10 +22,10 @@ bool check_cards(const std::vector<CardTrace>& traces, double spacing, double ba
     for (const CardTrace& t : traces) {
         const double along =
             static_cast<double>(t.shot_station - t.receiver_station) * spacing + t.inline_offset;
-        const double offset = std::trunc(std::fabs(along) * m) / m;
+        const double offset = std::trunc(std::hypot(along, t.perpendicular) * m) / m;
         const double midpoint =
             base + static_cast<double>(t.shot_station + t.receiver_station) / 2 * spacing;
-        const double offset_error = std::fabs(offset - std::fabs(t.receiver_x - t.source_x));
+        const double offset_error = std::fabs(offset - t.recorded_offset);
         const double midpoint_error = std::fabs(midpoint - (t.source_x + t.receiver_x) / 2);
         result.offset_error = std::max(result.offset_error, offset_error);
         result.midpoint_error = std::max(result.midpoint_error, midpoint_error);
@@ -37,7 +37,7 @@ bool check_cards(const std::vector<CardTrace>& traces, double spacing, double ba
                   " from its recorded midpoint, more than half a station";
         else if (err.empty() && offset_error > 1 + 1e-9)
             err = "the cards give " + which + " an offset of " + length(offset) + ", the headers " +
-                  length(std::fabs(t.receiver_x - t.source_x)) + ": more than one length unit off";
+                  length(t.recorded_offset) + ": more than one length unit off";
     }
     return err.empty();
 }

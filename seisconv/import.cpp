@@ -441,7 +441,7 @@ int run_import(const std::vector<std::string>& args) {
             if (!o.cards.empty())
                 geometry.push_back(TraceGeometry{t.record, channel, t.source_x, t.receiver_x,
                                                  t.source_elevation, t.receiver_elevation,
-                                                 t.source_depth, t.cdp});
+                                                 t.source_depth, t.cdp, t.source_y, t.receiver_y});
         }
     }
     scan.finish();

@@ -3,6 +3,8 @@
 // with a warning, or refused with a named reason).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -415,6 +417,106 @@ open('text.txt', 'w').write('\n'.join(lines) + '\n')
         EXPECT_NE(text.find(card), std::string::npos) << card << "\n" << text;
     EXPECT_EQ(text.find("SN 27 127"), std::string::npos) << text;
     EXPECT_EQ(text.find("VELF"), std::string::npos) << text;
+}
+
+}  // namespace
+
+namespace {
+
+// Sorts a deck of the cards of `cards` under *SORT and returns its traces.
+std::vector<testsupport::TraceData> sorted(const TempDir& dir, const std::string& input,
+                                           const std::string& cards) {
+    testsupport::write_file(dir.file("sort.dck"), ">>START\n*INPF " + input + "\n*SORT\n" + cards +
+                                                      "*OUTF sorted.dat\n>>END\n");
+    auto r = testsupport::run_program(TREMO_BIN, {"sort.dck", "sort.lst"}, dir.path().string());
+    EXPECT_EQ(r.status, 0) << cards << r.out;
+    return r.status == 0 ? testsupport::read_traces(dir.file("sorted.dat"))
+                         : std::vector<testsupport::TraceData>{};
+}
+
+// The largest offset and midpoint errors of the summary.
+std::pair<double, double> check_errors(const std::string& out) {
+    const size_t at = out.find("largest offset error ");
+    if (at == std::string::npos) return {1e9, 1e9};
+    double o = 0, m = 0;
+    std::sscanf(out.c_str() + at, "largest offset error %lf, largest midpoint error %lf", &o, &m);
+    return {o, m};
+}
+
+// Positions in the plane.  A marine line in eastings and northings (scalar
+// 10): a streamer of 6 channels 50 m apart towed behind its shot, sources 20
+// m off the receiver grid in-line and 10 m to the side: one PN pattern for
+// the moving streamer, the in-line and perpendicular offsets on the shot
+// cards, and *SORT's offsets equal to the recorded distances within one
+// metre.  A crooked land line along 53 degrees (scalar -100) whose receivers
+// stray 1 m to either side: projected on its best-fitting line, with a
+// comment saying how far it strays, and checked within one metre and half a
+// station.
+TEST_F(FieldFiles, MarineAndCrookedLinesInMapCoordinates) {
+    NEED_SEGYIO();
+    make(R"(
+h = []
+for k in range(8):
+    for c in range(1, 7):
+        h.append({F.FieldRecord: 1 + k, F.TraceNumber: c, F.SourceGroupScalar: 10,
+                  F.SourceX: 50000 + 5 * k + 2, F.SourceY: 670001, F.GroupX: 50000 + 5 * k - 5 * c, F.GroupY: 670000})
+write('marine.sgy', h, binary={segyio.BinField.MeasurementSystem: 1})
+h = []
+for k in range(6):
+    for c in range(1, 9):
+        j = k + c
+        side = 100 if j % 2 else -100
+        h.append({F.FieldRecord: 1 + k, F.TraceNumber: c, F.SourceGroupScalar: -100,
+                  F.SourceX: 50000000 + 1500 * k, F.SourceY: 670000000 + 2000 * k,
+                  F.GroupX: 50000000 + 1500 * j - side * 4 // 5, F.GroupY: 670000000 + 2000 * j + side * 3 // 5})
+write('crooked.sgy', h, binary={segyio.BinField.MeasurementSystem: 1})
+)");
+    // The marine line.
+    ASSERT_EQ(
+        seisconv({"import", "marine.sgy", "--cards", "marine.cards", "-o", "marine.dat"}).status, 0)
+        << last.out;
+    auto [marine_offset, marine_midpoint] = check_errors(last.out);
+    EXPECT_LE(marine_offset, 1.0) << last.out;
+    EXPECT_LE(marine_midpoint, 25.0) << last.out;
+    const std::string marine = testsupport::read_file(dir.file("marine.cards"));
+    EXPECT_EQ(testsupport::count_of(marine, "\nPN "), 1) << marine;
+    EXPECT_NE(marine.find(" 1 20 10\n"), std::string::npos) << marine;
+    EXPECT_NE(marine.find("largest distance of a position from it 10\n"), std::string::npos)
+        << marine;
+    auto out = sorted(dir, "marine.dat", marine);
+    EXPECT_EQ(out.size(), 48u);
+    for (const auto& t : out) {
+        const int c = word(t.header, 8);
+        const double recorded = std::hypot(20.0 + 50 * c, 10.0);
+        EXPECT_LE(std::fabs(word(t.header, 19) / double(word(t.header, 35)) - recorded), 1.0)
+            << word(t.header, 92) << " " << c;
+    }
+    // The crooked line.
+    ASSERT_EQ(
+        seisconv({"import", "crooked.sgy", "--cards", "crooked.cards", "-o", "crooked.dat"}).status,
+        0)
+        << last.out;
+    auto [crooked_offset, crooked_midpoint] = check_errors(last.out);
+    EXPECT_LE(crooked_offset, 1.0) << last.out;
+    EXPECT_LE(crooked_midpoint, 12.5) << last.out;
+    const std::string crooked = testsupport::read_file(dir.file("crooked.cards"));
+    EXPECT_NE(crooked.find("! Positions projected on their best-fitting straight line (53.13 "
+                           "degrees from the x axis)"),
+              std::string::npos)
+        << crooked;
+    EXPECT_NE(crooked.find("stations 25 apart"), std::string::npos) << crooked;
+    out = sorted(dir, "crooked.dat", crooked);
+    EXPECT_EQ(out.size(), 48u);
+    for (const auto& t : out) {
+        const int k = word(t.header, 92) - 1, c = word(t.header, 8);
+        const int side = (k + c) % 2 ? 1 : -1;
+        const double recorded = std::hypot(15.0 * c - side * 0.8, 20.0 * c + side * 0.6);
+        EXPECT_LE(std::fabs(word(t.header, 19) / double(word(t.header, 35)) - recorded), 1.0)
+            << k << " " << c;
+        // Stations 25 m apart from the first shot's: CDP = 2k + (k + c) + const.
+        EXPECT_EQ(word(t.header, 12) - word(out[0].header, 12),
+                  (2 * k + c) - (2 * (word(out[0].header, 92) - 1) + word(out[0].header, 8)));
+    }
 }
 
 }  // namespace
