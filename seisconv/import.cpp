@@ -319,7 +319,7 @@ int run_import(const std::vector<std::string>& args) {
         report(err);
         return 1;
     }
-    if (o.cards == o.out || o.se_cards == o.out || o.se_cards == o.cards) {
+    if (o.cards == o.out || o.se_cards == o.out || (!o.se_cards.empty() && o.se_cards == o.cards)) {
         report((o.cards == o.out ? o.cards : o.se_cards) + ": named for two outputs");
         return 1;
     }

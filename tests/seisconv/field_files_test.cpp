@@ -256,7 +256,8 @@ write('channels.sgy', h)
 )");
     seisconv({"import", "mixed.sgy", "--cards", "line.cards", "-o", "out.dat"});
     EXPECT_EQ(last.status, 1);
-    EXPECT_TRUE(printed("source position 0.088 of record 2")) << last.out;
+    EXPECT_TRUE(printed("record 2 has sources at two stations (positions 0.088 and 0.88)"))
+        << last.out;
     EXPECT_TRUE(
         printed("(the coordinate scalar of record 2 is -10000 on trace 5 of mixed.sgy and "
                 "-1000 on trace 6; --coordinate-scalar N sets one scalar for the files)"))
@@ -516,6 +517,43 @@ write('crooked.sgy', h, binary={segyio.BinField.MeasurementSystem: 1})
         // Stations 25 m apart from the first shot's: CDP = 2k + (k + c) + const.
         EXPECT_EQ(word(t.header, 12) - word(out[0].header, 12),
                   (2 * k + c) - (2 * (word(out[0].header, 92) - 1) + word(out[0].header, 8)));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// SEG-Y revision 2 with an extended textual header (the traces start after
+// it), big- and little-endian, comes in with every trace and sample.
+TEST_F(FieldFiles, RevisionTwoWithExtendedTextualHeaders) {
+    NEED_SEGYIO();
+    make(R"(
+for endian in ('big', 'little'):
+    name = 'rev2-%s.sgy' % endian
+    spec = segyio.spec(); spec.format = 5; spec.samples = list(range(8)); spec.tracecount = 6
+    spec.endian = endian; spec.ext_headers = 1
+    with segyio.create(name, spec) as f:
+        for i, h in enumerate(shot(3, 3) + shot(4, 3)):
+            h[F.TRACE_SAMPLE_INTERVAL] = 1000
+            f.header[i] = h
+            f.trace[i] = np.arange(8, dtype=np.float32) + h[F.FieldRecord] * 100 + h[F.TraceNumber]
+        f.bin.update({segyio.BinField.Interval: 1000})
+    d = bytearray(open(name, 'rb').read())
+    struct.pack_into('>H' if endian == 'big' else '<H', d, 3500, 0x0200)
+    open(name, 'wb').write(d)
+)");
+    for (const char* endian : {"big", "little"}) {
+        const std::string name = std::string("rev2-") + endian + ".sgy";
+        seisconv({"info", name});
+        EXPECT_EQ(last.status, 0) << last.out;
+        EXPECT_TRUE(printed(std::string("SEG-Y rev 2, ") + endian + "-endian")) << last.out;
+        std::filesystem::remove(dir.file("out.dat"));
+        ASSERT_EQ(seisconv({"import", name, "--scale", "1", "-o", "out.dat"}).status, 0)
+            << last.out;
+        EXPECT_EQ(keys(), records_of({3, 4}, 3));
+        for (const auto& t : traces())
+            EXPECT_EQ(t.samples[5], word(t.header, 6) * 100 + word(t.header, 8) + 5);
     }
 }
 
