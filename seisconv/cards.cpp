@@ -4,7 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numeric>
 #include <set>
+
+#include "seisconv/cards_check.h"
+#include "seisconv/line_fit.h"
 
 namespace seisconv {
 
@@ -160,6 +164,10 @@ struct Shot {
     int ssn = 0;
     long station = 0;
     double source_x = 0;
+    double inline_offset = 0;       // source position less its station's
+    std::string inline_text = "0";  // as the card writes it
+    double perpendicular = 0;       // cross-line distance from the receivers
+    std::string perpendicular_text = "0";
     std::vector<std::optional<long>> receiver;  // station of each channel, index 0 = channel 1
     size_t pattern = 0;
     std::vector<int> omitted;
@@ -308,8 +316,20 @@ void settle_elevations(std::vector<TraceGeometry>& traces) {
 
 bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions& opts,
                     std::string& out, std::string& err) {
+    std::string se;
+    if (!geometry_cards(traces, opts, out, se, err)) return false;
+    out += se;
+    return true;
+}
+
+bool geometry_cards(const std::vector<TraceGeometry>& given, const CardOptions& opts,
+                    std::string& out, std::string& se, std::string& err) {
     out.clear();
+    se.clear();
     err.clear();
+    // Positions in the plane become distances along the best-fitting line.
+    const LineFit fit = fit_line(given);
+    const std::vector<TraceGeometry>& traces = fit.traces;
     if (traces.empty()) {
         err = "no traces to describe";
         return false;
@@ -341,6 +361,15 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         }
         channels = std::max(channels, t.channel);
         receiver_x.push_back(t.receiver_x);
+    }
+
+    if (std::all_of(traces.begin(), traces.end(),
+                    [](const TraceGeometry& t) { return t.source_x == 0 && t.receiver_x == 0; })) {
+        err =
+            "the headers carry no positions (every source and receiver position is 0): "
+            "cards would put every trace at one station; fix the headers or write the cards "
+            "by hand";
+        return false;
     }
 
     // The station spacing, as the PTRN card writes it.
@@ -397,22 +426,6 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
               " has no 16-bit multiplier; give a spacing with fewer decimals";
         return false;
     }
-    for (size_t i = 0; i < traces.size(); ++i) {
-        if (on_grid({traces[i].source_x}, origin, spacing)) continue;
-        err = "source position " + position_text(traces[i].source_x) + " of record " +
-              num(traces[i].record) + " does not fall on a station (stations " + spacing_text +
-              " apart from position " + position_text(origin) +
-              "); give a station spacing that divides the source and receiver intervals";
-        // The common spacing of every position, when there is one, as a hint.
-        std::vector<double> all(receiver_x);
-        for (const TraceGeometry& t : traces) all.push_back(t.source_x);
-        std::string ignored;
-        double common = find_spacing(all, ignored);
-        if (common > 0 && common < spacing * (1 - kOnStation))
-            err += " (for example " + decimal(common, 4) + ")";
-        return false;
-    }
-
     // Station numbers: position / spacing where they and the CDP numbers
     // (receiver + shot station) fit 16-bit words, else counted from 1.
     std::vector<long long> sn(traces.size()), rn(traces.size());
@@ -437,12 +450,40 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         return true;
     };
     long long shift = 0;
-    if (!fits(0)) {
+    // The headers' CDP numbers, where they carry them: CDP = shot station +
+    // receiver station, so the most common half difference moves the
+    // stations to give the same numbers.
+    std::map<long long, long> cdp_shift;
+    for (size_t i = 0; i < traces.size(); ++i) {
+        if (traces[i].cdp == 0) continue;
+        const long long diff = traces[i].cdp - sn[i] - rn[i];
+        if (diff % 2 == 0) ++cdp_shift[diff / 2];
+    }
+    bool cdp_matched = false;
+    if (opts.first_station) {
+        shift = *opts.first_station - lowest;
+    } else if (!cdp_shift.empty()) {
+        auto best =
+            std::max_element(cdp_shift.begin(), cdp_shift.end(),
+                             [](const auto& x, const auto& y) { return x.second < y.second; });
+        if (fits(best->first)) {
+            shift = best->first;
+            cdp_matched = true;
+        }
+    }
+    if (opts.first_station && !fits(shift)) {
+        err = "--first-station " + num(*opts.first_station) +
+              " puts stations or CDP numbers beyond 16 bits";
+        return false;
+    }
+    if (!fits(shift)) {
         shift = 1 - lowest;
         if (!fits(shift)) {
             err =
                 "the line spans too many stations for 16-bit CDP numbers (receiver + shot "
-                "station); give a larger station spacing";
+                "station): at a spacing of " +
+                spacing_text + " a line may be at most " + position_text(16382.0 * spacing) +
+                " long; give a larger station spacing";
             return false;
         }
     }
@@ -478,9 +519,59 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         widest = std::max(
             widest, std::llabs(static_cast<long long>(source_station[i]) - receiver_station[i]));
     }
-    if (static_cast<double>(widest) * spacing * static_cast<double>(hormult) > 32767.0) {
-        err = "source-receiver offsets reach " +
-              position_text(static_cast<double>(widest) * spacing) +
+    // A source between stations: the rest of its distance from its station
+    // is the in-line offset of its card, written with as many decimals (2,
+    // 1 or none) as keep the common multiplier of the offsets and every
+    // offset within 16 bits.
+    double farthest = static_cast<double>(widest) * spacing;
+    for (auto& [ssn, sh] : by_ssn) {
+        sh.inline_offset =
+            sh.source_x - (origin + static_cast<double>(sh.station - shift) * spacing);
+        // A surveyed source that strays a little from its station (half a
+        // length unit at most, and within the tolerance of a station) stands
+        // on it.
+        if (std::fabs(sh.inline_offset) <= std::min(0.5, kOnStation * spacing))
+            sh.inline_offset = 0;
+        farthest =
+            std::max(farthest, static_cast<double>(widest) * spacing + std::fabs(sh.inline_offset));
+    }
+    // A cross-line distance of the source from its receivers that is the
+    // same (within half a length unit) for a whole shot is its perpendicular
+    // offset.
+    {
+        std::map<int, std::pair<double, double>> range;  // lowest, highest per shot
+        for (size_t i = 0; i < traces.size(); ++i) {
+            const double p = fit.source_cross[i] - fit.receiver_cross[i];
+            auto [it, fresh] = range.try_emplace(traces[i].record, p, p);
+            it->second.first = std::min(it->second.first, p);
+            it->second.second = std::max(it->second.second, p);
+        }
+        for (auto& [ssn, sh] : by_ssn) {
+            const auto [lo, hi] = range.at(ssn);
+            const double p = (lo + hi) / 2;
+            sh.perpendicular = hi - lo <= 0.5 && std::fabs(p) > 0.5 ? std::fabs(p) : 0;
+            farthest = std::max(farthest, std::hypot(farthest, sh.perpendicular));
+        }
+    }
+    long multiplier = 0;
+    for (int dec = 2; dec >= 0 && multiplier == 0; --dec) {
+        long m = hormult;
+        for (auto& [ssn, sh] : by_ssn) {
+            sh.inline_text = decimal(sh.inline_offset, dec);
+            sh.perpendicular_text = decimal(sh.perpendicular, dec);
+            const long f = field_multiplier(sh.inline_text);
+            const long g = field_multiplier(sh.perpendicular_text);
+            if (f == 0 || g == 0) {
+                m = 0;
+                break;
+            }
+            m = std::lcm(std::lcm(m, f), g);
+            if (m > 32767) break;
+        }
+        if (m > 0 && m <= 32767 && farthest * static_cast<double>(m) <= 32767.0) multiplier = m;
+    }
+    if (multiplier == 0) {
+        err = "source-receiver offsets reach " + position_text(farthest) +
               ", more than word# 19 holds with the multiplier " + num(hormult) +
               " of the spacing " + spacing_text;
         return false;
@@ -521,10 +612,44 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         }
     }
 
+    // The self-check: *SORT's computation on the cards for every trace,
+    // against the headers' positions.
+    CardCheck check;
+    {
+        std::vector<CardTrace> ct(traces.size());
+        for (size_t i = 0; i < traces.size(); ++i) {
+            const Shot& sh = by_ssn.at(traces[i].record);
+            ct[i] = CardTrace{traces[i].record,
+                              traces[i].channel,
+                              source_station[i],
+                              receiver_station[i],
+                              std::strtod(sh.inline_text.c_str(), nullptr),
+                              std::strtod(sh.perpendicular_text.c_str(), nullptr),
+                              traces[i].source_x,
+                              traces[i].receiver_x,
+                              fit.recorded_offset[i]};
+        }
+        const double base = origin - static_cast<double>(shift) * spacing;
+        if (!check_cards(ct, spacing, base, multiplier, check, err)) {
+            err = "no cards that place every trace: " + err;
+            return false;
+        }
+        if (opts.check) *opts.check = check;
+    }
+
     std::string cards = "! Geometry cards for *SORT: station " + num(lowest + shift) +
                         " at position " +
                         position_text(origin + static_cast<double>(lowest) * spacing) +
                         ", stations " + spacing_text + " apart\n";
+    if (fit.projected)
+        cards += "! Positions projected on their best-fitting straight line (" +
+                 decimal(fit.direction_degrees, 2) +
+                 " degrees from the x axis), distances along it from its lowest position; "
+                 "largest distance of a position from it " +
+                 decimal(fit.largest_distance, 2) + "\n";
+    cards += "! CDP = shot station + receiver station: midpoints binned every " +
+             decimal(spacing / 2, 4) + " (half a station)" +
+             (cdp_matched ? ", numbered as the headers' CDPs" : "") + "\n";
     if (static_cast<long>(traces.size()) > kMaxSortTraces)
         cards += "! " + num(static_cast<long>(traces.size())) +
                  " traces: one *SORT pass sorts at most " + num(kMaxSortTraces) +
@@ -561,7 +686,9 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
     // Shots that step evenly in SSN and station, with one pattern and the same
     // channels missing, share an SNSN card.
     auto alike = [&](size_t a, size_t b) {
-        return shots[a]->pattern == shots[b]->pattern && shots[a]->omitted == shots[b]->omitted;
+        return shots[a]->pattern == shots[b]->pattern && shots[a]->omitted == shots[b]->omitted &&
+               shots[a]->inline_text == shots[b]->inline_text &&
+               shots[a]->perpendicular_text == shots[b]->perpendicular_text;
     };
     auto steps = [&](size_t a) {
         return std::make_pair(shots[a + 1]->ssn - shots[a]->ssn,
@@ -592,12 +719,18 @@ bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions&
         }
         // Channels missing from the input are skipped by the sort anyway; the
         // card names them when it has room.
-        if (!omit.empty() && fits_line(line + tail + " 0 0 1" + omit)) tail += " 0 0 1" + omit;
+        const std::string in = " " + a.inline_text, perp = " " + a.perpendicular_text;
+        if (!omit.empty() && fits_line(line + tail + in + perp + " 1" + omit))
+            tail += in + perp + " 1" + omit;
+        else if (a.perpendicular_text != "0")
+            tail += in + perp;
+        else if (a.inline_text != "0")
+            tail += in;
         cards += line + tail + "\n";
         i = j + 1;
     }
 
-    cards += se_section(traces, source_station, receiver_station);
+    se = se_section(traces, source_station, receiver_station);
     out = cards;
     return true;
 }

@@ -4,7 +4,9 @@
 // Positions are distances along the line in the survey's length unit.  The
 // station spacing is given or found (the greatest common spacing of the
 // receiver positions); every source and receiver position must fall on a
-// station, within a tenth of the spacing.  Station n stands at n times the
+// station, within a tenth of the spacing; a source between stations stands
+// at its nearest station, the rest of its distance written as the in-line
+// offset of its SN/SNSN card.  Station n stands at n times the
 // spacing, or, when the receivers are off that grid or the numbers would not
 // fit 16-bit words, the grid is moved; a first comment line says where.  The
 // record is the SSN; the channel count of PTRN is the highest channel and
@@ -33,6 +35,18 @@ struct TraceGeometry {
     double source_x;
     double receiver_x;
     std::optional<double> source_elevation, receiver_elevation, source_depth;
+    int cdp = 0;  // the headers' CDP number, 0 when they carry none
+    // Northings (with source_x, receiver_x as eastings) where the headers
+    // carry positions in the plane; 0 on a line given along x.
+    double source_y = 0, receiver_y = 0;
+};
+
+// What the cards' self-check found: the largest difference between the
+// offset and midpoint *SORT computes from the cards and those of the
+// headers' positions, over every trace.
+struct CardCheck {
+    double offset_error = 0, midpoint_error = 0;
+    long traces = 0;
 };
 
 struct CardOptions {
@@ -43,6 +57,11 @@ struct CardOptions {
     // When the input does not state it, meters are written and a comment
     // line says so.
     std::optional<int> length_unit;
+    // The station number of the lowest station; by default stations count
+    // from position 0, moved to match the headers' CDP numbers.
+    std::optional<long> first_station;
+    // Where the self-check's result goes, when wanted.
+    CardCheck* check = nullptr;
 };
 
 // Decides, over the whole survey, what elevation and depth words of 0 mean.
@@ -60,5 +79,10 @@ void settle_elevations(std::vector<TraceGeometry>& traces);
 // positions cannot be described.
 bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions& opts,
                     std::string& out, std::string& err);
+// The same with *SORT's cards in sort and the SE cards (with their comment
+// line; empty when no elevation is known) in se, so that each can be pasted
+// under its own operation.
+bool geometry_cards(const std::vector<TraceGeometry>& traces, const CardOptions& opts,
+                    std::string& sort, std::string& se, std::string& err);
 
 }  // namespace seisconv

@@ -134,6 +134,33 @@ std::vector<std::string> history_lines(const std::string& input, const std::stri
     return lines;
 }
 
+// The lines of a history that fit `room` lines: the processing history (its
+// title and the operation cards) first, the data cards (geometry cards and
+// the like) in their places only as far as room is left, and a last line
+// counting what was left out.
+std::vector<std::string> history_within(const std::vector<std::string>& history, size_t room) {
+    if (history.size() <= room) return history;
+    auto operation = [&](size_t i) {
+        const size_t at = history[i].find_first_not_of(' ');
+        return i == 0 || (at != std::string::npos && history[i][at] == '*');
+    };
+    std::vector<bool> keep(history.size(), false);
+    size_t kept = 0;
+    for (int pass = 0; pass < 2; ++pass)
+        for (size_t i = 0; i < history.size() && kept + 1 < room; ++i) {
+            if (keep[i] || operation(i) != (pass == 0)) continue;
+            keep[i] = true;
+            ++kept;
+        }
+    std::vector<std::string> out;
+    for (size_t i = 0; i < history.size(); ++i)
+        if (keep[i]) out.push_back(history[i]);
+    const size_t left = history.size() - kept;
+    out.push_back("... " + std::to_string(left) + " MORE LINE" + (left == 1 ? "" : "S") +
+                  " OF HISTORY (DATA CARDS FIRST)");
+    return out;
+}
+
 // The 40 lines of 80 characters of the textual header.
 std::string textual_header(const ExportOptions& o, const seis::Header& first, int64_t traces) {
     std::vector<std::string> lines;
@@ -159,13 +186,7 @@ std::string textual_header(const ExportOptions& o, const seis::Header& first, in
     else
         add("PROCESSING HISTORY (" + found + "):");
     const size_t room = 39 - lines.size();
-    for (size_t i = 0; i < history.size() && i < room; ++i) {
-        if (i + 1 == room && history.size() > room) {
-            add("... " + std::to_string(history.size() - i) + " MORE LINES OF HISTORY");
-            break;
-        }
-        add(history[i]);
-    }
+    for (const std::string& line : history_within(history, room)) add(line);
     while (lines.size() < 39) add("");
     add("END TEXTUAL HEADER");
     std::string text;

@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "common/convert.h"
@@ -46,10 +47,16 @@ struct ImportOptions {
     ScaleMode mode = ScaleMode::kTrace;
     double fixed = 1;
     bool gathers = false;
+    bool renumber = false;
     NumberSet records, channels, reverse;
-    std::string cards;
+    std::string cards, se_cards;
     std::optional<double> station_spacing;
     bool replace_protected = false;
+    std::optional<int> coordinate_scalar;  // replaces the files' own
+    bool channels_from_order = false;
+    bool keep_auxiliary = false;
+    std::optional<int> unit;  // 0 feet, 1 meters, where the files state none
+    std::optional<long> first_station;
 };
 
 // One trace chosen for the output.
@@ -111,6 +118,8 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
             o.gathers = true;
         } else if (a == seis::kReplaceProtectedOption) {
             o.replace_protected = true;
+        } else if (a == "--renumber") {
+            o.renumber = true;
         } else if (a == "--records") {
             if (!value(v) || !o.records.parse(v, false, err)) return false;
         } else if (a == "--channels") {
@@ -119,6 +128,17 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
             if (!value(v) || !o.reverse.parse(v, true, err)) return false;
         } else if (a == "--cards") {
             if (!value(o.cards)) return false;
+        } else if (a == "--first-station") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            long x = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || x < -32767 || x > 32767) {
+                err = "--first-station takes a station number, not \"" + v + "\"";
+                return false;
+            }
+            o.first_station = x;
+        } else if (a == "--se-cards") {
+            if (!value(o.se_cards)) return false;
         } else if (a == "--station-spacing") {
             if (!value(v)) return false;
             char* end = nullptr;
@@ -128,6 +148,32 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
                 return false;
             }
             o.station_spacing = x;
+        } else if (a == "--coordinate-scalar") {
+            if (!value(v)) return false;
+            char* end = nullptr;
+            long x = std::strtol(v.c_str(), &end, 10);
+            if (end == v.c_str() || *end != '\0' || x < -32768 || x > 32767) {
+                err =
+                    "--coordinate-scalar takes a SEG-Y scalar (-10000 to 10000; negative "
+                    "divides), not \"" +
+                    v + "\"";
+                return false;
+            }
+            o.coordinate_scalar = static_cast<int>(x);
+        } else if (a == "--keep-auxiliary") {
+            o.keep_auxiliary = true;
+        } else if (a == "--channels-from-order") {
+            o.channels_from_order = true;
+        } else if (a == "--unit") {
+            if (!value(v)) return false;
+            if (v == "feet")
+                o.unit = 0;
+            else if (v == "meters")
+                o.unit = 1;
+            else {
+                err = "--unit takes feet or meters, not \"" + v + "\"";
+                return false;
+            }
         } else if (!a.empty() && a[0] == '-' && a != "-") {
             err = "unknown option " + a;
             return false;
@@ -135,7 +181,9 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
             o.inputs.push_back(a);
         }
     }
-    if (o.inputs.empty())
+    if (!o.se_cards.empty() && o.cards.empty())
+        err = "--se-cards goes with --cards (the SE cards are worked out with the geometry)";
+    else if (o.inputs.empty())
         err = "no input file";
     else if (o.out.empty())
         err = "no output file (-o OUT.dat)";
@@ -164,6 +212,68 @@ int choose_multiplier(const std::vector<Entry>& entries) {
         if (whole) return m;
     }
     return best;
+}
+
+// Puts the chosen traces into increasing field-record order (CDP order for
+// --gathers), keeping the order of the traces within a record; or, with
+// renumber, numbers the records 1, 2, ... in the order the inputs give them.
+// A record met in two files is refused (unless renumbered), naming both.
+// `moved` says whether the order changed.  geometry, when not empty, is kept
+// beside the entries.
+bool order_records(std::vector<Entry>& entries, std::vector<TraceGeometry>& geometry,
+                   const ImportOptions& o, bool& moved, std::string& err) {
+    moved = false;
+    if (o.renumber && !o.gathers) {
+        std::map<std::pair<uint32_t, int32_t>, int32_t> number;
+        for (size_t i = 0; i < entries.size(); ++i) {
+            Entry& e = entries[i];
+            auto [it, fresh] = number.try_emplace({e.file, e.record}, 0);
+            if (fresh) it->second = static_cast<int32_t>(number.size());
+            if (it->second > 32767) {
+                err = "more than 32767 records: --renumber cannot number them";
+                return false;
+            }
+            e.record = it->second;
+            if (!geometry.empty()) geometry[i].record = it->second;
+        }
+        return true;
+    }
+    if (!o.gathers) {
+        std::map<int32_t, uint32_t> file_of;
+        for (const Entry& e : entries) {
+            auto [it, fresh] = file_of.try_emplace(e.record, e.file);
+            if (!fresh && it->second != e.file) {
+                err = "record " + std::to_string(e.record) + " is in " + o.inputs[it->second] +
+                      " and in " + o.inputs[e.file] +
+                      " (--renumber numbers the records 1, 2, ... in the order given)";
+                return false;
+            }
+        }
+    }
+    auto key = [&](const Entry& e) { return o.gathers ? e.cdp : e.record; };
+    std::vector<size_t> order(entries.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return key(entries[a]) < key(entries[b]); });
+    for (size_t i = 0; i < order.size() && !moved; ++i) moved = order[i] != i;
+    if (!moved) return true;
+    std::vector<Entry> e2;
+    std::vector<TraceGeometry> g2;
+    e2.reserve(entries.size());
+    for (size_t i : order) {
+        e2.push_back(entries[i]);
+        if (!geometry.empty()) g2.push_back(geometry[i]);
+    }
+    entries.swap(e2);
+    geometry.swap(g2);
+    return true;
+}
+
+// SEG-Y trace identification: seismic data (1, and 11 to 17, seismic
+// sensors by component), dead (2) or unknown (0); anything else is an
+// auxiliary trace (time break, uphole, sweep, ...).
+bool auxiliary(int32_t trace_id) {
+    return !(trace_id == 0 || trace_id == 1 || trace_id == 2 || (trace_id >= 11 && trace_id <= 17));
 }
 
 int16_t word_of(double v) {
@@ -208,11 +318,12 @@ int run_import(const std::vector<std::string>& args) {
     for (const std::string& in : o.inputs) files.input("the input", in);
     files.output("the output", o.out);
     if (!o.cards.empty()) files.output("the cards", o.cards);
+    if (!o.se_cards.empty()) files.output("the SE cards", o.se_cards);
     if (const std::string clash = files.clash(); !clash.empty()) {
         report(clash);
         return 1;
     }
-    for (const std::string* name : {&o.out, &o.cards}) {
+    for (const std::string* name : {&o.out, &o.cards, &o.se_cards}) {
         if (name->empty()) continue;
         if (!seis::check_output_name(*name, err)) {
             report(err);
@@ -234,6 +345,11 @@ int run_import(const std::vector<std::string>& args) {
             return 1;
         }
         const FormatSummary& s = r->summary();
+        if (!s.problem.empty()) {
+            report(o.inputs[k] + ": " + s.problem);
+            return 1;
+        }
+        for (const std::string& w : s.warnings) report(o.inputs[k] + ": warning: " + w);
         if (k > 0 && s.samples != readers[0]->summary().samples) {
             report(o.inputs[k] + ": " + std::to_string(s.samples) + " samples per trace, " +
                    o.inputs[0] + " has " + std::to_string(readers[0]->summary().samples) +
@@ -253,6 +369,11 @@ int run_import(const std::vector<std::string>& args) {
     double survey_peak = 0;
     int64_t total = 0;
     for (auto& r : readers) total += r->summary().traces;
+    // The coordinate scalar first met in each record of each file, and the
+    // records whose traces carry more than one.
+    std::map<std::pair<uint32_t, int32_t>, std::pair<int, int64_t>> scalar_of;
+    std::map<int32_t, std::string> mixed;
+    int64_t auxiliary_left = 0;
     Progress scan("scanning", total);
     int64_t seen = 0;
     for (uint32_t k = 0; k < readers.size(); ++k) {
@@ -271,9 +392,29 @@ int run_import(const std::vector<std::string>& args) {
                 run_position = 0;
             }
             ++run_position;
-            int32_t channel = t.channel != 0 ? t.channel : run_position;
+            int32_t channel = t.channel != 0 && !o.channels_from_order ? t.channel : run_position;
+            if (o.coordinate_scalar) {
+                if (!t.has_scalar) {
+                    report(name + ": --coordinate-scalar: the file's positions carry no scalar");
+                    return 1;
+                }
+                apply_coordinate_scalar(t, *o.coordinate_scalar);
+            }
             if (!o.records.contains(t.record) || !o.channels.contains(channel)) continue;
+            if (!o.keep_auxiliary && auxiliary(t.trace_id)) {
+                ++auxiliary_left;
+                continue;
+            }
             std::string which = name + ": trace " + std::to_string(i + 1);
+            if (t.has_scalar) {
+                auto [it, fresh] = scalar_of.try_emplace({k, t.record}, t.coordinate_scalar, i);
+                if (!fresh && it->second.first != t.coordinate_scalar && !mixed.count(t.record))
+                    mixed[t.record] =
+                        "the coordinate scalar of record " + std::to_string(t.record) + " is " +
+                        std::to_string(it->second.first) + " on trace " +
+                        std::to_string(it->second.second + 1) + " of " + name + " and " +
+                        std::to_string(t.coordinate_scalar) + " on trace " + std::to_string(i + 1);
+            }
             if (interval == 0) interval = t.interval_us;
             if (t.interval_us != interval) {
                 report(which + " has a sample interval of " + std::to_string(t.interval_us) +
@@ -306,12 +447,24 @@ int run_import(const std::vector<std::string>& args) {
             if (!o.cards.empty())
                 geometry.push_back(TraceGeometry{t.record, channel, t.source_x, t.receiver_x,
                                                  t.source_elevation, t.receiver_elevation,
-                                                 t.source_depth});
+                                                 t.source_depth, t.cdp, t.source_y, t.receiver_y});
         }
     }
     scan.finish();
+    if (!mixed.empty())
+        report("warning: " + mixed.begin()->second +
+               (mixed.size() > 1 ? " (and " + std::to_string(mixed.size() - 1) +
+                                       " more records of mixed scalars)"
+                                 : std::string()) +
+               "; --coordinate-scalar N sets one scalar for the files");
     if (entries.empty()) {
         report("no trace is selected: nothing to write");
+        return 1;
+    }
+
+    bool reordered = false;
+    if (!order_records(entries, geometry, o, reordered, err)) {
+        report(err);
         return 1;
     }
 
@@ -332,10 +485,13 @@ int run_import(const std::vector<std::string>& args) {
     }
 
     // The geometry cards, worked out before anything is written.
-    std::string cards;
+    std::string cards, se_cards;
+    CardCheck check;
     if (!o.cards.empty()) {
         CardOptions co;
         co.station_spacing = o.station_spacing;
+        co.first_station = o.first_station;
+        co.check = &check;
         // The unit stated by the inputs; inputs stating different units
         // cannot share a line of stations.
         for (size_t k = 0; k < readers.size(); ++k) {
@@ -349,8 +505,22 @@ int run_import(const std::vector<std::string>& args) {
             }
             co.length_unit = u;
         }
+        if (o.unit) {
+            if (co.length_unit && *co.length_unit != *o.unit) {
+                report(std::string("--unit ") + (*o.unit == 1 ? "meters" : "feet") +
+                       ": the inputs state " + (*co.length_unit == 1 ? "meters" : "feet"));
+                return 1;
+            }
+            co.length_unit = o.unit;
+        }
         settle_elevations(geometry);
-        if (!geometry_cards(geometry, co, cards, err)) {
+        if (!geometry_cards(geometry, co, cards, se_cards, err)) {
+            // A record of mixed scalars named in the refusal is the likely cause.
+            for (const auto& [record, what] : mixed)
+                if (err.find("record " + std::to_string(record) + " ") != std::string::npos) {
+                    err += " (" + what + "; --coordinate-scalar N sets one scalar for the files)";
+                    break;
+                }
             report("no geometry cards: " + err);
             return 1;
         }
@@ -472,21 +642,44 @@ int run_import(const std::vector<std::string>& args) {
         }
     }
     progress.finish();
-    seis::SafeOutput card_file;
-    if (!o.cards.empty()) {
-        std::FILE* cf =
-            card_file.is_open() || card_file.open(o.cards, err) ? card_file.stream() : nullptr;
-        if (!cf || std::fwrite(cards.data(), 1, cards.size(), cf) != cards.size()) {
-            report(err.empty() ? "cannot write " + o.cards : err);
+    seis::SafeOutput card_file, se_file;
+    for (auto [file, name, text] :
+         {std::tuple{&card_file, &o.cards, &cards}, std::tuple{&se_file, &o.se_cards, &se_cards}}) {
+        if (name->empty()) continue;
+        std::FILE* cf = file->is_open() || file->open(*name, err) ? file->stream() : nullptr;
+        if (!cf || std::fwrite(text->data(), 1, text->size(), cf) != text->size()) {
+            report(err.empty() ? "cannot write " + *name : err);
             return 1;
         }
     }
     // The trace file and its cards go in place together, the cards last.
-    if (!seis::commit_together({&out, &card_file}, err)) {
+    if (!seis::commit_together({&out, &card_file, &se_file}, err)) {
         report(err);
         return 1;
     }
-    if (!o.cards.empty()) std::printf("seisconv import: geometry cards in %s\n", o.cards.c_str());
+    if (!o.cards.empty())
+        std::printf(
+            "seisconv import: geometry cards in %s, checked on %ld traces: largest "
+            "offset error %.3f, largest midpoint error %.3f\n",
+            o.cards.c_str(), check.traces, check.offset_error, check.midpoint_error);
+    if (!o.se_cards.empty())
+        std::printf("seisconv import: SE cards in %s%s\n", o.se_cards.c_str(),
+                    se_cards.empty() ? " (none: the headers carry no elevations)" : "");
+    else if (!se_cards.empty())
+        std::printf(
+            "seisconv import: the headers carry elevations: --se-cards FILE writes their "
+            "SE cards for *SURF\n");
+    if (o.renumber && !o.gathers)
+        std::printf("seisconv import: records numbered 1, 2, ... in the order given\n");
+    if (auxiliary_left > 0)
+        std::printf(
+            "seisconv import: %lld auxiliary traces left out (--keep-auxiliary keeps them)\n",
+            static_cast<long long>(auxiliary_left));
+    if (reordered)
+        std::printf(
+            "seisconv import: %s put in increasing order (the inputs gave them in another "
+            "order)\n",
+            o.gathers ? "CDP gathers" : "field records");
     std::printf(
         "seisconv import: %zu file%s, %zu traces of %d samples into %s; %lld samples clipped, %lld "
         "became 0; %.1f s\n",

@@ -111,13 +111,16 @@ int info_foreign(const std::string& path) {
     }
     const FormatSummary& s = r->summary();
     Range record, channel, sx, gx, cdp, offset, delay;
-    int64_t dead = 0;
+    int64_t dead = 0, read = 0;
+    int interval = s.interval_us;
     InputTrace t;
-    for (int64_t i = 0; i < s.traces; ++i) {
+    std::string problem = s.problem;
+    for (int64_t i = 0; i < s.traces && problem.empty(); ++i, ++read) {
         if (!r->read(i, t, false, err)) {
-            report(path + ": " + err);
-            return 1;
+            problem = err;
+            break;
         }
+        interval = t.interval_us;
         record.add(t.record);
         channel.add(t.channel);
         sx.add(t.source_x);
@@ -127,18 +130,29 @@ int info_foreign(const std::string& path) {
         delay.add(t.delay_ms);
         if (t.trace_id == 2) ++dead;
     }
+    // Everything that could be read, then what could not.
     std::printf("%s\n", path.c_str());
     line("format", s.format);
-    line("traces", std::to_string(s.traces) + " (" + std::to_string(dead) + " dead)");
+    std::string traces = std::to_string(read) + " (" + std::to_string(dead) + " dead)";
+    if (read != s.traces) traces += " read of " + std::to_string(s.traces);
+    line("traces", traces);
     line("samples", std::to_string(s.samples));
-    line("interval", std::to_string(t.interval_us) + " us");
-    line("delay", delay.text() + " ms");
-    line("field record", record.text());
-    line("channel", channel.text());
-    line("source x", sx.text());
-    line("receiver x", gx.text());
-    line("CDP", cdp.text());
-    line("offset", offset.text());
+    line("interval", std::to_string(interval) + " us");
+    if (read > 0) {
+        line("delay", delay.text() + " ms");
+        line("field record", record.text());
+        line("channel", channel.text());
+        line("source x", sx.text());
+        line("receiver x", gx.text());
+        line("CDP", cdp.text());
+        line("offset", offset.text());
+    }
+    std::fflush(stdout);
+    for (const std::string& w : s.warnings) report(path + ": warning: " + w);
+    if (!problem.empty()) {
+        report(path + ": " + problem);
+        return 1;
+    }
     return 0;
 }
 

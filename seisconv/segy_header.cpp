@@ -38,9 +38,15 @@ void decode_trace_header(const char* h, InputTrace& t) {
     t.shot_point = field(h, SEGY_TR_ENERGY_SOURCE_POINT);
     int scalco = field(h, SEGY_TR_SOURCE_GROUP_SCALAR);
     int scalel = field(h, SEGY_TR_ELEV_SCALAR);
-    t.offset = apply_scalar(field(h, SEGY_TR_OFFSET), scalco);
-    t.source_x = apply_scalar(field(h, SEGY_TR_SOURCE_X), scalco);
-    t.receiver_x = apply_scalar(field(h, SEGY_TR_GROUP_X), scalco);
+    // The coordinate scalar applies to the positions (bytes 73-88) only;
+    // the offset is stored in length units, as every SEG-Y reader takes it.
+    t.offset = field(h, SEGY_TR_OFFSET);
+    t.has_scalar = true;
+    t.stored[0] = field(h, SEGY_TR_SOURCE_X);
+    t.stored[1] = field(h, SEGY_TR_SOURCE_Y);
+    t.stored[2] = field(h, SEGY_TR_GROUP_X);
+    t.stored[3] = field(h, SEGY_TR_GROUP_Y);
+    apply_coordinate_scalar(t, scalco);
     int32_t ge = field(h, SEGY_TR_RECV_GROUP_ELEV), se = field(h, SEGY_TR_SOURCE_SURF_ELEV);
     int32_t sd = field(h, SEGY_TR_SOURCE_DEPTH);
     // Zeros are kept: whether they mean "not recorded" is decided over the

@@ -1,8 +1,11 @@
 // SEG-Y input through libsegyio: revision 0, 1 and 2 files in either byte
 // order, samples in IBM float, IEEE float, 32-, 16- or 8-bit integers, the
 // textual header in EBCDIC or ASCII and any extended textual headers skipped
-// (segyio's first-trace offset counts them).  Every trace must have the
-// binary header's sample count: segyio addresses traces by a fixed size.
+// (segyio's first-trace offset counts them).  segyio addresses traces by a
+// fixed size: the binary header's sample count where the file's size fits
+// it (trace headers that say otherwise are counted in a warning), else the
+// first trace header's where the size fits that; a file that fits neither is
+// refused.
 #include <segyio/segy.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -66,20 +69,24 @@ class SegyReader : public TraceReader {
         if (!fname) return fail(err, "unknown sample format code " + std::to_string(format_));
         if (segy_set_format(fp_, format_ | (big ? SEGY_MSB : SEGY_LSB)) != SEGY_OK)
             return fail(err, "cannot use sample format code " + std::to_string(format_));
-        samples_ = segy_samples(bin);
-        if (samples_ <= 0 || samples_ > 32767)
-            return fail(err, "the binary header gives " + std::to_string(samples_) +
-                                 " samples per trace (1 to 32767 can be converted)");
+        // The sample count: the binary header's where the file's size fits
+        // it, else the first trace header's where the size fits that.
+        const int binary_samples = segy_samples(bin);
         trace0_ = segy_trace0(bin);
-        trsize_ = segy_trsize(format_, samples_);
-        int traces = 0;
-        int rc = segy_traces(fp_, &traces, trace0_, trsize_);
-        if (rc == SEGY_TRACE_SIZE_MISMATCH)
-            return fail(
-                err,
-                "truncated SEG-Y file: the bytes after the headers are not a whole number of " +
-                    std::to_string(samples_) + "-sample traces");
-        if (rc != SEGY_OK || traces <= 0) return fail(err, "truncated SEG-Y file: no whole trace");
+        struct stat st {};
+        const long long size = ::stat(path.c_str(), &st) == 0 ? st.st_size : 0;
+        const long long data = size - trace0_;
+        int header_count = 0;
+        if (data >= SEGY_TRACE_HEADER_SIZE) {
+            char h[SEGY_TRACE_HEADER_SIZE];
+            if (segy_traceheader(fp_, 0, h, trace0_, 0) == SEGY_OK)
+                header_count = header_samples(h);
+        }
+        auto fits = [&](int ns) {
+            if (ns <= 0 || ns > 32767) return false;
+            const long long trace = SEGY_TRACE_HEADER_SIZE + segy_trsize(format_, ns);
+            return data >= trace && data % trace == 0;
+        };
         int32_t rev = 0, interval = 0;
         segy_get_bfield(bin, SEGY_BIN_SEGY_REVISION, &rev);
         segy_get_bfield(bin, SEGY_BIN_INTERVAL, &interval);
@@ -87,17 +94,88 @@ class SegyReader : public TraceReader {
         segy_get_bfield(bin, SEGY_BIN_MEASUREMENT_SYSTEM, &measurement);
         if (measurement == 1) summary_.length_unit = 1;
         if (measurement == 2) summary_.length_unit = 0;
-        summary_.traces = traces;
-        summary_.samples = samples_;
         summary_.interval_us = static_cast<uint16_t>(interval);
         int major = (static_cast<uint32_t>(rev) >> 8) & 0xFF;
         summary_.format = "SEG-Y rev " + std::to_string(major) + ", " + (big ? "big" : "little") +
                           "-endian, " + fname + " samples, " +
                           (first == 0xC3 ? "EBCDIC" : "ASCII") + " textual header";
+        summary_.samples = binary_samples;
+        if (fits(binary_samples)) {
+            samples_ = binary_samples;
+        } else if (fits(header_count)) {
+            samples_ = header_count;
+            if (binary_samples != 0)
+                summary_.warnings.push_back(
+                    "the binary header gives " + std::to_string(binary_samples) +
+                    " samples per trace, the trace headers and the file's size " +
+                    std::to_string(header_count) + ": read by the trace headers");
+        } else if (binary_samples <= 0 || binary_samples > 32767) {
+            return late("the binary header gives " + std::to_string(binary_samples) +
+                        " samples per trace (1 to 32767 can be converted)");
+        } else if (data < SEGY_TRACE_HEADER_SIZE + segy_trsize(format_, binary_samples)) {
+            return late("truncated SEG-Y file: no whole trace (" + std::to_string(size) +
+                        " bytes)");
+        } else if (header_count != 0 && header_count != binary_samples) {
+            return late("traces of unequal length: trace 1 has " + std::to_string(header_count) +
+                        " samples, the binary header " + std::to_string(binary_samples) +
+                        ", and the file's " + std::to_string(data) +
+                        " bytes of traces are a whole number of traces of neither "
+                        "(file size " +
+                        std::to_string(size) + " bytes)");
+        } else {
+            samples_ = binary_samples;
+        }
+        summary_.samples = samples_;
+        trsize_ = segy_trsize(format_, samples_);
+        int traces = 0;
+        int rc = segy_traces(fp_, &traces, trace0_, trsize_);
+        if (rc == SEGY_TRACE_SIZE_MISMATCH) {
+            // A trace header that says another length names the trace;
+            // else the file is cut.
+            const long long whole = data / (SEGY_TRACE_HEADER_SIZE + trsize_);
+            for (long long i = 0; i < whole; ++i) {
+                char h[SEGY_TRACE_HEADER_SIZE];
+                if (segy_traceheader(fp_, static_cast<int>(i), h, trace0_, trsize_) != SEGY_OK)
+                    break;
+                const int ns = header_samples(h);
+                if (ns == 0 || ns == samples_) continue;
+                return late("traces of unequal length: trace " + std::to_string(i + 1) + " has " +
+                            std::to_string(ns) + " samples, the binary header " +
+                            std::to_string(binary_samples) + ", and the file's " +
+                            std::to_string(data) +
+                            " bytes of traces are a whole number of neither (file "
+                            "size " +
+                            std::to_string(size) + " bytes)");
+            }
+            return late("truncated SEG-Y file: the " + std::to_string(data) +
+                        " bytes after the headers are not a whole number of " +
+                        std::to_string(samples_) + "-sample traces (" +
+                        std::to_string(data % (SEGY_TRACE_HEADER_SIZE + trsize_)) +
+                        " bytes left over)");
+        }
+        if (rc != SEGY_OK || traces <= 0) return late("truncated SEG-Y file: no whole trace");
+        summary_.traces = traces;
         buf_.resize(static_cast<size_t>(trsize_));
         // Reads from a memory mapping cost no system call per trace; where
         // mapping fails segyio reads through its stream.
         if (segy_mmap(fp_) == SEGY_OK) prefault(path);
+        // Trace headers that say another sample count than the one read by:
+        // counted once, in one warning.
+        int64_t disagree = 0;
+        int said = 0;
+        for (int i = 0; i < traces; ++i) {
+            char h[SEGY_TRACE_HEADER_SIZE];
+            if (segy_traceheader(fp_, i, h, trace0_, trsize_) != SEGY_OK) break;
+            const int ns = header_samples(h);
+            if (ns == 0 || ns == samples_) continue;
+            if (disagree++ == 0) said = ns;
+        }
+        if (disagree > 0)
+            summary_.warnings.push_back(std::to_string(disagree) + " of " + std::to_string(traces) +
+                                        " trace headers give another sample count (" +
+                                        std::to_string(said) + (disagree > 1 ? " first" : "") +
+                                        ") than the binary header and the file's size (" +
+                                        std::to_string(samples_) + "): read by the binary header");
         return true;
     }
 
@@ -112,13 +190,6 @@ class SegyReader : public TraceReader {
             return false;
         }
         decode_trace_header(h, t);
-        int ns = header_samples(h);
-        if (ns != 0 && ns != samples_) {
-            err = "traces of unequal length: trace " + std::to_string(i + 1) + " has " +
-                  std::to_string(ns) + " samples, the binary header " + std::to_string(samples_) +
-                  " (SEG-Y traces must all have one length here)";
-            return false;
-        }
         if (t.interval_us == 0) t.interval_us = summary_.interval_us;
         if (t.interval_us == 0) {
             err = "no sample interval in trace " + std::to_string(i + 1) +
@@ -248,6 +319,14 @@ class SegyReader : public TraceReader {
                     out[k] = v;
                 }
         }
+    }
+
+    // A file whose headers were read but whose traces cannot be: the reader
+    // stays, for info to show what it read, with the problem in its summary.
+    bool late(const std::string& what) {
+        summary_.problem = what;
+        summary_.traces = 0;
+        return true;
     }
 
     bool fail(std::string& err, const std::string& what) {

@@ -20,9 +20,16 @@ struct InputTrace {
     int32_t cdp_trace = 0;   // trace number within the CDP gather (0: not given)
     int32_t trace_id = 1;    // SEG-Y trace identification code: 2 dead
     int32_t shot_point = 0;  // energy source point / source station number
-    double offset = 0;       // source-receiver offset, length units
-    double source_x = 0;     // positions along the line, length units
+    double offset = 0;       // source-receiver offset, length units (never scaled)
+    double source_x = 0;     // positions, length units (coordinate scalar applied)
     double receiver_x = 0;
+    double source_y = 0, receiver_y = 0;
+    // SEG-Y and SU: the coordinate scalar of the trace and the positions as
+    // stored (x, y of source, then of receiver), so that another scalar can
+    // be applied (apply_coordinate_scalar).
+    bool has_scalar = false;
+    int coordinate_scalar = 0;
+    double stored[4] = {0, 0, 0, 0};
     std::optional<double> source_elevation, receiver_elevation, source_depth;
     double delay_ms = 0;  // recording delay, may be negative
     int interval_us = 0;  // sample interval
@@ -38,6 +45,10 @@ struct FormatSummary {
     // The length unit the file states for its positions: 0 feet, 1 meters
     // (as PTRN's third field); none when it states none.
     std::optional<int> length_unit;
+    // What the reader did about faults it could read round (each said once).
+    std::vector<std::string> warnings;
+    // Why the traces cannot be read, when the headers could be (no traces then).
+    std::string problem;
 };
 
 class TraceReader {
@@ -93,6 +104,16 @@ inline double apply_scalar(double v, int scalar) {
     if (scalar > 0) return v * scalar;
     if (scalar < 0) return v / -scalar;
     return v;
+}
+
+// Sets the positions of t from its stored ones with the coordinate scalar
+// given (SEG-Y and SU traces only).
+inline void apply_coordinate_scalar(InputTrace& t, int scalar) {
+    t.coordinate_scalar = scalar;
+    t.source_x = apply_scalar(t.stored[0], scalar);
+    t.source_y = apply_scalar(t.stored[1], scalar);
+    t.receiver_x = apply_scalar(t.stored[2], scalar);
+    t.receiver_y = apply_scalar(t.stored[3], scalar);
 }
 
 }  // namespace seisconv

@@ -57,8 +57,10 @@ TEST(BadInput, RefusedWithTheFileNamedAndNothingLeft) {
     cut(dir.file("cut.sgy"), 37);
     testsupport::write_file(dir.file("code.sgy"), good);
     patch(dir.file("code.sgy"), 3224, {0x00, 0x09});  // sample format code 9
-    testsupport::write_file(dir.file("unequal.sgy"), good);
-    patch(dir.file("unequal.sgy"), 3600 + 440 + 114, {0x00, 0x3C});  // trace 2 says 60 samples
+    // Trace 2 really of 60 samples (40 bytes more), and its header saying so.
+    testsupport::write_file(dir.file("unequal.sgy"),
+                            good.substr(0, 3600 + 880) + std::string(40, '\0') + good.substr(4480));
+    patch(dir.file("unequal.sgy"), 3600 + 440 + 114, {0x00, 0x3C});
     convtest::write_seg2(dir.file("cut.sg2"), false, {}, seg2_record(1, 8));
     cut(dir.file("cut.sg2"), 6);
     convtest::write_seg2(dir.file("code.sg2"), false, {}, seg2_record(1, 8));

@@ -5,6 +5,7 @@
 // out in the test from the line's layout.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 #include <utility>
@@ -60,18 +61,20 @@ TEST(CardsChain, LandLineWithElevationsSortsAndGetsItsDatumStatics) {
     const std::string d = dir.path().string();
     auto py = convtest::python(d, kLine);
     ASSERT_EQ(py.status, 0) << py.out;
-    auto r =
-        convtest::seisconv(d, {"import", "line.sgy", "--cards", "geometry.dck", "-o", "line.dat"});
+    auto r = convtest::seisconv(d, {"import", "line.sgy", "--cards", "geometry.dck", "--se-cards",
+                                    "surf.dck", "-o", "line.dat"});
     ASSERT_EQ(r.status, 0) << r.out;
+    // The cards file holds *SORT's cards only, the SE cards go to their own.
     const std::string cards = testsupport::read_file(dir.file("geometry.dck"));
-    const size_t se = cards.find("! SE cards");
-    ASSERT_NE(se, std::string::npos) << cards;
+    const std::string se = testsupport::read_file(dir.file("surf.dck"));
+    EXPECT_EQ(cards.find("SE "), std::string::npos) << cards;
+    // Every station of a source (198 to 232 by 2) or a receiver (201 to 224).
+    EXPECT_EQ(testsupport::count_of(se, "\nSE "), 30) << se;
     // A fixed spread with moving shots: one pattern per shot position.
     EXPECT_EQ(testsupport::count_of(cards, "\nPN "), 18) << cards;
-    testsupport::write_file(dir.file("run.dck"), ">>START\n*INPF line.dat\n*SORT\n" +
-                                                     cards.substr(0, se) +
-                                                     "*SURF 40.0\nALVF 200.0 1000 0.0\n" +
-                                                     cards.substr(se) + "*OUTF out.dat\n>>END\n");
+    testsupport::write_file(dir.file("run.dck"), ">>START\n*INPF line.dat\n*SORT\n" + cards +
+                                                     "*SURF 40.0\nALVF 200.0 1000 0.0\n" + se +
+                                                     "*OUTF out.dat\n>>END\n");
     r = testsupport::run_program(TREMO_BIN, {"run.dck", "run.lst"}, d);
     ASSERT_EQ(r.status, 0) << cards << r.out;
 
@@ -125,14 +128,24 @@ TEST(CardsChain, SeaLevelInFeetKeepsItsZeroElevationsAndUnit) {
     const std::string d = dir.path().string();
     auto py = convtest::python(d, kSeaLevel);
     ASSERT_EQ(py.status, 0) << py.out;
+    // Without --se-cards the summary says the elevations have cards to give.
     auto r =
         convtest::seisconv(d, {"import", "sea.sgy", "--cards", "geometry.dck", "-o", "sea.dat"});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("the headers carry elevations: --se-cards FILE writes their SE cards"),
+              std::string::npos)
+        << r.out;
+    std::filesystem::remove(dir.file("sea.dat"));
+    std::filesystem::remove(dir.file("geometry.dck"));
+    r = convtest::seisconv(d, {"import", "sea.sgy", "--cards", "geometry.dck", "--se-cards",
+                               "surf.dck", "-o", "sea.dat"});
     ASSERT_EQ(r.status, 0) << r.out;
     const std::string cards = testsupport::read_file(dir.file("geometry.dck"));
     EXPECT_NE(cards.find("\nPTRN 5 4 0\n"), std::string::npos) << cards;
     EXPECT_EQ(cards.find("assumed"), std::string::npos) << cards;
-    const size_t se = cards.find("! SE cards");
-    ASSERT_NE(se, std::string::npos) << cards;
-    EXPECT_EQ(cards.substr(cards.find('\n', se) + 1),
+    EXPECT_EQ(cards.find("SE "), std::string::npos) << cards;
+    const std::string se = testsupport::read_file(dir.file("surf.dck"));
+    ASSERT_EQ(se.rfind("! SE cards", 0), 0u) << se;
+    EXPECT_EQ(se.substr(se.find('\n') + 1),
               "SE 10 -6 0\nSE 11 0\nSE 12 0\nSE 13 0\nSE 14 0\nSE 15 -6 0\n");
 }

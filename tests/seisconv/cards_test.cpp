@@ -44,6 +44,7 @@ Case roll_along() {
         add_shot(c.traces, k + 1, 100 + 10 * k, positions(110 + 10 * k, 4, 10));
     c.expected =
         "! Geometry cards for *SORT: station 10 at position 100, stations 10 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 5 (half a station)\n"
         "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
         "PTRN 10 4 1\n"
         "PN 1 10 11 4 1\n"
@@ -61,6 +62,7 @@ Case fixed_spread() {
     for (int k = 0; k < 4; ++k) add_shot(c.traces, k + 1, sx[k], positions(0, 4, 5));
     c.expected =
         "! Geometry cards for *SORT: station -1 at position -5, stations 5 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 2.5 (half a station)\n"
         "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
         "PTRN 5 4 1\n"
         "PN 1 -1 0 4 1\n"
@@ -91,6 +93,7 @@ Case split_spread_missing_channel() {
     }
     c.expected =
         "! Geometry cards for *SORT: station 97 at position 242.5, stations 2.5 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 1.25 (half a station)\n"
         "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
         "PTRN 2.5 6 1\n"
         "PN 1 100 97 3 1 101 3 1\n"
@@ -106,6 +109,7 @@ Case spacing_found() {
     add_shot(c.traces, 7, 0, {0, 10, 25});
     c.expected =
         "! Geometry cards for *SORT: station 0 at position 0, stations 5 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 2.5 (half a station)\n"
         "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
         "PTRN 5 3 1\n"
         "PN 1 0 0 2 2 5 1 1\n"
@@ -123,6 +127,7 @@ Case spacing_given() {
     c.opts.station_spacing = 5;
     c.expected =
         "! Geometry cards for *SORT: station 1 at position 5, stations 5 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 2.5 (half a station)\n"
         "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
         "PTRN 5 3 1\n"
         "PN 1 1 2 3 2\n"
@@ -138,6 +143,7 @@ Case stations_from_first_receiver() {
     add_shot(c.traces, 3, 6.25, {1.25, 3.75, 8.75});
     c.expected =
         "! Geometry cards for *SORT: station 0 at position 1.25, stations 2.5 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 1.25 (half a station)\n"
         "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
         "PTRN 2.5 3 1\n"
         "PN 1 2 0 2 1 3 1 1\n"
@@ -154,6 +160,7 @@ Case surveyed_positions() {
     add_shot(c.traces, 1, 0.3, {0, 10.4, 19.7, 30.2, 39.9});
     c.expected =
         "! Geometry cards for *SORT: station 0 at position 0, stations 10 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 5 (half a station)\n"
         "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
         "PTRN 10 5 1\n"
         "PN 1 0 0 5 1\n"
@@ -170,6 +177,7 @@ Case stations_from_one() {
     add_shot(c.traces, 2, 500020, positions(500030, 3, 10));
     c.expected =
         "! Geometry cards for *SORT: station 1 at position 500000, stations 10 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 5 (half a station)\n"
         "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
         "PTRN 10 3 1\n"
         "PN 1 1 2 3 1\n"
@@ -185,6 +193,7 @@ Case beyond_one_sort_table() {
     add_shot(c.traces, 2, 1, positions(2, 16383, 1));
     c.expected =
         "! Geometry cards for *SORT: station 0 at position 0, stations 1 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 0.5 (half a station)\n"
         "! 32766 traces: one *SORT pass sorts at most 32765; sort the survey in parts\n"
         "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
         "PTRN 1 16383 1\n"
@@ -207,6 +216,7 @@ Case elevations() {
                 tr(2, 1, 10, 20, 101, 102.5, 1.5), tr(2, 2, 10, 30, 101, 104, 1.5)};
     c.expected =
         "! Geometry cards for *SORT: station 0 at position 0, stations 10 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 5 (half a station)\n"
         "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
         "PTRN 10 2 1\n"
         "PN 1 0 1 2 1\n"
@@ -227,10 +237,28 @@ Case roll_along_feet() {
     c.opts.length_unit = 0;
     c.expected =
         "! Geometry cards for *SORT: station 10 at position 100, stations 10 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 5 (half a station)\n"
         "PTRN 10 4 0\n"
         "PN 1 10 11 4 1\n"
         "SHOT\n"
         "SNSN < 1 3 1 > < 10 12 1 > 1\n";
+    return c;
+}
+
+// A source between stations (position 5 on a grid of 10): it stands at
+// its nearest station, 1 (half way rounds away from 0), and the card's
+// in-line offset -5 keeps every offset exact: |(1 - r) x 10 - 5| = 5, 15, 25.
+Case source_between_stations() {
+    Case c{"source_between_stations", {}, {}, ""};
+    add_shot(c.traces, 1, 5, positions(10, 3, 10));
+    c.expected =
+        "! Geometry cards for *SORT: station 1 at position 10, stations 10 apart\n"
+        "! CDP = shot station + receiver station: midpoints binned every 5 (half a station)\n"
+        "! The headers state no length unit: meters assumed (PTRN field 3: 0 feet, 1 meters)\n"
+        "PTRN 10 3 1\n"
+        "PN 1 1 1 3 1\n"
+        "SHOT\n"
+        "SN 1 1 1 -5\n";
     return c;
 }
 
@@ -244,7 +272,7 @@ TEST_P(Cards, DeckAsWorkedOutByHand) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Surveys, Cards,
-                         ::testing::Values(roll_along(), fixed_spread(),
+                         ::testing::Values(roll_along(), fixed_spread(), source_between_stations(),
                                            split_spread_missing_channel(), spacing_found(),
                                            spacing_given(), stations_from_first_receiver(),
                                            surveyed_positions(), stations_from_one(),
@@ -260,16 +288,6 @@ Case off_station_receiver() {
     c.expected =
         "receiver position 27.5 of record 4 channel 3 does not fall on a station (stations 10 "
         "apart from position 0)";
-    return c;
-}
-
-Case off_station_source() {
-    Case c{"source_off_station", {}, {}, ""};
-    add_shot(c.traces, 1, 5, positions(10, 3, 10));
-    c.expected =
-        "source position 5 of record 1 does not fall on a station (stations 10 apart from "
-        "position 0); give a station spacing that divides the source and receiver intervals (for "
-        "example 5)";
     return c;
 }
 
@@ -319,9 +337,8 @@ TEST_P(CardErrors, RefusedWithMessage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, CardErrors,
-                         ::testing::Values(off_station_receiver(), off_station_source(),
-                                           one_receiver_position(), two_sources(), twice(),
-                                           offsets_too_long()),
+                         ::testing::Values(off_station_receiver(), one_receiver_position(),
+                                           two_sources(), twice(), offsets_too_long()),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // What elevation and depth words of 0 mean, decided over the survey.  Each

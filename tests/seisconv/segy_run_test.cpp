@@ -17,7 +17,8 @@ using testsupport::TempDir;
 namespace {
 
 // Six traces of 20 samples: field records 10 and 11 of 3 channels, delay
-// -11 ms, 1000 us, offsets 12.5 m times the channel (scalar -10), CDP 100 +
+// -11 ms, 1000 us, offsets 125 m times the channel (the coordinate scalar
+// -10 applies to positions only, never to the offset), CDP 100 +
 // trace, the fifth trace dead; samples k * (i + 1) - 30 (integers: exact in
 // every format).  Little-endian 16- and 8-bit samples are written by the
 // script from their byte layout: python3-segyio 1.8 stores them in the wrong
@@ -86,7 +87,7 @@ TEST(SegyImport, FilesOfPythonSegyioInEverySampleFormat) {
             EXPECT_EQ(word(h, 12), 100 + i) << what;
             EXPECT_EQ(word(h, 14), 1) << what;  // every CDP a gather of one
             EXPECT_EQ(word(h, 88), 1) << what;
-            EXPECT_EQ(word(h, 35), 10) << what;  // 12.5, 25, 37.5 m are whole at 10
+            EXPECT_EQ(word(h, 35), 1) << what;  // 125, 250, 375 m are whole
             EXPECT_EQ(word(h, 19), 125 * (i % 3 + 1)) << what;
             EXPECT_EQ(word(h, 15), i == 4 ? 2 : 1) << what;
             EXPECT_EQ(word(h, 55), -11) << what;

@@ -40,6 +40,20 @@ void reset_inpffile_position(RunContext& ctx, int16_t record) {
     ctx.cur_inputfile->resetfile(record);
 }
 
+void warn_unread_records(const RunContext& ctx, InputFile& file, int64_t stop) {
+    if (file.unread_reported || stop < 0) return;
+    file.unread_reported = true;
+    const InputFile::RecordsAfter r =
+        file.records_after(stop, ctx.record_index, ctx.proc_first_rec, ctx.proc_last_rec);
+    if (r.unread == 0 || r.decrease < 0) return;
+    print(WARNING,
+          "Record numbers of input file %s decrease at trace# %lld (record# %d after %d):\n"
+          "%lld traces of records %d to %d from trace# %lld on were not read",
+          file.name().c_str(), static_cast<long long>(r.decrease + 1), r.after, r.before,
+          static_cast<long long>(r.unread), ctx.proc_first_rec, ctx.proc_last_rec,
+          static_cast<long long>(stop + 1));
+}
+
 bool get_nextinpftrace(RunContext& ctx) {
     if (!ctx.cur_inputfile) fatal(CODE_ERROR, "get_nextinpftrace: no input file");
     return ctx.cur_inputfile->gettrace(*ctx.trace);
@@ -82,7 +96,10 @@ Next Inpf::proc(RunContext& ctx) {
     ProcTrace& t = *ctx.trace;
     if (!inpf_file->gettrace(t)) return Next::kEndOfData;
     int16_t record = t.header[static_cast<size_t>(ctx.record_index)];
-    if (record > ctx.proc_last_rec) return Next::kEndOfData;
+    if (record > ctx.proc_last_rec) {
+        warn_unread_records(ctx, *inpf_file, inpf_file->last_index());
+        return Next::kEndOfData;
+    }
     if (word(ctx.reelheader, seis::kRecordIndexCode) == seis::kRawFieldData)
         t.word(seis::kRecordKeyWord) = seis::kSourceSequence;
     if (ctx.outf_auts_absent && record != ctx.inpf_record) {

@@ -63,6 +63,12 @@ class InpfTemp : public Inpf {
     void postproc(RunContext& ctx) override;
 };
 
+// Reading of the input ended at trace `stop` (0-based), whose record is past
+// the last to process: warns, once per file, of traces after it that lie in
+// the records to process (record numbers that decrease further on), naming
+// where they decrease and how many traces were not read.
+void warn_unread_records(const RunContext& ctx, InputFile& file, int64_t stop);
+
 // Resets the input state of the run at the start of planning.
 void init_inpf(RunContext& ctx);
 

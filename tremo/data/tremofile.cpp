@@ -291,14 +291,40 @@ bool InputFile::gettrace(ProcTrace& t) {
     if (next_position >= 0) {
         const int64_t at = next_position;
         next_position = -1;
+        last_read = at / seis::trace_bytes(file_samples);
         return gettrace_at(at, t);
     }
     const int64_t at = seis::tell64(stream);
+    last_read = at / seis::trace_bytes(file_samples);
     if (read_trace_into(stream, filename, t, t.sample_size, file_samples)) return true;
     // The end of the data comes where the file was measured to end, never
     // earlier.
     if (at < measured_size) cut_under_run(stream, filename, at);
     return false;
+}
+
+InputFile::RecordsAfter InputFile::records_after(int64_t from, int16_t word_index, int16_t low,
+                                                 int16_t high) const {
+    RecordsAfter r;
+    std::FILE* f = open_regular_input(path);
+    if (!f) return r;
+    const int64_t length = seis::trace_bytes(file_samples);
+    int16_t previous = 0;
+    for (int64_t k = from;; ++k) {
+        int16_t record = 0;
+        if (seis::seek64(f, k * length + 2 * static_cast<int64_t>(word_index), SEEK_SET) != 0 ||
+            seis::read_words(f, &record, 1) != 1)
+            break;
+        if (k > from && record < previous && r.decrease < 0) {
+            r.decrease = k;
+            r.before = previous;
+            r.after = record;
+        }
+        if (record >= low && record <= high) ++r.unread;
+        previous = record;
+    }
+    std::fclose(f);
+    return r;
 }
 
 bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {

@@ -87,6 +87,20 @@ class InputFile : public TremoFile {
     // near ones of a batch in one read; a choice off the plan is read alone.
     // What is read and every message are the same either way.
     void plan_reads(std::vector<int64_t> positions);
+    // The 0-based index of the trace read last.
+    int64_t last_index() const { return last_read; }
+    // The traces from trace `from` (0-based) to the end whose record word
+    // (0-based word_index) lies in low..high, and the first place after
+    // `from` where record numbers decrease.  Read through a stream of its
+    // own: the input's position and plans are left alone.
+    struct RecordsAfter {
+        int64_t unread = 0;
+        int64_t decrease = -1;  // index of the trace whose record is lower
+        int16_t before = 0, after = 0;
+    };
+    RecordsAfter records_after(int64_t from, int16_t word_index, int16_t low, int16_t high) const;
+    // Whether the records left unread have been reported (once per file).
+    bool unread_reported = false;
 
   private:
     bool gettrace_at(int64_t position, ProcTrace& t);
@@ -103,6 +117,7 @@ class InputFile : public TremoFile {
     int16_t first_rec = 0, last_rec = 0;
     int16_t record_word = 0, trace_word = 0;
     int64_t next_position = -1;
+    int64_t last_read = -1;
     std::vector<int16_t> raw;  // one trace of a positioned read
     // The sort's plan, the batch taken from and the batch after it, read
     // ahead by `reader` while this one is taken from.

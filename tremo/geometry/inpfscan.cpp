@@ -61,7 +61,10 @@ std::vector<InpfScan::ScanEntry> InpfScan::scan_inpf_file(RunContext& ctx, int r
     for (;; ++k) {
         if (!read_header_skip_samples(f, k, h, scratch)) break;
         int16_t record = h[static_cast<size_t>(ctx.record_index)];
-        if (record > ctx.proc_last_rec) break;
+        if (record > ctx.proc_last_rec) {
+            warn_unread_records(ctx, f, k);
+            break;
+        }
         if (entries.size() == static_cast<size_t>(SortTable::MAX_TRACES))
             fatal(ERROR, "Input file %s: more than %d traces to sort, more than a sort table holds",
                   f.name().c_str(), SortTable::MAX_TRACES);

@@ -205,6 +205,37 @@ TEST_F(DataPath, FirstRecordInAGapStartsAtTheNextRecord) {
     EXPECT_EQ(records_of(read_traces(dir.file("out.dat"))), (std::vector<int>{104, 105}));
 }
 
+// Records that decrease further on (files joined in the wrong order): the
+// reading stops at the first record past the file's last, and the traces of
+// the records to process after it are counted in a warning on the screen and
+// in the list file, for a plain copy and for a sort that scans the input.
+TEST_F(DataPath, DecreasingRecordNumbersWarnOfTheTracesNotRead) {
+    // Records 1, 3, 5, 2, 4 of 2 traces: the last record is 4, so the
+    // reading stops at record 5 (trace# 5); records 2 and 4 (4 traces) are
+    // not read, and the numbers decrease at trace# 7.
+    input(raw_records({1, 3, 5, 2, 4}, 2, 4, 1000, tagged));
+    const std::string warning =
+        "Warning: Record numbers of input file in.dat decrease at trace# 7 (record# 2 after 5):\n"
+        "4 traces of records 1 to 4 from trace# 5 on were not read";
+    for (const char* op : {"", "*RSRT 92 8 1 1 1\n"}) {
+        ASSERT_EQ(
+            run(std::string(">>START\n*INPF in.dat\n") + op + "*OUTF out.dat\n>>END\n").status, 0)
+            << last.out;
+        EXPECT_TRUE(printed(warning)) << op << last.out;
+        EXPECT_NE(list().find(warning), std::string::npos) << op;
+        EXPECT_EQ(records_of(read_traces(dir.file("out.dat"))), (std::vector<int>{1, 3})) << op;
+    }
+    // A range that ends before the records decrease reads all it asks for.
+    input(raw_records({1, 2, 3, 5, 4}, 1, 4, 1000, tagged));
+    ASSERT_EQ(run(copy_deck(" 1 2")).status, 0);
+    EXPECT_FALSE(printed("decrease")) << last.out;
+    ASSERT_EQ(run(copy_deck(" 1 4")).status, 0);
+    EXPECT_TRUE(
+        printed("decrease at trace# 5 (record# 4 after 5):\n"
+                "1 traces of records 1 to 4 from trace# 4 on were not read"))
+        << last.out;
+}
+
 struct ErrorCase {
     const char* name;
     const char* fields;
