@@ -43,7 +43,7 @@ DeckReader g_reader;
 const char* const kCardWords[] = {
     ">>START", "*INPF", "*OUTF", "",      "*AUED", "*AUTS",   "*DCON",   "*EDFM",
     "*EDKL",   "*EDMT", "*EDRV", "*EDWA", "*RESP", "*F_FILT", "*T_FILT", "*NMOT",
-    "*RESE",   "*RSRT", "*SCAL", "*SORT", "*STAK", "*STAT",   "*SURF",   ">>END",
+    "*RESE",   "*RSRT", "*SCAL", "*SORT", "*STAK", "*STAT",   "*SURF",   "*MIGR", ">>END",
 };
 
 bool is_separator(char c) {
