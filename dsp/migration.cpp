@@ -123,11 +123,33 @@ void taper_section(std::span<float> data, size_t ntr, size_t nt, size_t edge, si
 
 namespace {
 
+// cos and sin of x in [0, pi] by polynomials in y = x - pi/2 (Taylor to the
+// 12th and 11th power, errors below 1e-7): plain multiplications and
+// additions, so the loops that use them run on vector instructions and give
+// the same bits everywhere.
+inline void cos_sin(float x, float& c, float& s) {
+    const float y = x - 1.57079632679489662f;
+    const float y2 = y * y;
+    const float sy =
+        y *
+        (1.0f + y2 * (-1.0f / 6 +
+                      y2 * (1.0f / 120 +
+                            y2 * (-1.0f / 5040 + y2 * (1.0f / 362880 + y2 * (-1.0f / 39916800))))));
+    const float cy =
+        1.0f +
+        y2 * (-0.5f +
+              y2 * (1.0f / 24 +
+                    y2 * (-1.0f / 720 +
+                          y2 * (1.0f / 40320 + y2 * (-1.0f / 3628800 + y2 * (1.0f / 479001600))))));
+    c = -sy;
+    s = cy;
+}
+
 // Continues one wavenumber column down and sums its image at every output
 // sample: column holds P(w, k) for w = 0 .. nw - 1; the image goes to
 // img_re / img_im (nt values).
 struct ColumnWork {
-    std::vector<float> pr, pi, sr, si;
+    std::vector<float> pr, pi, sr, si, ratio, omdt;
 };
 
 void continue_column(const float* col_re, const float* col_im, size_t nw, double kx, double dw,
@@ -145,6 +167,15 @@ void continue_column(const float* col_re, const float* col_im, size_t nw, double
     w.sr.assign(nw, 0.0f);
     w.si.assign(nw, 0.0f);
     const double ak = std::abs(kx);
+    // k / 2w and w dt of every frequency: the phase of one step at velocity v
+    // is w dt sqrt(1 - (v k / 2w)^2), at most pi.
+    w.ratio.assign(nw, 0.0f);
+    w.omdt.assign(nw, 0.0f);
+    for (size_t m = 1; m < nw; ++m) {
+        const double om = static_cast<double>(m) * dw;
+        w.ratio[m] = static_cast<float>(ak / (2.0 * om));
+        w.omdt[m] = static_cast<float>(std::min(om * dt, std::numbers::pi));
+    }
     size_t lo = 0;  // lowest live frequency: components below it have stopped
     if (ak > 0.0) lo = 1;
     float v_prev = -1.0f;
@@ -155,12 +186,14 @@ void continue_column(const float* col_re, const float* col_im, size_t nw, double
                 // The lowest frequency whose angle v k / 2w stays within the dip.
                 const double wmin = static_cast<double>(v) * ak / (2.0 * sin_max);
                 while (lo < nw && static_cast<double>(lo) * dw < wmin) ++lo;
+                const float* ratio = w.ratio.data();
+                const float* omdt = w.omdt.data();
+                float* sr = w.sr.data();
+                float* si = w.si.data();
                 for (size_t m = lo; m < nw; ++m) {
-                    const double om = static_cast<double>(m) * dw;
-                    const double s = om > 0.0 ? static_cast<double>(v) * ak / (2.0 * om) : 0.0;
-                    const double ph = om * dt * std::sqrt(std::max(0.0, 1.0 - s * s));
-                    w.sr[m] = static_cast<float>(std::cos(ph));
-                    w.si[m] = static_cast<float>(std::sin(ph));
+                    const float sn = v * ratio[m];
+                    const float q = std::sqrt(std::max(0.0f, 1.0f - sn * sn));
+                    cos_sin(omdt[m] * q, sr[m], si[m]);
                 }
                 v_prev = v;
             }
@@ -216,8 +249,12 @@ void continue_column(const float* col_re, const float* col_im, size_t nw, double
 void phase_shift_migrate(std::span<const float> in, std::span<float> out, size_t ntr, size_t nt,
                          std::span<const float> vint, const PhaseShiftParams& p) {
     if (ntr == 0 || nt == 0) return;
-    const size_t nt2 = power_of_two_at_least(2 * nt);
-    const size_t nx2 = power_of_two_at_least(ntr + (ntr + 3) / 4);
+    // Padding: the image at time tau reads the wavefield at time 0 only, so
+    // what the continuation moves past time 0 and round the end of the
+    // period never reaches it; a few traces of zeros keep the two edges of
+    // the section apart.
+    const size_t nt2 = power_of_two_at_least(nt + nt / 16 + 8);
+    const size_t nx2 = power_of_two_at_least(ntr + ntr / 16 + 8);
     const size_t nw = nt2 / 2 + 1;
     const Transform ft(nt2), fx(nx2);
 

@@ -73,7 +73,7 @@ struct PhaseShiftParams {
 
 // Phase-shift migration, exact for a velocity that varies with time only:
 // the section is transformed to frequency and wavenumber (zero-padded to
-// powers of two at least twice the samples and 5/4 of the traces), the
+// powers of two at least 17/16 of the samples and of the traces, plus 8), the
 // wavefield is continued down in steps of one sample with the interval
 // velocity of that sample, exp(i w dt sqrt(1 - (v k / 2w)^2)), and the image
 // at each time is its sum over frequency.  Components whose propagation
