@@ -189,6 +189,29 @@ TEST_F(Migr, PhaseShiftAndKirchhoffCorrelate) {
     EXPECT_GT(ab / std::sqrt(aa * bb), 0.9);
 }
 
+// After another operation *MIGR gets a phase of its own, fed by a temporary
+// file: migration being linear and the requantisation symmetric, the
+// section reversed first (*EDRV) comes out as the negated counts of the
+// section migrated directly, with the same factors.
+TEST_F(Migr, PhaseOfItsOwnAfterAnotherOperation) {
+    make({"--diffractors", "41:400,91:550", "--planes", "65:500:20"});
+    const std::string velf = "VELF 1 0 2000\n";
+    run_cards("*MIGR 2 0 45 800\n" + velf + "*OUTF direct.dat\n");
+    ASSERT_EQ(last.status, 0) << last.out;
+    run_cards("*EDRV\n*MIGR 2 0 45 800\n" + velf + "*OUTF reversed.dat\n");
+    ASSERT_EQ(last.status, 0) << last.out;
+    EXPECT_TRUE(printed("PHASE# 2:")) << last.out;
+    const auto a = output("direct.dat"), b = output("reversed.dat");
+    ASSERT_EQ(a.size(), static_cast<size_t>(kTraces));
+    ASSERT_EQ(b.size(), a.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(seis::word(a[i].header, 118), seis::word(b[i].header, 118)) << i;
+        EXPECT_EQ(seis::word(a[i].header, 119), seis::word(b[i].header, 119)) << i;
+        for (size_t k = 0; k < a[i].samples.size(); ++k)
+            ASSERT_EQ(a[i].samples[k], -b[i].samples[k]) << "trace " << i << " sample " << k;
+    }
+}
+
 // A stack made here: n traces from CDP 1, word# 1 = 2, no geometry words.
 std::vector<TraceData> bare_stack(int n) {
     std::vector<TraceData> out;
