@@ -76,4 +76,12 @@ tremo 6-stack2.dck
 plot --in stack2.dat --out 6-stack2.png --start 200 --end 1800 --title "second stack, residual statics applied"
 plot --in stack2.dat --out 6-stack2-rwb.png --start 200 --end 1800 --colour rwb --title "second stack in red-white-blue"
 
+step "7. migration"
+# Stacking velocities overstate the medium's: the picks scaled to 95 %.
+awk '{ printf "%s %s", $1, $2; for (i = 3; i < NF; i += 2) printf " %s %d", $i, int($(i + 1) * 0.95); print "" }' \
+    picks.velf > migr.velf
+deck "$here"/7-migrate.dck.in 7-migrate.dck /dev/null migr.velf
+tremo 7-migrate.dck
+plot --in migrated.dat --out 7-migrated.png --start 200 --end 1800 --title "migrated second stack"
+
 echo "Worked example done in $out"

@@ -163,6 +163,36 @@ TEST(Plot, DensityPixelsAndImageSize) {
     }
 }
 
+// A sample's amplitude is its count times the trace's kept factor (words
+// 118-119, the bits of a float, low word first): two spikes of 1000 counts,
+// the second trace with factor 0.5 (0x3F000000), clip 1000: a = 1 gives
+// grey 0, a = 0.5 gives round(127.5 * 0.5) = 64.
+TEST(Plot, KeptFactorScalesTheCounts) {
+    std::string d = fresh_dir("plot_factor");
+    std::FILE* f = std::fopen((d + "m.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::vector<int16_t> s(10, 0);
+    s[4] = 1000;
+    for (int k = 0; k < 2; ++k) {
+        Header h{};
+        word(h, kRecordIndexCode) = kCdpStackData;
+        word(h, kCdp) = static_cast<int16_t>(k + 1);
+        word(h, kTraceId) = 1;
+        word(h, kSampleCount) = 10;
+        word(h, kSampleInterval) = 2000;
+        if (k == 1) word(h, 119) = 0x3F00;
+        ASSERT_TRUE(write_trace(f, h, s));
+    }
+    std::fclose(f);
+    auto r = plot({"--in", d + "m.dat", "--out", d + "m.png", "--trace-width", "5", "--font-scale",
+                   "1", "--no-axis", "--title", "X", "--clip", "1000"});
+    ASSERT_EQ(r.status, 0) << r.output;
+    Picture p = decode(d + "m.png");
+    EXPECT_EQ(p.at(kX + 2, kY + 4), 0);
+    EXPECT_EQ(p.at(kX + 7, kY + 4), 64);
+    EXPECT_EQ(p.at(kX + 7, kY + 3), 128);
+}
+
 TEST(Plot, RecordRangeSelectsTraces) {
     std::string d = fresh_dir("plot_range");
     write_file(d + "s.dat", 4, 10, spikes);

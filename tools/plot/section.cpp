@@ -1,6 +1,7 @@
 #include "tools/plot/section.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -14,6 +15,16 @@ struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
+
+// The kept amplitude factor of words 118-119 (the bits of a float, word 118
+// the low half); both 0: none, 1.
+double kept_factor(const Header& h) {
+    const auto lo = static_cast<uint16_t>(word(h, 118));
+    const auto hi = static_cast<uint16_t>(word(h, 119));
+    if (lo == 0 && hi == 0) return 1.0;
+    return static_cast<double>(
+        std::bit_cast<float>(static_cast<uint32_t>(lo) | (static_cast<uint32_t>(hi) << 16)));
+}
 }  // namespace
 
 bool load_section(const std::string& path, const PlotRequest& req, Section& out, std::string& err,
@@ -128,9 +139,13 @@ bool load_section(const std::string& path, const PlotRequest& req, Section& out,
             }
             if (out.spectrum)
                 keys[static_cast<size_t>(ordinal)] = word(trace_header, kSpectrumVelocity);
+            // Amplitudes: counts times the kept factor of words 118-119
+            // (a migrated or imported trace); none kept: the counts.
+            const double factor = kept_factor(trace_header);
             for (int r = 0; r < out.plot_h; ++r) {
                 int k = i0 + static_cast<int>(static_cast<int64_t>(r) * window / out.plot_h);
-                out.values.push_back(static_cast<float>(data[static_cast<size_t>(k)] * req.gain));
+                out.values.push_back(
+                    static_cast<float>(data[static_cast<size_t>(k)] * factor * req.gain));
             }
             ++slot;
             last_ordinal = ordinal;

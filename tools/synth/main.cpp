@@ -12,6 +12,7 @@
 #include "tools/cli/options.h"
 #include "tools/synth/cards.h"
 #include "tools/synth/options.h"
+#include "tools/synth/section.h"
 #include "tools/synth/signal.h"
 #include "tools/synth/survey.h"
 
@@ -86,6 +87,15 @@ int main(int argc, char** argv) {
     if (args.given("help")) {
         // The manual's page; its option list is checked against the table by the tests.
         std::fputs(help::program_help("synth").c_str(), stdout);
+        return 0;
+    }
+    if (args.given("section")) {
+        SectionParams section;
+        if (!section_params_from_args(args, section, err)) fail(err, 2);
+        const std::string out = args.get("out");
+        if (out.empty()) fail("--out is required (see --help)", 2);
+        g_written.push_back(out);
+        if (!write_section(section, out, err)) fail(err, 1);
         return 0;
     }
     SurveyParams params;

@@ -67,6 +67,17 @@ inline constexpr std::array kSynthOptions = {
     cli::Option{
         "source-depth", "D", "0",
         "source depth below the surface; SE cards then give source and receiver elevations"},
+    cli::Option{"section", nullptr, "",
+                "write a zero-offset stacked section (word# 1 = 2) instead of a survey"},
+    cli::Option{"traces", "N", "200", "section: traces (CDPs), one per CDP"},
+    cli::Option{"first-cdp", "N", "1", "section: CDP number (word# 12) of the first trace"},
+    cli::Option{"cdp-interval", "X", "12.5", "section: distance between consecutive CDPs"},
+    cli::Option{"diffractors", "CDP:T,...", "", "section: point diffractors at CDP and time (ms)"},
+    cli::Option{"planes", "CDP:T:DIP,...", "",
+                "section: plane reflectors through CDP and time (ms), dip in degrees (0: flat)"},
+    cli::Option{"synclines", "CDP:T:R,...", "",
+                "section: synclines, bottom at CDP and time (ms), radius R in length units"},
+    cli::Option{"amplitude", "A", "8000", "section: peak amplitude of every event"},
 };
 
 // Reads every survey option; false with a message naming the option.

@@ -41,9 +41,9 @@ DeckReader g_reader;
 
 // Card words in table order; OUTFTEMP has none.
 const char* const kCardWords[] = {
-    ">>START", "*INPF", "*OUTF", "",      "*AUED", "*AUTS",   "*DCON",   "*EDFM",
-    "*EDKL",   "*EDMT", "*EDRV", "*EDWA", "*RESP", "*F_FILT", "*T_FILT", "*NMOT",
-    "*RESE",   "*RSRT", "*SCAL", "*SORT", "*STAK", "*STAT",   "*SURF",   ">>END",
+    ">>START", "*INPF", "*OUTF", "",      "*AUED",   "*AUTS",   "*DCON", "*EDFM", "*EDKL",
+    "*EDMT",   "*EDRV", "*EDWA", "*RESP", "*F_FILT", "*T_FILT", "*NMOT", "*RESE", "*RSRT",
+    "*SCAL",   "*SORT", "*STAK", "*STAT", "*SURF",   "*MIGR",   ">>END",
 };
 
 bool is_separator(char c) {

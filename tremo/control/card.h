@@ -46,6 +46,7 @@ enum def_carddeck {
     STAK,
     STAT,
     SURF,
+    MIGR,
     END,
 };
 using def_cardtype = def_carddeck;

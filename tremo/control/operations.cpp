@@ -12,6 +12,7 @@
 #include "tremo/filter/t_filt.h"
 #include "tremo/geometry/rsrt.h"
 #include "tremo/geometry/sort.h"
+#include "tremo/migration/migr.h"
 #include "tremo/moveout/nmot.h"
 #include "tremo/moveout/stak.h"
 #include "tremo/statics/auts.h"
@@ -29,6 +30,8 @@ Process* create_operation(def_cardtype card, RunContext& ctx) {
             return new Nmot(ctx);
         case STAK:
             return new Stak(ctx);
+        case MIGR:
+            return new Migr(ctx);
         case EDKL:
             return new Edkl(ctx);
         case EDMT:

@@ -189,6 +189,12 @@ void tremo_init(RunContext& ctx) {
                 create(ctx, card);
                 if (card == EDWA) ctx.dead_trace_delete_flag = true;
                 break;
+            case MIGR:
+                // Migration reads the whole section from the input of its
+                // phase, so it follows an input directly.
+                split_before_statics(ctx);
+                create(ctx, card);
+                break;
             case RSRT:
             case SORT:
                 split_before_sort(ctx);
