@@ -1,11 +1,11 @@
 #include "tools/plot/section.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "common/amplitude.h"
 #include "common/trace_format.h"
 
 namespace seis::plot {
@@ -16,15 +16,6 @@ struct FileCloser {
 };
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
-// The kept amplitude factor of words 118-119 (the bits of a float, word 118
-// the low half); both 0: none, 1.
-double kept_factor(const Header& h) {
-    const auto lo = static_cast<uint16_t>(word(h, 118));
-    const auto hi = static_cast<uint16_t>(word(h, 119));
-    if (lo == 0 && hi == 0) return 1.0;
-    return static_cast<double>(
-        std::bit_cast<float>(static_cast<uint32_t>(lo) | (static_cast<uint32_t>(hi) << 16)));
-}
 }  // namespace
 
 bool load_section(const std::string& path, const PlotRequest& req, Section& out, std::string& err,

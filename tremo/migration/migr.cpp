@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <numeric>
 
+#include "common/amplitude.h"
 #include "common/convert.h"
 #include "dsp/migration.h"
 #include "tremo/control/card.h"
@@ -12,7 +13,6 @@
 #include "tremo/control/run_context.h"
 #include "tremo/data/inpf.h"
 #include "tremo/data/trace.h"
-#include "tremo/migration/kept_factor.h"
 
 using namespace seis::nmo;
 
@@ -227,7 +227,7 @@ void Migr::read_section(RunContext& ctx) {
         const size_t at = rows.size();
         rows.resize(at + nt, 0.0f);
         if (is_live) {
-            const float f = migr_amplitude::kept_factor(tr.header);
+            const float f = seis::kept_factor(tr.header);
             const size_t n = std::min<size_t>(
                 nt, static_cast<size_t>(std::max<int>(tr.word(seis::kSampleCount), 0)));
             for (size_t k = 0; k < n; ++k) rows[at + k] = static_cast<float>(tr.data[k]) * f;
@@ -319,12 +319,16 @@ Next Migr::proc(RunContext& ctx) {
     if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
     const size_t g = static_cast<size_t>((cdps[i] - first_cdp) / cdp_step);
     const size_t n = std::min<size_t>(nt, static_cast<size_t>(tr.sample_size));
-    const float f = migr_amplitude::requantise(std::span<const float>(&section[g * nt], n),
-                                               std::span<int16_t>(tr.data.get(), n));
-    if (f > 0.0f)
-        migr_amplitude::set_kept_factor(tr.header, f);
+    // Each output trace requantised to a peak of seis::kRequantisePeak counts, with the
+    // factor that says what they mean (none for a trace of zeros).
+    const std::vector<double> a(section.begin() + static_cast<ptrdiff_t>(g * nt),
+                                section.begin() + static_cast<ptrdiff_t>(g * nt + n));
+    const float f =
+        seis::requantise(a, seis::kRequantisePeak, std::span<int16_t>(tr.data.get(), n));
+    if (std::any_of(a.begin(), a.end(), [](double x) { return x != 0.0; }))
+        seis::set_kept_factor(tr.header, f);
     else
-        migr_amplitude::clear_kept_factor(tr.header);
+        seis::reset_kept_factor(tr.header);
     return Next::kGoOn;
 }
 
