@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/convert.h"
+
 namespace seisconv {
 
 namespace {
@@ -84,10 +86,13 @@ void encode_trace_header(const seis::Header& w, int64_t number, char* h) {
     segy_set_field(h, SEGY_TR_STACKED_TRACES, std::max<int>(1, word(w, seis::kFold)));
     segy_set_field(h, SEGY_TR_SUMMED_TRACES, 1);
     segy_set_field(h, SEGY_TR_DATA_USE, 1);
-    // Distances in our header are lengths times word# 35; the SEG-Y
-    // coordinate scalar says the same with a negative divisor.
+    // Distances in our header are lengths times word# 35.  SEG-Y keeps the
+    // offset in whole length units, unscaled (the coordinate scalar applies
+    // to positions only), so it is written divided by word# 35, rounded.
     int mult = word(w, seis::kHorizontalMultiplier);
-    segy_set_field(h, SEGY_TR_OFFSET, word(w, seis::kOffset));
+    const int offset = word(w, seis::kOffset);
+    segy_set_field(h, SEGY_TR_OFFSET,
+                   mult > 1 ? seis::round32(static_cast<double>(offset) / mult) : offset);
     segy_set_field(h, SEGY_TR_SOURCE_GROUP_SCALAR, mult > 1 ? -mult : 1);
     segy_set_field(h, SEGY_TR_ELEV_SCALAR, 1);
     segy_set_field(h, SEGY_TR_RECV_GROUP_ELEV, word(w, seis::kReceiverElevation));

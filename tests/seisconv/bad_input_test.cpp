@@ -263,8 +263,27 @@ TEST(Faults, ImportCommitsTheTraceFileAndItsCardsTogether) {
                   .status,
               0);
     ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.sgy"}).status, 0);
-    const std::vector<std::string> import = {
-        "import", "in.sgy", "-o", "out.dat", "--cards", "out.cards", "--station-spacing", "25"};
+    {
+        // Positions for the cards: three shots 50 m apart, each with a spread
+        // of 24 receivers 25 m apart starting at its source.
+        std::string b = testsupport::read_file(dir.file("in.sgy"));
+        const auto be = [&b](size_t at, int32_t v, int bytes) {
+            for (int k = 0; k < bytes; ++k)
+                b[at + static_cast<size_t>(k)] =
+                    static_cast<char>((static_cast<uint32_t>(v) >> (8 * (bytes - 1 - k))) & 0xFF);
+        };
+        for (int i = 0; i < 72; ++i) {
+            const size_t h = 3600 + static_cast<size_t>(i) * (240 + 4 * 500);
+            const int source = (i / 24) * 50, receiver = source + (i % 24) * 25;
+            be(h + 36, receiver - source, 4);
+            be(h + 70, 1, 2);
+            be(h + 72, source, 4);
+            be(h + 80, receiver, 4);
+        }
+        testsupport::write_file(dir.file("in.sgy"), b);
+    }
+    const std::vector<std::string> import = {"import",  "in.sgy",  "-o",
+                                             "out.dat", "--cards", "out.cards"};
     ASSERT_EQ(convtest::seisconv(d, import).status, 0);
     const std::string data = testsupport::read_file(dir.file("out.dat"));
     const std::string cards = testsupport::read_file(dir.file("out.cards"));

@@ -45,9 +45,12 @@ std::vector<testsupport::TraceData> gathers() {
     return out;
 }
 
+// Exports `original` in every form and imports it back: the traces come back
+// as `expected` holds them (the original itself when not named).
 void round_trip(const TempDir& dir, const std::string& original,
-                const std::vector<std::string>& import_extra) {
-    const std::string bytes = testsupport::read_file(dir.file(original));
+                const std::vector<std::string>& import_extra, const std::string& expected = "") {
+    const std::string bytes =
+        testsupport::read_file(dir.file(expected.empty() ? original : expected));
     const std::vector<std::vector<std::string>> exports = {
         {"x.sgy"},
         {"x.sgy", "--format", "ieee"},
@@ -100,7 +103,17 @@ TEST(RoundTrip, RawFieldDataBitForBit) {
 TEST(RoundTrip, CdpGathersBitForBit) {
     TempDir dir;
     testsupport::write_traces(dir.file("cdp.dat"), gathers());
-    round_trip(dir, "cdp.dat", {"--gathers"});
+    // SEG-Y and SU hold offsets in whole length units: word# 19 divided by
+    // word# 35 = 10, and back with word# 35 = 1.
+    std::vector<testsupport::TraceData> back = gathers();
+    for (testsupport::TraceData& t : back) {
+        // 125, 250 and 375 leave as 12.5, 25 and 37.5, rounded half away
+        // from zero (the offsets are positive).
+        word(t.header, 19) = static_cast<int16_t>((word(t.header, 19) + 5) / 10);
+        word(t.header, 35) = 1;
+    }
+    testsupport::write_traces(dir.file("expected.dat"), back);
+    round_trip(dir, "cdp.dat", {"--gathers"}, "expected.dat");
 }
 
 // A survey long enough for several batches of reading, converting and

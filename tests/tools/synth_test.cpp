@@ -235,9 +235,13 @@ TEST(SynthErrors, BadArgumentsWriteNothing) {
 TEST(SynthHelp, EveryOptionWithItsDefault) {
     auto r = synth({"--help"});
     ASSERT_EQ(r.status, 0);
+    // Each option as the options list gives it (the examples above it use
+    // some of the same options).
+    const size_t list = r.output.find("## Options");
+    ASSERT_NE(list, std::string::npos);
     for (const auto& o : synth::kSynthOptions) {
         std::string head = std::string("--") + o.name;
-        auto at = r.output.find(head + (o.arg ? " " : ""));
+        auto at = r.output.find(head + (o.arg ? " " : ""), list);
         ASSERT_NE(at, std::string::npos) << o.name;
         // The option's text, continued on further lines until the next option.
         std::string line = r.output.substr(at, r.output.find("\n  --", at) - at);

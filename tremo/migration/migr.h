@@ -18,8 +18,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tremo/control/proc.h"
 #include "dsp/velocity.h"
+#include "tremo/control/proc.h"
 
 class Migr : public Process {
   public:
@@ -50,10 +50,10 @@ class Migr : public Process {
     float dip = kDefaultDip;
     float aperture = kDefaultAperture;
     int16_t taper = kDefaultTaper;
-    bool stacked_in_run = false;              // a *STAK before: the section is made by this run
-    float header_interval = 0.0f;             // from the input's first header, when it carries one
+    bool stacked_in_run = false;   // a *STAK before: the section is made by this run
+    float header_interval = 0.0f;  // from the input's first header, when it carries one
     std::vector<seis::nmo::VelocityFunction> functions;  // times in ms as read
-    std::vector<float> vint_avg;              // phase shift: interval velocity per sample
+    std::vector<float> vint_avg;  // phase shift: interval velocity per sample
 
     // The section of the running phase.
     int first_cdp = 0;

@@ -376,14 +376,22 @@ TEST(NothingLost, AKillAtAnyMomentLeavesTheOldOutputAndNothingElse) {
                                               .count());
         const std::string want = testsupport::read_file(dir.file("out.dat"));
         std::uniform_int_distribution<long> moment(0, us);
+        // The static edit asks before it replaces an earlier, different
+        // edit (and Esc keeps it), so it starts from no output here.
+        const bool edit = form[0] == "e";
+        const std::string old = edit ? "" : kOld;
         for (int k = 0; k < 4; ++k) {
-            testsupport::write_file(dir.file("out.dat"), kOld);
+            if (edit)
+                fs::remove(dir.file("out.dat"));
+            else
+                testsupport::write_file(dir.file("out.dat"), kOld);
             const long at = moment(gen);
             std::vector<std::string> env = {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=Esc",
                                             "QLOOK_PRINT_PNG="};
             testsupport::run_program_killed(QLOOK_BIN, form, dir.path(), "", env, at);
-            const std::string now = testsupport::read_file(dir.file("out.dat"));
-            EXPECT_TRUE(now == kOld || now == want) << form[0] << " killed at " << at;
+            const std::string now =
+                fs::exists(dir.file("out.dat")) ? testsupport::read_file(dir.file("out.dat")) : "";
+            EXPECT_TRUE(now == old || now == want) << form[0] << " killed at " << at;
             // The next run in the folder.
             ASSERT_EQ(qlook_with(dir.path(), form, {}).status, 0) << form[0];
             EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == want) << form[0];

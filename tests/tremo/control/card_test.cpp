@@ -46,7 +46,7 @@ TEST(DeckReader, ClassifiesLines) {
 
 TEST(DeckReader, CardWordsIgnoreCase) {
     const char* const cases[][2] = {{"*INPF", "1"},    {"*inpf", "1"},  {"*Inpf", "1"},
-                                    {"*f_filt", "13"}, {">>end", "23"}, {">>Start", "0"}};
+                                    {"*f_filt", "13"}, {">>end", "24"}, {">>Start", "0"}};
     for (const auto& c : cases) {
         use_deck(std::string(c[0]) + "\n");
         ASSERT_EQ(read_card(false).kind, DEF_CARD) << c[0];
