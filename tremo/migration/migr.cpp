@@ -13,6 +13,7 @@
 #include "tremo/control/run_context.h"
 #include "tremo/data/inpf.h"
 #include "tremo/data/trace.h"
+#include "tremo/moveout/velf_cards.h"
 
 using namespace seis::nmo;
 
@@ -42,7 +43,7 @@ Migr::Migr(RunContext& ctx) : Process(MIGR, false) {
     read_fields(ctx);
     stacked_in_run = card_in_chain(ctx, STAK);
     check_input(ctx);
-    read_velf_cards(ctx);
+    functions = read_velf_cards(ctx, "*MIGR", "*MIGR");
     if (method == 1) average_velocity(ctx);
     migr_info();
     read_next_defcard();
@@ -90,47 +91,6 @@ void Migr::check_input(RunContext& ctx) {
         fatal(CARD_ERROR,
               "*MIGR: CDP interval (Field# 2) is 0 and the headers carry none (word# 19, 35, 86, "
               "87)");
-}
-
-// VELF cards as *NMOT reads them: silent pass for names, field counts and
-// CDP order; listed pass for the pairs.
-void Migr::read_velf_cards(RunContext& ctx) {
-    int previous = MIN_INT - 1;
-    int total = 0;
-    auto check = [&](const Card& card) {
-        if (!card.is("VELF")) fatal(CARD_ERROR, "Invalid procedure data card for *MIGR");
-        if ((card.size() - 2) % 2 != 0) fatal(CARD_ERROR, "VELF: Missing Field# %d", card.size());
-        const int cdp = card.int_word(1);
-        if (cdp < previous) fatal(CARD_ERROR, "VELF: CDP# (Field# 1) must increase");
-        if (cdp != previous) ++total;
-        previous = cdp;
-        return true;
-    };
-    const DataCardCount counted = count_data_cards(check, {}, true);
-    if (total == 0) fatal(CARD_ERROR, "No velocity function for *MIGR");
-    functions.reserve(static_cast<size_t>(total));
-    list_data_cards(counted, [this, &ctx](const Card& card) { store_velf(ctx, card); });
-}
-
-void Migr::store_velf(RunContext& ctx, const Card& card) {
-    const int16_t cdp = card.int_word(1);
-    const int pairs = (card.size() - 2) / 2;
-    if (pairs == 0) fatal(CARD_ERROR, "No time-velocity pair");
-    if (functions.empty() || functions.back().cdp != cdp)
-        functions.push_back(VelocityFunction{cdp, {}, {}});
-    VelocityFunction& f = functions.back();
-    const int length = seis::trunc32(static_cast<float>(ctx.proc_samp) / ctx.spms);
-    for (int i = 0; i < pairs; ++i) {
-        const int tf = 2 * i + 2, vf = 2 * i + 3;
-        const int16_t t = card.int_word(tf), v = card.int_word(vf);
-        if (t < 0) fatal(CARD_ERROR, "Field# %d: Negative time", tf);
-        if (t > length) fatal(CARD_ERROR, "Field# %d: Time > Processing trace length", tf);
-        if (!f.t.empty() && t < f.t.back()) fatal(CARD_ERROR, "Field# %d: Time must increase", tf);
-        if (v < 0) fatal(CARD_ERROR, "Field# %d: Negative velocity", vf);
-        if (v == 0) fatal(CARD_ERROR, "Field# %d: Zero velocity", vf);
-        f.t.push_back(t);
-        f.vt.push_back(v);
-    }
 }
 
 // Phase shift takes one velocity function: the average of the RMS functions

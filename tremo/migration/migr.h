@@ -37,8 +37,6 @@ class Migr : public Process {
 
   private:
     void read_fields(RunContext& ctx);
-    void read_velf_cards(RunContext& ctx);
-    void store_velf(RunContext& ctx, const Card& card);
     void check_input(RunContext& ctx);
     void average_velocity(RunContext& ctx);
     void migr_info() const;

@@ -8,6 +8,7 @@
 #include "tremo/control/print.h"
 #include "tremo/control/run_context.h"
 #include "tremo/data/trace.h"
+#include "tremo/moveout/velf_cards.h"
 
 using namespace seis::nmo;
 
@@ -17,56 +18,13 @@ Nmot::Nmot(RunContext& ctx) : Process(NMOT, true) {
     if (num_cardword() > 3) fatal(CARD_ERROR, "*NMOT: Too many parameters");
     if (num_cardword() > 1) ratio = float_cardword(1);
     if (num_cardword() == 3) nmot_delay_time = int_cardword(2) == 1;
-    read_velf_cards(ctx);
+    functions = read_velf_cards(ctx, "*NMOT", "*Nmot");
     nmot_info();
     read_next_defcard();
 }
 
 Nmot::~Nmot() {
     print(DEBUG, "~Nmot ");
-}
-
-// Silent pass: checks the VELF cards' names, field counts and CDP order and
-// counts the functions; listed pass: reads the pairs of every function.
-void Nmot::read_velf_cards(RunContext& ctx) {
-    total_function = 0;
-    int previous = MIN_INT - 1;
-    auto check = [&](const Card& card) {
-        if (!card.is("VELF")) fatal(CARD_ERROR, "Invalid procedure data card for *NMOT");
-        if ((card.size() - 2) % 2 != 0) fatal(CARD_ERROR, "VELF: Missing Field# %d", card.size());
-        int cdp = card.int_word(1);
-        if (cdp < previous) fatal(CARD_ERROR, "VELF: CDP# (Field# 1) must increase");
-        // A card with the CDP of the card before continues that function.
-        if (cdp != previous) ++total_function;
-        previous = cdp;
-        return true;
-    };
-    const DataCardCount counted = count_data_cards(check, {}, true);
-    if (total_function == 0) fatal(CARD_ERROR, "No velocity function for *Nmot");
-    functions.reserve(static_cast<size_t>(total_function));
-    list_data_cards(counted, [this, &ctx](const Card& card) { assign_cdp(ctx, card); });
-}
-
-void Nmot::assign_cdp(RunContext& ctx, const Card& card) {
-    const int16_t cdp = card.int_word(1);
-    const int pairs = (card.size() - 2) / 2;
-    if (pairs == 0) fatal(CARD_ERROR, "No time-velocity pair");
-    if (functions.empty() || functions.back().cdp != cdp)
-        functions.push_back(VelocityFunction{cdp, {}, {}});
-    VelocityFunction& f = functions.back();
-    const int length = seis::trunc32(static_cast<float>(ctx.proc_samp) / ctx.spms);
-    for (int i = 0; i < pairs; ++i) {
-        const int tf = 2 * i + 2, vf = 2 * i + 3;
-        const int16_t t = card.int_word(tf), v = card.int_word(vf);
-        if (t < 0) fatal(CARD_ERROR, "Field# %d: Negative time", tf);
-        if (t > length) fatal(CARD_ERROR, "Field# %d: Time > Processing trace length", tf);
-        if (!f.t.empty() && t < f.t.back()) fatal(CARD_ERROR, "Field# %d: Time must increase", tf);
-        if (v < 0) fatal(CARD_ERROR, "Field# %d: Negative velocity", vf);
-        // A velocity of 0 would divide the offset by zero.
-        if (v == 0) fatal(CARD_ERROR, "Field# %d: Zero velocity", vf);
-        f.t.push_back(t);
-        f.vt.push_back(v);
-    }
 }
 
 void Nmot::nmot_info() const {

@@ -24,15 +24,12 @@ class Nmot : public Process {
     void prepare_workers(size_t workers, size_t slots) override;
 
   private:
-    void read_velf_cards(RunContext& ctx);
-    void assign_cdp(RunContext& ctx, const Card& card);
     void nmot_info() const;
     void dynamic_shift(RunContext& ctx);
 
     float ratio = 0.5f;  // stretch ratio as read from the card
     float aa = 0.5f;     // mute factor once prepared
     bool nmot_delay_time = false;
-    int total_function = 0;
     std::vector<seis::nmo::VelocityFunction> functions;  // times in ms as read
     // The model keeps the velocities of the CDP it gave last: one per worker.
     std::vector<seis::nmo::VelocityModel> models;
