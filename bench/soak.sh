@@ -38,7 +38,7 @@ setup() {
 steps=(import stack filter export kelda qlook)
 step() {
   case $1 in
-    import) "$bin"/seisconv import line.sgy -o line.dat --cards imported.cards --station-spacing 25 ;;
+    import) "$bin"/seisconv import line.sgy -o line.dat ;;
     stack) "$bin"/tremo stack.dck stack.lst ;;
     filter) "$bin"/tremo filt.dck filt.lst ;;
     export) "$bin"/seisconv export stack.dat -o stack.sgy ;;
@@ -46,7 +46,7 @@ step() {
     qlook) "$bin"/qlook f line.dat qfilt.dat 10 60 0 1 4 ;;
   esac
 }
-results=(line.dat imported.cards gathers.dat gathers.H00 stack.dat stack.H00 filt.dat filt.H00
+results=(line.dat gathers.dat gathers.H00 stack.dat stack.H00 filt.dat filt.H00
          stack.sgy scan.dat qfilt.dat)
 
 # The clean reference.
