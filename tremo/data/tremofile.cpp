@@ -36,28 +36,18 @@ void check_read(std::FILE* stream, const std::string& name) {
           static_cast<long long>(seis::tell64(stream)), std::strerror(code));
 }
 
-// A file that was whole when it was measured and ends inside a trace now
-// has been cut (or grown) under the run.
-[[noreturn]] void changed_under_run(std::FILE* stream, const std::string& name, int64_t at) {
+// A file that was measured to hold a whole trace at byte `at` and now ends
+// inside it ("inside") or at or before it ("before") has been cut (or grown)
+// under the run.
+[[noreturn]] void changed_under_run(std::FILE* stream, const std::string& name, int64_t at,
+                                    const char* where) {
     struct stat st {};
     const long long size =
         ::fstat(fileno(stream), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
     fatal(ERROR,
-          "Input file %s changed during the run: it ends inside the trace at byte %lld (file size "
+          "Input file %s changed during the run: it ends %s the trace at byte %lld (file size "
           "now %lld bytes)",
-          name.c_str(), static_cast<long long>(at), size);
-}
-
-// A file that was measured to hold a trace at byte `at` and now ends there
-// or before it has been cut under the run.
-[[noreturn]] void cut_under_run(std::FILE* stream, const std::string& name, int64_t at) {
-    struct stat st {};
-    const long long size =
-        ::fstat(fileno(stream), &st) == 0 ? static_cast<long long>(st.st_size) : -1;
-    fatal(ERROR,
-          "Input file %s changed during the run: it ends before the trace at byte %lld (file size "
-          "now %lld bytes)",
-          name.c_str(), static_cast<long long>(at), size);
+          name.c_str(), where, static_cast<long long>(at), size);
 }
 
 // A seek, even to where the stream is, makes the stream keep count of its
@@ -173,7 +163,7 @@ bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16
     }
     if (r == seis::TraceRead::kShort && seis::tell64(stream) - at < seis::kHeaderBytes) {
         check_read(stream, name);
-        changed_under_run(stream, name, at);
+        changed_under_run(stream, name, at, "inside");
     }
     // The whole header was read: its sample count is checked before any
     // fault in the samples is reported.
@@ -192,7 +182,7 @@ bool read_trace_into(std::FILE* stream, const std::string& name, Trace& t, int16
               name.c_str(), s, capacity);
     if (r == seis::TraceRead::kShort) {
         check_read(stream, name);
-        changed_under_run(stream, name, at);
+        changed_under_run(stream, name, at, "inside");
     }
     // A shorter trace leaves nothing of the trace before it behind.
     std::fill(t.data.get() + s, t.data.get() + capacity, int16_t{0});
@@ -299,7 +289,7 @@ bool InputFile::gettrace(ProcTrace& t) {
     if (read_trace_into(stream, filename, t, t.sample_size, file_samples)) return true;
     // The end of the data comes where the file was measured to end, never
     // earlier.
-    if (at < measured_size) cut_under_run(stream, filename, at);
+    if (at < measured_size) changed_under_run(stream, filename, at, "before");
     return false;
 }
 
@@ -347,8 +337,7 @@ bool InputFile::gettrace_at(int64_t position, ProcTrace& t) {
         // A trace chosen from the measured file is there unless the file
         // was cut.
         if (got == 0 && position >= measured_size) return false;
-        if (got == 0) cut_under_run(stream, filename, position);
-        changed_under_run(stream, filename, position);
+        changed_under_run(stream, filename, position, got == 0 ? "before" : "inside");
     }
     fill_trace(raw.data(), position, t);
     return true;
