@@ -112,6 +112,15 @@ TEST_F(FieldFiles, ARecordInTwoFilesIsRefusedUnlessRenumbered) {
         << last.out;
     EXPECT_TRUE(printed("records numbered 1, 2, ... in the order given")) << last.out;
     EXPECT_EQ(keys(), records_of({1, 2, 3}, 2));
+    // CDP gathers keep their records' own numbers: --renumber with --gathers
+    // is refused before anything is touched.
+    const std::string before = testsupport::read_file(dir.file("out.dat"));
+    EXPECT_EQ(
+        seisconv({"import", "a.sgy", "b.sgy", "--renumber", "--gathers", "-o", "out.dat"}).status,
+        2);
+    EXPECT_TRUE(printed("seisconv: --renumber numbers field records and goes without --gathers"))
+        << last.out;
+    EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == before);
     // The traces keep their samples: records 7, 5 of a.sgy, then 5 of b.sgy.
     const int was[] = {7, 7, 5, 5, 5, 5};
     auto t = traces();
