@@ -15,6 +15,7 @@
 #include "common/trace_io.h"
 #include "qlook/app/fields.h"
 #include "qlook/app/state.h"
+#include "qlook/platform/command.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
 
@@ -193,11 +194,16 @@ void single_file_form() {
         print_at(20, 10, "Wait while copying a data file");
         // The copy must succeed before anything rewrites the output: a failed
         // copy (the output names the input itself, or cannot be written)
-        // would leave a processing run rewriting some other file.
-        if (run_command("\\command.com", "/ccopy " + input + "  " + output) != 0) {
+        // would leave a processing run rewriting some other file.  It holds
+        // every byte the input held when its header values were read.
+        std::string cut;
+        if (copy_file(input, output, ranges.file_bytes, &cut) != 0) {
             text_mode();
             set_cursor(22, 0);
-            screen_printf("Please, Type correct file name... Do Again    %c          ", '\a');
+            if (!cut.empty())
+                screen_printf("Error: %s%c", cut.c_str(), '\a');
+            else
+                screen_printf("Please, Type correct file name... Do Again    %c          ", '\a');
             continue;
         }
         int16_t out_code = 0;
