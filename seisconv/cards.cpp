@@ -613,21 +613,26 @@ bool geometry_cards(const std::vector<TraceGeometry>& given, const CardOptions& 
     }
 
     // The self-check: *SORT's computation on the cards for every trace,
-    // against the headers' positions.
+    // against the headers' positions.  The stations are those the cards
+    // give: the shot station of the shot's card, the receiver station of its
+    // pattern's channel moved with the shot.
     CardCheck check;
     {
+        std::vector<std::vector<long>> spread(patterns.size());
+        for (size_t p = 0; p < patterns.size(); ++p) spread[p] = filled(patterns[p].relative);
         std::vector<CardTrace> ct(traces.size());
         for (size_t i = 0; i < traces.size(); ++i) {
             const Shot& sh = by_ssn.at(traces[i].record);
-            ct[i] = CardTrace{traces[i].record,
-                              traces[i].channel,
-                              source_station[i],
-                              receiver_station[i],
-                              std::strtod(sh.inline_text.c_str(), nullptr),
-                              std::strtod(sh.perpendicular_text.c_str(), nullptr),
-                              traces[i].source_x,
-                              traces[i].receiver_x,
-                              fit.recorded_offset[i]};
+            ct[i] = CardTrace{
+                traces[i].record,
+                traces[i].channel,
+                sh.station,
+                sh.station + spread[sh.pattern][static_cast<size_t>(traces[i].channel - 1)],
+                std::strtod(sh.inline_text.c_str(), nullptr),
+                std::strtod(sh.perpendicular_text.c_str(), nullptr),
+                traces[i].source_x,
+                traces[i].receiver_x,
+                fit.recorded_offset[i]};
         }
         const double base = origin - static_cast<double>(shift) * spacing;
         if (!check_cards(ct, spacing, base, multiplier, check, err)) {

@@ -19,10 +19,16 @@ bool check_cards(const std::vector<CardTrace>& traces, double spacing, double ba
                  CardCheck& result, std::string& err) {
     result = CardCheck{};
     const double m = static_cast<double>(multiplier);
+    // *SORT's own arithmetic: single precision, the offsets' fields times the
+    // multiplier, the result truncated.
+    const float step = static_cast<float>(spacing) * static_cast<float>(multiplier);
     for (const CardTrace& t : traces) {
-        const double along =
-            static_cast<double>(t.shot_station - t.receiver_station) * spacing + t.inline_offset;
-        const double offset = std::trunc(std::hypot(along, t.perpendicular) * m) / m;
+        const float ioff = static_cast<float>(t.inline_offset) * static_cast<float>(multiplier);
+        const float poff = static_cast<float>(t.perpendicular) * static_cast<float>(multiplier);
+        float x = static_cast<float>(t.shot_station - t.receiver_station) * step + ioff;
+        if (x < 0) x = -x;
+        if (poff != 0) x = std::sqrt(x * x + poff * poff);
+        const double offset = std::trunc(static_cast<double>(x)) / m;
         const double midpoint =
             base + static_cast<double>(t.shot_station + t.receiver_station) / 2 * spacing;
         const double offset_error = std::fabs(offset - t.recorded_offset);

@@ -23,7 +23,7 @@ struct CardTrace {
 // *SORT gives a trace the CDP shot station + receiver station (its midpoint
 // at base + CDP / 2 stations) and the offset |(shot - receiver station) x
 // spacing + in-line| combined with the perpendicular offset p as
-// sqrt(x^2 + p^2), times the multiplier, truncated.  Fills result with the
+// sqrt(x^2 + p^2), times the multiplier, in single precision, truncated.  Fills result with the
 // largest errors against the headers; false, naming the first trace, when a
 // trace lies more than half a station from its recorded midpoint or more than
 // one length unit off its recorded offset.

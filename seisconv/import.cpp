@@ -183,6 +183,12 @@ bool parse(const std::vector<std::string>& args, ImportOptions& o, std::string& 
     }
     if (!o.se_cards.empty() && o.cards.empty())
         err = "--se-cards goes with --cards (the SE cards are worked out with the geometry)";
+    else if (o.renumber && o.gathers)
+        // CDP gathers hold each field record's traces apart: numbering the
+        // records by their order would split a shot met in two files.
+        err =
+            "--renumber numbers field records and goes without --gathers (CDP gathers come "
+            "out in CDP order and keep the records' own numbers)";
     else if (o.inputs.empty())
         err = "no input file";
     else if (o.out.empty())
@@ -223,7 +229,7 @@ int choose_multiplier(const std::vector<Entry>& entries) {
 bool order_records(std::vector<Entry>& entries, std::vector<TraceGeometry>& geometry,
                    const ImportOptions& o, bool& moved, std::string& err) {
     moved = false;
-    if (o.renumber && !o.gathers) {
+    if (o.renumber) {
         std::map<std::pair<uint32_t, int32_t>, int32_t> number;
         for (size_t i = 0; i < entries.size(); ++i) {
             Entry& e = entries[i];
@@ -669,8 +675,7 @@ int run_import(const std::vector<std::string>& args) {
         std::printf(
             "seisconv import: the headers carry elevations: --se-cards FILE writes their "
             "SE cards for *SURF\n");
-    if (o.renumber && !o.gathers)
-        std::printf("seisconv import: records numbered 1, 2, ... in the order given\n");
+    if (o.renumber) std::printf("seisconv import: records numbered 1, 2, ... in the order given\n");
     if (auxiliary_left > 0)
         std::printf(
             "seisconv import: %lld auxiliary traces left out (--keep-auxiliary keeps them)\n",

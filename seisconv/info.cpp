@@ -170,6 +170,10 @@ int run_info(const std::vector<std::string>& args) {
         int s = 1;
         if (!f.read_error.empty())  // the file cannot be looked at: say why
             report(args[i] + ": " + f.read_error);
+        else if (const std::string none =
+                     f.kind == seis::ForeignKind::kNone ? no_traces(args[i]) : std::string();
+                 !none.empty())
+            report(args[i] + ": " + none);
         else
             s = f.kind == seis::ForeignKind::kNone ? info_ours(args[i]) : info_foreign(args[i]);
         if (s != 0) status = s;

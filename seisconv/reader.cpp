@@ -1,4 +1,7 @@
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cstdio>
 
 #include "common/foreign_format.h"
 #include "seisconv/traces.h"
@@ -44,8 +47,27 @@ std::unique_ptr<TraceReader> open_reader(const std::string& path, int fallback_r
         err = f.read_error;
         return nullptr;
     }
-    err = "not a SEG-Y, SU or SEG-2 file (a truncated file of those formats is also refused)";
+    err = no_traces(path);
+    if (err.empty())
+        err = "not a SEG-Y, SU or SEG-2 file (a truncated file of those formats is also refused)";
     return nullptr;
+}
+
+std::string no_traces(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "";
+    if (st.st_size == 0) return "an empty file (0 bytes): no traces";
+    // A SEG-2 file whose trace pointer block lists no trace is not taken
+    // for SEG-2 by the format's detection: its reader says what is wrong.
+    unsigned char id[2] = {0, 0};
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    const bool read = f && std::fread(id, 1, 2, f) == 2;
+    if (f) std::fclose(f);
+    if (read && ((id[0] == 0x55 && id[1] == 0x3A) || (id[0] == 0x3A && id[1] == 0x55))) {
+        std::string err;
+        if (!open_seg2(path, 0, err)) return err;
+    }
+    return "";
 }
 
 }  // namespace seisconv

@@ -12,10 +12,14 @@
 // SOURCE_STATION_NUMBER, CDP_NUMBER, CDP_TRACE, TRACE_TYPE (DEAD) and
 // DESCALING_FACTOR (samples times it are the amplitudes); in the file
 // descriptor, UNITS (METERS or FEET) for the geometry cards.
+#include <sys/stat.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <sstream>
 #include <vector>
@@ -35,13 +39,24 @@ class Seg2Reader : public TraceReader {
     bool open(const std::string& path, int fallback_record, std::string& err) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) return fail(err, "cannot open");
+        // The file is read whole here: a cut under the read is found by its
+        // size, measured first; a cut after it changes nothing read.
+        struct stat st {};
+        const int64_t measured = ::fstat(fileno(f), &st) == 0 ? st.st_size : -1;
         unsigned char chunk[65536];
         size_t got;
         while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
             data_.insert(data_.end(), chunk, chunk + got);
         bool bad = std::ferror(f) != 0;
+        const int read_errno = errno;
         std::fclose(f);
-        if (bad) return fail(err, "cannot read");
+        if (static_cast<int64_t>(data_.size()) < measured)
+            return fail(err, "the file changed during the run: it ends at byte " +
+                                 std::to_string(data_.size()) + ", it held " +
+                                 std::to_string(measured) + " bytes");
+        if (bad)
+            return fail(err, "cannot read at byte " + std::to_string(data_.size()) + ": " +
+                                 std::strerror(read_errno));
         if (data_.size() < 32) return fail(err, "truncated SEG-2 file: no file descriptor block");
         if (data_[0] == 0x55 && data_[1] == 0x3A)
             order_ = Endian::kLittle;
@@ -50,7 +65,9 @@ class Seg2Reader : public TraceReader {
         else
             return fail(err, "not a SEG-2 file (no file descriptor block id)");
         uint32_t m = u16(4), n = u16(6);
-        if (n == 0 || 4 * n > m) return fail(err, "the trace pointer block holds no traces");
+        if (n == 0)
+            return fail(err, "a SEG-2 file with no traces (its trace pointer block lists none)");
+        if (4 * n > m) return fail(err, "the trace pointer block holds no traces");
         if (32 + static_cast<size_t>(m) > data_.size())
             return fail(err, "truncated SEG-2 file: the trace pointers run past the end");
         term_ = data_[8] == 2 ? std::string{char(data_[9]), char(data_[10])}

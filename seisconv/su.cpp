@@ -1,6 +1,9 @@
 #include "seisconv/su.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "seisconv/segy_header.h"
@@ -35,6 +38,7 @@ class SuReader : public TraceReader {
                                  " bytes after the last whole trace of " +
                                  std::to_string(samples_) + " samples");
         summary_.traces = size / tsize_;
+        size_ = size;
         summary_.samples = samples_;
         summary_.interval_us = load16(h + 116, order_);
         summary_.format =
@@ -49,7 +53,17 @@ class SuReader : public TraceReader {
         if (seis::seek64(f_, i * tsize_, SEEK_SET) != 0 ||
             std::fread(buf_.data(), 1, with_samples ? buf_.size() : kSegyTraceHeader, f_) !=
                 (with_samples ? buf_.size() : kSegyTraceHeader)) {
-            err = "cannot read trace " + std::to_string(i + 1);
+            // Cut by another program after it was measured: said as such,
+            // with the byte it now ends at.
+            struct stat st {};
+            if (::fstat(fileno(f_), &st) == 0 && st.st_size < size_)
+                err = "the file changed during the run: it ends at byte " +
+                      std::to_string(st.st_size) + ", it held " + std::to_string(size_) +
+                      " bytes (trace " + std::to_string(i + 1) + " cannot be read)";
+            else
+                err = "cannot read trace " + std::to_string(i + 1) + " (at byte " +
+                      std::to_string(i * tsize_) + ")" +
+                      (std::ferror(f_) ? std::string(": ") + std::strerror(errno) : "");
             return false;
         }
         char h[kSegyTraceHeader];
@@ -84,6 +98,7 @@ class SuReader : public TraceReader {
     Endian order_ = Endian::kLittle;
     int samples_ = 0;
     int64_t tsize_ = 0;
+    int64_t size_ = 0;  // the file's size when it was measured
     std::vector<unsigned char> buf_;
     FormatSummary summary_;
 };

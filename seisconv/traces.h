@@ -94,6 +94,11 @@ class TraceReader {
 std::unique_ptr<TraceReader> open_reader(const std::string& path, int fallback_record,
                                          std::string& err);
 
+// Why a file that the format detection takes for none of the formats holds
+// no traces: it is empty, or it starts as SEG-2 does and its reader refuses
+// it (a pointer block that lists no trace, a cut descriptor); empty otherwise.
+std::string no_traces(const std::string& path);
+
 std::unique_ptr<TraceReader> open_segy(const std::string& path, bool big_endian, std::string& err);
 std::unique_ptr<TraceReader> open_su(const std::string& path, bool big_endian, std::string& err);
 std::unique_ptr<TraceReader> open_seg2(const std::string& path, int fallback_record,

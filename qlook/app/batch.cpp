@@ -123,36 +123,6 @@ int fail(const std::string& message, bool with_bell = false) {
     return kFailed;
 }
 
-// True when the two files hold the same bytes.
-bool same_bytes(const char* a, const char* b) {
-    File fa(dos_fopen(a, "rb")), fb(dos_fopen(b, "rb"));
-    if (!fa || !fb) return false;
-    std::vector<char> x(size_t{1} << 16), y(x.size());
-    for (;;) {
-        const size_t n = std::fread(x.data(), 1, x.size(), fa.get());
-        const size_t m = std::fread(y.data(), 1, y.size(), fb.get());
-        if (n != m || !std::equal(x.begin(), x.begin() + static_cast<long>(n), y.begin()))
-            return false;
-        if (n == 0) return !std::ferror(fa.get()) && !std::ferror(fb.get());
-    }
-}
-
-enum class EarlierEdit { kResume, kNewCopy, kLeave };
-
-// The output of "qlook e" holds an earlier edit: go on editing it ("1"),
-// start again from a new copy of the input ("2"), or leave it (any other
-// key).
-EarlierEdit ask_about_earlier_edit() {
-    write_text(std::string("\nThe output file ") + output_name + " is not a copy of " + input_name +
-               ": it may hold an earlier edit.\n");
-    write_text("EDIT IT AGAIN[1], REPLACE IT BY A NEW COPY[2], LEAVE IT[Esc]??");
-    const uint8_t key = get_key();
-    write_text("\n");
-    if (key == '1') return EarlierEdit::kResume;
-    if (key == '2') return EarlierEdit::kNewCopy;
-    return EarlierEdit::kLeave;
-}
-
 // The record the compare form shows must be in the file.
 const char* check_shown_record(int number) {
     if (params.data_type == 0)

@@ -14,7 +14,9 @@
 #include "common/foreign_format.h"
 #include "common/trace_io.h"
 #include "qlook/app/fields.h"
+#include "qlook/app/output_run.h"
 #include "qlook/app/state.h"
+#include "qlook/platform/command.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/pc.h"
 
@@ -147,7 +149,7 @@ void build_map_with_message(int clear) {
     }
 }
 
-void single_file_form() {
+bool single_file_form(FormCopy copy) {
     text_mode();
     for (;;) {
         print_at(24, 0, "Free disk space must be more than the data size..");
@@ -155,14 +157,14 @@ void single_file_form() {
 
         set_cursor(10, 45);
         NameEntry in = name_field();
-        if (in.kind == NameEntry::kEscape) return;
+        if (in.kind == NameEntry::kEscape) return false;
         if (in.kind == NameEntry::kEmpty) print_at(10, 45, input_name);
         const std::string input = in.kind == NameEntry::kTyped ? in.text : std::string(input_name);
 
         print_at(15, 45, std::string(20, ' '));
         set_cursor(15, 45);
         NameEntry out = name_field();
-        if (out.kind == NameEntry::kEscape) return;
+        if (out.kind == NameEntry::kEscape) return false;
         if (out.kind == NameEntry::kEmpty) print_at(15, 45, output_name);
         const std::string output =
             out.kind == NameEntry::kTyped ? out.text : std::string(output_name);
@@ -174,6 +176,28 @@ void single_file_form() {
             write_text("Check file attributes. Any attributes may not be allowed...");
             continue;
         }
+        if (copy == FormCopy::kForEdit) {
+            // The edit moves traces of CDP files only; its output (and the
+            // log beside it) must not be the input.
+            if (is_acquisition_name(input) || code < 1 || code > 3) {
+                text_mode();
+                set_cursor(22, 0);
+                screen_printf("Error: Manual static edit works on CDP files only.%c", '\a');
+                continue;
+            }
+            if (same_file(input, output) || same_file(input, resolve_dos_name(output) + ".log") ||
+                !output_name_problem(output).empty()) {
+                text_mode();
+                set_cursor(22, 0);
+                screen_printf("Please, Type correct file name... Do Again    %c          ", '\a');
+                continue;
+            }
+            if (!take_header_values(input)) continue;
+            set_name(input_name, input.c_str());
+            set_name(output_name, output.c_str());
+            build_map_with_message(50);
+            return true;
+        }
         if (is_acquisition_name(input)) {
             if (!load_acquisition()) {
                 invalid_format();
@@ -181,7 +205,7 @@ void single_file_form() {
             }
             run_command("\\command.com", "/ccopy sample.dat output.dat");
             print_at(20, 10, "Wait while copying a data file");
-            return;
+            return true;
         }
         if (!valid_type(code)) {
             invalid_format(input);
@@ -193,11 +217,16 @@ void single_file_form() {
         print_at(20, 10, "Wait while copying a data file");
         // The copy must succeed before anything rewrites the output: a failed
         // copy (the output names the input itself, or cannot be written)
-        // would leave a processing run rewriting some other file.
-        if (run_command("\\command.com", "/ccopy " + input + "  " + output) != 0) {
+        // would leave a processing run rewriting some other file.  It holds
+        // every byte the input held when its header values were read.
+        std::string cut;
+        if (copy_file(input, output, ranges.file_bytes, &cut) != 0) {
             text_mode();
             set_cursor(22, 0);
-            screen_printf("Please, Type correct file name... Do Again    %c          ", '\a');
+            if (!cut.empty())
+                screen_printf("Error: %s%c", cut.c_str(), '\a');
+            else
+                screen_printf("Please, Type correct file name... Do Again    %c          ", '\a');
             continue;
         }
         int16_t out_code = 0;
@@ -209,7 +238,7 @@ void single_file_form() {
         }
         set_name(output_name, output.c_str());
         build_map_with_message(50);
-        return;
+        return true;
     }
 }
 

@@ -11,8 +11,15 @@ namespace qlook {
 // false when it cannot be read or is not usable.
 bool load_acquisition();
 
-// Single-file form. Esc leaves the names as they were.
-void single_file_form();
+// What the single-file form does with the output it names.
+enum class FormCopy {
+    kNow,      // copies the input over it at once: the menus' runs work on it
+    kForEdit,  // nothing: a static edit (CDP files only) copies when it decides
+};
+
+// Single-file form. Esc leaves the names as they were; true when the files
+// were chosen (and, with kNow, the output made a copy of the input).
+bool single_file_form(FormCopy copy = FormCopy::kNow);
 
 // Compare-file form; 99 when left with Esc, otherwise the data type.
 int compare_file_form();

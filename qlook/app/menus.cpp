@@ -1,5 +1,7 @@
 #include "qlook/app/menus.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -481,6 +483,61 @@ void compare_files() {
     if (compare_file_form() <= 2) trace_display(kCompareDisplay);
 }
 
+// The static edit of files the single-file form chose without a copy, as
+// "qlook e INPUT OUTPUT" does it: a new output starts as a copy of the
+// input; an output that exists and is not a copy of the input may hold an
+// earlier edit, so the user chooses to edit it again, to start again from
+// the input or to leave it, and it is not touched before the first
+// confirmed move.
+void edit_chosen_files() {
+    std::string source;  // what the first move copies: empty, the output itself
+    if (!file_exists(output_name)) {
+        std::string err;
+        if (!open_run(input_name, err)) {
+            tell((std::string("Error: The input file cannot be copied to ") + output_name + " (" +
+                  err + ").")
+                     .c_str());
+            return;
+        }
+        // The copy holds every byte the form found, unless the input was
+        // cut under it.
+        struct stat st {};
+        const int64_t copied =
+            ::stat(output_file(), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+        if (copied < ranges.file_bytes) {
+            discard_run();
+            tell((std::string("Error: ") + input_name +
+                  " changed during the run: it ends at byte " + std::to_string(copied) +
+                  ", it held " + std::to_string(ranges.file_bytes) + " bytes.")
+                     .c_str());
+            return;
+        }
+    } else {
+        if (const char* refusal = output_refusal()) {
+            tell(refusal);
+            return;
+        }
+        if (!same_format()) return;
+        if (!same_bytes(input_name, output_name)) {
+            text_mode();
+            cls();
+            set_cursor(0, 0);
+            switch (ask_about_earlier_edit()) {
+                case EarlierEdit::kResume:
+                    break;
+                case EarlierEdit::kNewCopy:
+                    source = input_name;
+                    break;
+                case EarlierEdit::kLeave:
+                    return;
+            }
+        }
+    }
+    begin_edit_session(true, source);
+    trace_display(kStaticEditDisplay);
+    if (const char* m = end_edit_session()) tell(m);
+}
+
 }  // namespace
 
 void draw_filter_screen() {
@@ -581,10 +638,16 @@ void main_loop(bool files_chosen) {
                 files_chosen = file_exists(input_name) && file_exists(output_name);
                 continue;
             }
-            single_file_form();
+            // F7 chooses the files of a static edit, which copies nothing yet.
+            const bool edit = kEga && k == key::kF1 + 6;
+            const bool chosen = single_file_form(edit ? FormCopy::kForEdit : FormCopy::kNow);
             if (!file_exists(input_name)) continue;
             files_chosen = true;
             if (k == key::kF1 + 4) continue;
+            if (edit) {
+                if (chosen) edit_chosen_files();
+                continue;
+            }
         }
         switch (k) {
             case key::kF1:
@@ -612,8 +675,12 @@ void main_loop(bool files_chosen) {
                     get_key();
                     break;
                 }
-                if (params.data_type == kAcquisitionType || params.data_type == 0)
-                    single_file_form();
+                // Raw and acquisition data have no static edit: the form
+                // chooses CDP files, and the edit decides what to copy.
+                if (params.data_type == kAcquisitionType || params.data_type == 0) {
+                    if (single_file_form(FormCopy::kForEdit)) edit_chosen_files();
+                    break;
+                }
                 // The edit writes the second file: it must be laid out as the
                 // first, and be another file than the input.
                 if (params.data_type >= 1 && params.data_type <= 3 && same_format()) {

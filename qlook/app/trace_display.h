@@ -28,4 +28,14 @@ void begin_edit_session(bool ask_first, const std::string& source = {});
 // nullptr, or the message of a copy that could not replace the output.
 const char* end_edit_session();
 
+// True when the two files (DOS names) hold the same bytes.
+bool same_bytes(const char* a, const char* b);
+
+enum class EarlierEdit { kResume, kNewCopy, kLeave };
+
+// The output of a static edit exists and is not a copy of the input: it may
+// hold an earlier edit.  Asks whether to go on editing it ("1"), to start
+// again from a new copy of the input ("2"), or to leave it (any other key).
+EarlierEdit ask_about_earlier_edit();
+
 }  // namespace qlook

@@ -53,17 +53,19 @@ bool is_switch(const std::string& w) {
     return w[0] == '/' && w.size() == at + 1 && std::isalpha(static_cast<unsigned char>(w[at]));
 }
 
-bool copy_bytes(FILE* in, FILE* out) {
+bool copy_bytes(FILE* in, FILE* out, int64_t& copied) {
     char buf[65536];
     size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0)
+    while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) {
         if (std::fwrite(buf, 1, n, out) != n) return false;
+        copied += static_cast<int64_t>(n);
+    }
     return !std::ferror(in);
 }
 
 }  // namespace
 
-int copy_file(std::string_view from, std::string_view to) {
+int copy_file(std::string_view from, std::string_view to, int64_t expected, std::string* why) {
     std::error_code ec;
     const fs::path src = resolve_dos_name(from);
     if (src.empty() || !fs::is_regular_file(src, ec)) return 1;
@@ -84,8 +86,20 @@ int copy_file(std::string_view from, std::string_view to) {
     // The copy has the source's permissions, as a copy made in place would.
     ::fchmod(out.fd(), static_cast<mode_t>(fs::status(src, ec).permissions() & fs::perms::mask));
     FILE* in = std::fopen(src.c_str(), "rb");
-    const bool ok = in && out.stream() && copy_bytes(in, out.stream());
+    // The copy must hold every byte the source held when it was measured
+    // (by the caller, or here at its opening): a source that another
+    // program cuts under the copy leaves the target as it was.
+    struct stat st {};
+    if (in && ::fstat(fileno(in), &st) == 0) expected = std::max<int64_t>(expected, st.st_size);
+    int64_t copied = 0;
+    bool ok = in && out.stream() && copy_bytes(in, out.stream(), copied);
     if (in) std::fclose(in);
+    if (ok && copied < expected) {
+        ok = false;
+        if (why)
+            *why = std::string(from) + " changed during the run: it ends at byte " +
+                   std::to_string(copied) + ", it held " + std::to_string(expected) + " bytes.";
+    }
     return ok && out.commit(err) ? 0 : 1;
 }
 

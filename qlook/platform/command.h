@@ -12,6 +12,8 @@
 // not a "/c" tail, 0 on success, 1 when the command fails or is unknown.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qlook {
@@ -22,7 +24,10 @@ int run_command(VirtualPc& pc, std::string_view program, std::string_view tail);
 
 // Copies one file onto another, both DOS names; 0 on success, 1 when the
 // source is missing, both are the same file, or writing fails. The target is
-// replaced only once the whole copy is written.
-int copy_file(std::string_view from, std::string_view to);
+// replaced only once the whole copy is written, and only when it holds at
+// least `expected` bytes and all the source held when the copy opened it;
+// a source cut shorter fails, with the reason in `why` (when given).
+int copy_file(std::string_view from, std::string_view to, int64_t expected = -1,
+              std::string* why = nullptr);
 
 }  // namespace qlook

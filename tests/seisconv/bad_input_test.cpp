@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <random>
+#include <tuple>
 
 #include "tests/support/fault/fault.h"
 #include "tests/support/seisconv_support.h"
@@ -74,6 +75,10 @@ TEST(BadInput, RefusedWithTheFileNamedAndNothingLeft) {
     }
     convtest::write_seg2(dir.file("unequal.sg2"), true, {}, seg2_record(2, 12));
     testsupport::write_file(dir.file("notes.txt"), "survey notes, not seismic data\n");
+    // No traces: an empty file (an SU file holds nothing else), and a SEG-2
+    // file whose descriptor block lists no trace.
+    testsupport::write_file(dir.file("empty.su"), "");
+    convtest::write_seg2(dir.file("none.sg2"), false, {"UNITS METERS"}, {});
     testsupport::write_file(dir.file("out.dat"), "old output");
 
     struct Case {
@@ -92,6 +97,10 @@ TEST(BadInput, RefusedWithTheFileNamedAndNothingLeft) {
         {{"ours.dat"}, "ours.dat: not a SEG-Y, SU or SEG-2 file"},
         {{"good.sgy", "cut.sg2"}, "cut.sg2: truncated SEG-2 file"},
         {{"missing.sgy"}, "missing.sgy: cannot open: No such file or directory"},
+        {{"empty.su"}, "empty.su: an empty file (0 bytes): no traces"},
+        {{"none.sg2"},
+         "none.sg2: a SEG-2 file with no traces (its trace pointer block lists none)"},
+        {{"good.sgy", "empty.su"}, "empty.su: an empty file (0 bytes): no traces"},
     };
     const auto before = convtest::listing(d);
     for (const Case& c : cases) {
@@ -103,6 +112,16 @@ TEST(BadInput, RefusedWithTheFileNamedAndNothingLeft) {
         EXPECT_NE(r.out.find(std::string("seisconv: ") + c.message), std::string::npos) << r.out;
         EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), "old output") << c.message;
         EXPECT_EQ(convtest::listing(d), before) << c.message;
+    }
+    // info gives the same reasons for the files without traces.
+    for (const char* name : {"empty.su", "none.sg2"}) {
+        auto r = convtest::seisconv(d, {"info", name});
+        EXPECT_EQ(r.status, 1) << name << "\n" << r.out;
+        EXPECT_NE(r.out.find(std::string("seisconv: ") + name + ": " +
+                             (name[0] == 'e' ? "an empty file (0 bytes): no traces"
+                                             : "a SEG-2 file with no traces")),
+                  std::string::npos)
+            << r.out;
     }
     // A good import replaces the old output and leaves no temporary file.
     auto r = convtest::seisconv(d, {"import", "good.sgy", "-o", "out.dat"});
@@ -385,31 +404,109 @@ TEST(Faults, AKillAtAnyMomentLeavesTheOldOutputAndNothingElse) {
 TEST(Faults, AnInputCutUnderExportIsAnError) {
     TempDir dir;
     const std::string d = dir.path().string();
-    auto r = testsupport::run_program(
-        SYNTH_BIN, {"--out", "raw.dat", "--shots", "3", "--channels", "24", "--samples", "500"}, d);
-    ASSERT_EQ(r.status, 0) << r.out;
-    const std::string raw = testsupport::read_file(dir.file("raw.dat"));
-    ASSERT_EQ(raw.size(), 72u * 1240u);
+    // raw.dat: 72 traces of 1240 bytes.  big.dat: 384 traces of 3240 bytes,
+    // more than the 1 MB that SU export reads at a time.
+    for (const auto& [name, shots, channels, samples] :
+         {std::tuple{"raw.dat", "3", "24", "500"}, std::tuple{"big.dat", "8", "48", "1500"}}) {
+        auto r = testsupport::run_program(
+            SYNTH_BIN,
+            {"--out", name, "--shots", shots, "--channels", channels, "--samples", samples}, d);
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+    ASSERT_EQ(testsupport::read_file(dir.file("raw.dat")).size(), 72u * 1240u);
+    ASSERT_EQ(testsupport::read_file(dir.file("big.dat")).size(), 384u * 3240u);
     testsupport::write_file(dir.file("out.sgy"), "old export");
+    testsupport::write_file(dir.file("out.su"), "old su");
     struct Case {
-        std::string out;
+        std::string in, out;
         testsupport::Fault fault;
+        long long size;
     };
-    // At the first positioned read, 10 whole traces left.
+    // SEG-Y: at the first positioned read, 10 whole traces left.  SU (read
+    // in turn through a buffer of 1 MB): once 30000 bytes of traces have been
+    // taken, 10 whole traces left, found at the buffer's next filling.
     const Case cases[] = {
-        {"out.sgy", {"raw.dat", "pread", 0, "EIO", "", 10 * 1240}},
+        {"raw.dat", "out.sgy", {"raw.dat", "pread", 0, "EIO", "", 10 * 1240}, 72 * 1240},
+        {"big.dat", "out.su", {"big.dat", "read", 30000, "EIO", "", 10 * 3240}, 384 * 3240},
     };
     for (const Case& c : cases) {
         const std::string old = testsupport::read_file(dir.file(c.out));
-        r = testsupport::run_program(SEISCONV_BIN, {"export", "raw.dat", "-o", c.out}, d, "",
-                                     testsupport::fault_env(c.fault));
+        const std::string input = testsupport::read_file(dir.file(c.in));
+        auto r = testsupport::run_program(SEISCONV_BIN, {"export", c.in, "-o", c.out}, d, "",
+                                          testsupport::fault_env(c.fault));
         EXPECT_EQ(r.status, 1) << c.out << "\n" << r.out;
-        EXPECT_NE(r.out.find("seisconv: raw.dat changed during the run: it ends at byte 12400, it "
-                             "held 89280 bytes"),
+        EXPECT_NE(r.out.find("seisconv: " + c.in + " changed during the run: it ends at byte " +
+                             std::to_string(c.fault.cut) + ", it held " + std::to_string(c.size) +
+                             " bytes"),
                   std::string::npos)
             << c.out << "\n"
             << r.out;
-        EXPECT_EQ(testsupport::read_file(dir.file(c.out)), old) << c.out;
-        testsupport::write_file(dir.file("raw.dat"), raw);
+        EXPECT_TRUE(testsupport::read_file(dir.file(c.out)) == old) << c.out;
+        testsupport::write_file(dir.file(c.in), input);
     }
+}
+
+// An input cut by another program after the import's scan (SU, read trace by
+// trace) or while it is read (SEG-2, read whole when opened): status 1, the
+// file and the byte it now ends at named, the old output kept and nothing
+// else left.  A SEG-2 file cut after it was read changes nothing read.
+TEST(Faults, AnInputCutUnderImportIsAnError) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    auto r = testsupport::run_program(
+        SYNTH_BIN, {"--out", "raw.dat", "--shots", "3", "--channels", "24", "--samples", "500"}, d);
+    ASSERT_EQ(r.status, 0) << r.out;
+    // 72 SU traces of 240 + 4 * 500 bytes.
+    ASSERT_EQ(convtest::seisconv(d, {"export", "raw.dat", "-o", "in.su"}).status, 0);
+    ASSERT_EQ(testsupport::read_file(dir.file("in.su")).size(), 72u * 2240u);
+    std::vector<Seg2Trace> shot;
+    for (int c = 1; c <= 6; ++c) {
+        Seg2Trace t;
+        t.format = 2;
+        t.strings = {"CHANNEL_NUMBER " + std::to_string(c), "SAMPLE_INTERVAL 0.001"};
+        for (int k = 0; k < 100; ++k) t.values.push_back(c * 1000 + k);
+        shot.push_back(t);
+    }
+    convtest::write_seg2(dir.file("1001.sg2"), false, {}, shot);
+    const std::string seg2 = testsupport::read_file(dir.file("1001.sg2"));
+    testsupport::write_file(dir.file("out.dat"), "old output");
+    const auto before = convtest::listing(d);
+    struct Case {
+        std::string input;
+        testsupport::Fault fault;
+        std::string message;
+    };
+    const Case cases[] = {
+        // The scan reads the format (3600 bytes), the first header and the
+        // 72 headers (17280 bytes); 40000 bytes come within the conversion,
+        // which then finds 10 whole traces.
+        {"in.su",
+         {"in.su", "read", 40000, "EIO", "", 10 * 2240},
+         "seisconv: in.su: the file changed during the run: it ends at byte 22400, it held "
+         "161280 bytes"},
+        // The format is looked at (3600 bytes), then the file is cut to 100
+        // bytes as the reader reads it.
+        {"1001.sg2",
+         {"1001.sg2", "read", 3600, "EIO", "", 100},
+         "seisconv: 1001.sg2: the file changed during the run: it ends at byte 100, it held " +
+             std::to_string(seg2.size()) + " bytes"},
+    };
+    for (const Case& c : cases) {
+        r = testsupport::run_program(SEISCONV_BIN, {"import", c.input, "-o", "out.dat"}, d, "",
+                                     testsupport::fault_env(c.fault));
+        EXPECT_EQ(r.status, 1) << c.input << "\n" << r.out;
+        EXPECT_NE(r.out.find(c.message), std::string::npos) << c.input << "\n" << r.out;
+        EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), "old output") << c.input;
+        EXPECT_EQ(convtest::listing(d), before) << c.input;
+    }
+    // Cut after the reader has read it whole: every trace comes in.
+    testsupport::write_file(dir.file("1001.sg2"), seg2);
+    r = testsupport::run_program(
+        SEISCONV_BIN, {"import", "1001.sg2", "--scale", "1", "-o", "out.dat"}, d, "",
+        testsupport::fault_env({"1001.sg2", "read", 100000, "EIO", "", 100}));
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto t = testsupport::read_traces(dir.file("out.dat"));
+    ASSERT_EQ(t.size(), 6u);
+    for (size_t c = 0; c < t.size(); ++c)
+        EXPECT_EQ(t[c].samples[99], static_cast<int16_t>((c + 1) * 1000 + 99)) << c;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "seisconv/cards_check.h"
+
 namespace {
 
 using seisconv::CardOptions;
@@ -381,5 +383,77 @@ INSTANTIATE_TEST_SUITE_P(
         // Values the input does not carry stay absent.
         Elevations{"absent", {{-1, 7, -1}, {-1, 0, -1}}, {{-1, 7, -1}, {-1, 0, -1}}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
+
+}  // namespace
+
+namespace {
+
+using seisconv::CardTrace;
+
+// The cards' self-check on traces worked by hand: stations 10 apart from
+// position 0, multiplier 1.  *SORT's offset is |(shot - receiver station)
+// x 10 + in-line| with the perpendicular offset p as sqrt(x^2 + p^2),
+// truncated; its midpoint (shot + receiver station) / 2 x 10.
+struct CheckCase {
+    const char* name;
+    std::vector<CardTrace> traces;
+    bool ok;
+    double offset_error, midpoint_error;
+    std::string message;
+    friend void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+};
+
+// Record 1: on its stations; a source 2 beyond station 10 (in-line 2) with
+// its receiver at 130: offset 28 against 28.4 recorded, midpoint 115
+// against 116; a shot 30 to the side: offset sqrt(40^2 + 30^2) = 50.
+CheckCase within() {
+    return {"within_bounds",
+            {{1, 1, 10, 12, 0, 0, 100, 120, 20},
+             {1, 2, 10, 13, 2, 0, 102, 130, 28.4},
+             {1, 3, 10, 14, 0, 30, 100, 140, 50}},
+            true,
+            0.4,
+            1,
+            ""};
+}
+
+// A receiver at 131 the cards put at station 12 (120): midpoint 110 against
+// 115.5, 5.5 from it, more than half a station (5).
+CheckCase midpoint_off() {
+    return {"midpoint_beyond_half_a_station",
+            {{1, 1, 10, 12, 0, 0, 100, 120, 20}, {3, 4, 10, 12, 0, 0, 100, 131, 20}},
+            false,
+            0,
+            5.5,
+            "the cards put record 3 channel 4 5.5 from its recorded midpoint, more than half a "
+            "station"};
+}
+
+// A recorded offset of 21.5 where the cards give 20.
+CheckCase offset_off() {
+    return {"offset_beyond_one_unit",
+            {{3, 4, 10, 12, 0, 0, 100, 120, 21.5}},
+            false,
+            1.5,
+            0,
+            "the cards give record 3 channel 4 an offset of 20, the headers 21.5: more than one "
+            "length unit off"};
+}
+
+class Check : public ::testing::TestWithParam<CheckCase> {};
+
+TEST_P(Check, LargestErrorsAndTheTraceThatIsTooFarOff) {
+    const CheckCase& c = GetParam();
+    seisconv::CardCheck result;
+    std::string err;
+    EXPECT_EQ(seisconv::check_cards(c.traces, 10, 0, 1, result, err), c.ok);
+    EXPECT_EQ(err, c.message);
+    EXPECT_NEAR(result.offset_error, c.offset_error, 1e-9);
+    EXPECT_NEAR(result.midpoint_error, c.midpoint_error, 1e-9);
+    EXPECT_EQ(result.traces, static_cast<long>(c.traces.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Traces, Check, ::testing::Values(within(), midpoint_off(), offset_off()),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace

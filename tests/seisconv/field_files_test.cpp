@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -112,6 +115,15 @@ TEST_F(FieldFiles, ARecordInTwoFilesIsRefusedUnlessRenumbered) {
         << last.out;
     EXPECT_TRUE(printed("records numbered 1, 2, ... in the order given")) << last.out;
     EXPECT_EQ(keys(), records_of({1, 2, 3}, 2));
+    // CDP gathers keep their records' own numbers: --renumber with --gathers
+    // is refused before anything is touched.
+    const std::string before = testsupport::read_file(dir.file("out.dat"));
+    EXPECT_EQ(
+        seisconv({"import", "a.sgy", "b.sgy", "--renumber", "--gathers", "-o", "out.dat"}).status,
+        2);
+    EXPECT_TRUE(printed("seisconv: --renumber numbers field records and goes without --gathers"))
+        << last.out;
+    EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == before);
     // The traces keep their samples: records 7, 5 of a.sgy, then 5 of b.sgy.
     const int was[] = {7, 7, 5, 5, 5, 5};
     auto t = traces();
@@ -555,6 +567,80 @@ for endian in ('big', 'little'):
         for (const auto& t : traces())
             EXPECT_EQ(t.samples[5], word(t.header, 6) * 100 + word(t.header, 8) + 5);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A moving streamer whose layout changes during the line, towed behind its
+// shot (negative offsets), stations 25 m apart, shots at stations 40, 42,
+// 44, 46, 49, 50, 52, ..., 60 (records 1 to 11):
+//   records 1-5: 6 channels, channel c 4 + (c - 1) stations behind the shot;
+//   records 6-8: the near offset grows to 5 stations (a new layout);
+//   records 9-11: 8 channels, channels 1-6 where records 6-8 have them.
+// Worked by hand: two PN patterns (channels 7 and 8 of the first, which its
+// shots never record, stand at channel 6's station and are omitted), SNSN
+// runs for regular shooting, an SN card for record 5 where the station step
+// breaks the run, the records of 6 channels omitting channels 7 and 8.
+// The check finds no error, and *SORT puts every trace at CDP = shot +
+// receiver station and offset = |source - receiver| of its positions.
+TEST_F(FieldFiles, StreamerWhoseLayoutChangesDuringTheLine) {
+    NEED_SEGYIO();
+    make(R"(
+h = []
+stations = [40, 42, 44, 46, 49, 50, 52, 54, 56, 58, 60]
+for k, st in enumerate(stations):
+    near, channels = (4, 6) if k < 5 else (5, 6) if k < 8 else (5, 8)
+    for c in range(1, channels + 1):
+        sx, rx = 25 * st, 25 * (st - near - (c - 1))
+        h.append({F.FieldRecord: k + 1, F.TraceNumber: c, F.SourceGroupScalar: 1,
+                  F.SourceX: sx, F.GroupX: rx, F.offset: rx - sx})
+write('streamer.sgy', h, binary={segyio.BinField.MeasurementSystem: 1})
+with open('positions.txt', 'w') as f:
+    for x in h: f.write('%d %d %d %d\n' % (x[F.FieldRecord], x[F.TraceNumber], x[F.SourceX], x[F.GroupX]))
+)");
+    ASSERT_EQ(
+        seisconv({"import", "streamer.sgy", "--cards", "streamer.cards", "-o", "line.dat"}).status,
+        0)
+        << last.out;
+    EXPECT_TRUE(
+        printed("checked on 72 traces: largest offset error 0.000, largest midpoint error 0.000"))
+        << last.out;
+    const std::string cards = testsupport::read_file(dir.file("streamer.cards"));
+    const std::string deck =
+        "PTRN 25 8 1\n"
+        "PN 1 40 36 6 -1 31 2 0\n"
+        "PN 2 50 45 8 -1\n"
+        "SHOT\n"
+        "SNSN < 1 4 1 > < 40 46 2 > 1 0 0 1 7 8\n"
+        "SN 5 49 1 0 0 1 7 8\n"
+        "SNSN < 6 8 1 > < 50 54 2 > 2 0 0 1 7 8\n"
+        "SNSN < 9 11 1 > < 56 60 2 > 2\n";
+    ASSERT_GE(cards.size(), deck.size());
+    EXPECT_EQ(cards.substr(cards.size() - deck.size()), deck) << cards;
+
+    // Every trace's positions, from the script.
+    std::map<std::pair<int, int>, std::pair<int, int>> at;
+    {
+        std::istringstream in(testsupport::read_file(dir.file("positions.txt")));
+        for (int r, c, sx, rx; in >> r >> c >> sx >> rx;) at[{r, c}] = {sx, rx};
+    }
+    ASSERT_EQ(at.size(), 72u);
+    auto out = sorted(dir, "line.dat", cards);
+    ASSERT_EQ(out.size(), 72u);
+    std::set<std::pair<int, int>> seen;
+    for (const auto& t : out) {
+        const int r = word(t.header, 92), c = word(t.header, 8);
+        ASSERT_TRUE(at.count({r, c})) << r << " " << c;
+        seen.insert({r, c});
+        const auto [sx, rx] = at[{r, c}];
+        EXPECT_EQ(word(t.header, 87), sx / 25) << r << " " << c;
+        EXPECT_EQ(word(t.header, 86), rx / 25) << r << " " << c;
+        EXPECT_EQ(word(t.header, 12), (sx + rx) / 25) << r << " " << c;
+        EXPECT_EQ(word(t.header, 19), (sx - rx) * word(t.header, 35)) << r << " " << c;
+    }
+    EXPECT_EQ(seen.size(), 72u);
 }
 
 }  // namespace

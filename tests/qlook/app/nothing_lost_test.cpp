@@ -304,6 +304,42 @@ TEST(NothingLost, FaultsAndSignalsLeaveTheEarlierOutput) {
     EXPECT_EQ(files_of(dir), before);
 }
 
+// The copy the file form makes (F5) of an input that another program cuts
+// under it: the form says so, naming the file and the byte it now ends at,
+// and the earlier output stays whole.  Without the cut the copy replaces it.
+TEST(NothingLost, TheFormsCopyOfACutInputIsAnError) {
+    TempDir dir;
+    // 8 traces of 1240 bytes; the copy reads the input 64 KB at a time, and
+    // the form has read less than 5000 bytes of it (headers and sample
+    // counts) before: the cut comes at the copy's first read.
+    testsupport::write_traces(
+        dir.file("in.dat"),
+        testsupport::raw_records({100, 101}, 4, 500, 1000, [](int, int c, int i) {
+            return static_cast<int16_t>((c * 31 + i * 17) % 401 - 200);
+        }));
+    const std::string input = testsupport::read_file(dir.file("in.dat"));
+    testsupport::write_file(dir.file("out.dat"), kOld);
+    const std::set<std::string> before = files_of(dir);
+    const std::string keys = "F5 \"in.dat\" Enter \"out.dat\" Enter snap Esc Esc";
+    auto env = testsupport::fault_env({"in.dat", "read", 5000, "EIO", "", 4 * 1240});
+    env.insert(env.end(), {"QLOOK_DISPLAY=headless", "QLOOK_KEYS=" + keys, "QLOOK_SNAPSHOT=snap",
+                           "QLOOK_PRINT_PNG="});
+    const auto r = testsupport::run_program(QLOOK_BIN, {}, dir.path(), "", env);
+    EXPECT_EQ(r.status, 0) << r.out;
+    const std::string snap = testsupport::read_file(dir.file("snap-01.txt"));
+    EXPECT_NE(snap.find("Error: in.dat changed during the run: it ends at byte 4960, it held 9920 "
+                        "bytes."),
+              std::string::npos)
+        << snap;
+    EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), kOld);
+    EXPECT_EQ(files_of(dir), before);
+
+    testsupport::write_file(dir.file("in.dat"), input);
+    const QlookRun ok = frametest::qlook(dir.path(), keys);
+    EXPECT_EQ(ok.status, 0) << ok.out;
+    EXPECT_TRUE(testsupport::read_file(dir.file("out.dat")) == input);
+}
+
 // A named pipe typed into the file forms is refused at once, as a file that
 // does not exist, instead of waiting for a writer.
 TEST(NothingLost, MenusRefuseAPipeAtOnce) {

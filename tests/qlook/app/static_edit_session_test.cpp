@@ -295,3 +295,71 @@ TEST(StaticEditSession, ASecondRunKeepsTheFirstRunsMovesUnlessTheUserChooses) {
     };
     EXPECT_EQ(texts, want);
 }
+
+// F7 from the menus with raw data chosen (or as the first key) shows the
+// file form for the edit's CDP file and output, which copies nothing: a new
+// output starts as a copy of the input, and an output that holds an earlier
+// edit is treated as "qlook e" treats it.  Esc at the question, or a new
+// copy without a move, keep the first session's moves; "1" goes on from
+// them; "2" starts again from the input; each first move asks before it
+// writes into an existing output.
+TEST(StaticEditSession, TheMenusFormKeepsAnEarlierEditUnlessTheUserChooses) {
+    TempDir dir;
+    write_gathers(dir.file("cdp.dat"), 1, 3, 4, kSamples, wave);
+    testsupport::write_traces(
+        dir.file("raw.dat"),
+        testsupport::raw_records({1, 2}, 4, kSamples, 1000,
+                                 [](int, int c, int i) { return static_cast<int16_t>(c + i); }));
+    const std::string raw = "F5 \"raw.dat\" Enter \"rawout.dat\" Enter ";
+    const std::string form = "F7 \"cdp.dat\" Enter \"ed.dat\" Enter ";
+    const std::string question = "EDIT IT AGAIN[1], REPLACE IT BY A NEW COPY[2], LEAVE IT[Esc]??";
+    const std::string move3 = "F5 Right Right F1 Down F1 F3 ";
+    const std::string move6 = "F5 Right Right Right Right Right F1 Down F1 F3 ";
+    struct Case {
+        const char* what;
+        std::string keys;
+        bool asked;  // the question about the earlier edit was shown
+        int s2, s5;  // the shifts of traces 3 and 6 in ed.dat afterwards
+    };
+    const Case cases[] = {
+        // A new output: a copy of the input, moved without a question.
+        {"new output", raw + form + move3 + "Esc Esc Esc", false, 10, 0},
+        {"Esc at the question", raw + form + "snap Esc Esc", true, 10, 0},
+        {"F7 as the first key, Esc", form + "snap Esc Esc", true, 10, 0},
+        {"a new copy, no move", raw + form + "snap \"2\" Esc Esc", true, 10, 0},
+        {"a new copy, the write refused", raw + form + "snap \"2\" " + move6 + "\"0\" Esc Esc Esc",
+         true, 10, 0},
+        {"edited again", raw + form + "snap \"1\" " + move3 + "\"1\" Esc Esc Esc", true, 20, 0},
+        {"a new copy, moved", raw + form + "snap \"2\" " + move6 + "\"1\" Esc Esc Esc", true, 0,
+         10},
+    };
+    for (const Case& c : cases) {
+        const QlookRun run = frametest::qlook(dir.path(), c.keys);
+        EXPECT_EQ(run.status, 0) << c.what << "\n" << run.out;
+        if (c.asked) {
+            ASSERT_EQ(run.snaps.size(), 1u) << c.what;
+            const std::string text = frametest::text(run.snaps[0]);
+            EXPECT_NE(text.find("The output file ed.dat is not a copy of cdp.dat: it may hold an "
+                                "earlier edit."),
+                      std::string::npos)
+                << c.what << "\n"
+                << text;
+            EXPECT_NE(text.find(question), std::string::npos) << c.what << "\n" << text;
+        }
+        const auto out = testsupport::read_traces(dir.file("ed.dat"));
+        ASSERT_EQ(out.size(), 12u) << c.what;
+        for (size_t k = 0; k < out.size(); ++k) {
+            const int s = k == 2 ? c.s2 : k == 5 ? c.s5 : 0;
+            EXPECT_EQ(out[k].samples, shifted(static_cast<int>(k), s)) << c.what << " trace " << k;
+        }
+    }
+    // The log tells the sessions that moved.
+    std::vector<std::string> texts;
+    for (const auto& l : log_lines(dir.file("ed.dat.log"))) texts.push_back(l.text);
+    const std::vector<std::string> want = {
+        "edits ed.dat (input cdp.dat)", "record 1 trace 3 file-trace 3 shift 10", "saved ed.dat",
+        "edits ed.dat (input cdp.dat)", "record 1 trace 3 file-trace 3 shift 10", "saved ed.dat",
+        "edits ed.dat (input cdp.dat)", "record 2 trace 2 file-trace 6 shift 10", "saved ed.dat",
+    };
+    EXPECT_EQ(texts, want);
+}
