@@ -332,12 +332,17 @@ void phase_shift_migrate(std::span<const float> in, std::span<float> out, size_t
 
 // ---------------------------------------------------------------- Kirchhoff
 
-void half_derivative_2x(std::span<const float> trace, float dt, std::span<float> out) {
+namespace {
+
+// The half-derivative filter with the two transforms made once for every
+// trace: ft of a power of two at least twice the trace, ft2 twice as long.
+void half_derivative_2x(std::span<const float> trace, float dt, std::span<float> out,
+                        const Transform& ft, const Transform& ft2, std::vector<float>& re,
+                        std::vector<float>& im) {
     const size_t n = trace.size();
-    if (n == 0) return;
-    const Transform ft(2 * n), ft2(4 * n);
     const size_t n2 = ft.size(), n4 = ft2.size();
-    std::vector<float> re(n4, 0.0f), im(n4, 0.0f);
+    re.assign(n4, 0.0f);
+    im.assign(n4, 0.0f);
     std::copy(trace.begin(), trace.end(), re.begin());
     ft.forward(re.data(), im.data());
     const double dw = 2.0 * std::numbers::pi / (static_cast<double>(n2) * static_cast<double>(dt));
@@ -368,6 +373,81 @@ void half_derivative_2x(std::span<const float> trace, float dt, std::span<float>
     for (size_t k = 0; k < 2 * n && k < out.size(); ++k) out[k] = re[k] * scale;
 }
 
+// What every output sample of one output trace needs, whatever the input
+// trace: its time squared, 1 / v^2, the dip limit's (v tau sin(theta))^2 and
+// the weight's dx tau / (v sqrt(pi / 2)) (dx / (v sqrt(pi / 2)) for the
+// trace itself, whose obliquity is 1).
+struct OutputTrace {
+    std::vector<float> tau2, inv_v2, dip2, w_tau, w_zero;
+    std::vector<double> reach;  // running largest v tau: the first sample a distance can reach
+};
+
+// The operator of one distance h > 0 on one output trace, sample by sample
+// from k0: the position of the diffraction time in half samples (ts, its
+// whole part s and the fraction), the triangle's half width n and the
+// weight, 0 where the dip or the end of the trace leave the term out.  Plain
+// arithmetic over contiguous arrays without branches, which the compiler
+// runs on vector instructions; the square roots and divisions are exactly
+// rounded, so every path gives the same bits.
+struct Terms {
+    std::vector<int> s, n;
+    std::vector<float> frac, weight;
+};
+
+template <bool zero_distance>
+void operator_terms(const OutputTrace& o, size_t k0, size_t nt, float h, float dx, float dh,
+                    float dt, int nmax, size_t nh, Terms& t) {
+    const float h2x4 = 4.0f * h * h;
+    const float inv_dh = 1.0f / dh;
+    const float half_c = 4.0f * h * dx * inv_dh;  // half width = half_c / (v^2 t)
+    const float last = static_cast<float>(nh - 1);
+    const float widest = static_cast<float>(nmax);
+    const float* tau2 = o.tau2.data();
+    const float* inv_v2 = o.inv_v2.data();
+    const float* dip2 = o.dip2.data();
+    const float* wt = zero_distance ? o.w_zero.data() : o.w_tau.data();
+    // The four outputs overlap nothing: said so, the loop needs no run-time
+    // overlap checks, which would keep it from vector instructions.
+    int* __restrict s = t.s.data();
+    int* __restrict n = t.n.data();
+    float* __restrict frac = t.frac.data();
+    float* __restrict weight = t.weight.data();
+    for (size_t k = k0; k < nt; ++k) {
+        const float tt = std::sqrt(tau2[k] + h2x4 * inv_v2[k]);
+        const float tp = std::max(tt, dt);
+        const float r = 1.0f / std::sqrt(tp);  // t^(-1/2)
+        const float inv_t = r * r;
+        const float ts = tt * inv_dh;
+        // Every load and product unconditional, and the two limits as
+        // selects, so that the loop has no branches.
+        const float w0 = wt[k], lim = dip2[k];
+        const float wa = h2x4 <= lim ? w0 : 0.0f;
+        const float w = last <= ts ? 0.0f : wa;
+        const float tc = std::min(ts, last);
+        const int si = static_cast<int>(tc);
+        s[k] = si;
+        frac[k] = tc - static_cast<float>(si);
+        const float half = std::min(half_c * inv_v2[k] * inv_t + 0.5f, widest);
+        if constexpr (zero_distance) {
+            n[k] = 1;
+            weight[k] = w * r;
+        } else {
+            n[k] = std::max(static_cast<int>(half), 1);
+            weight[k] = w * (r * inv_t);  // wt holds tau: (tau / t) / sqrt(t)
+        }
+    }
+}
+
+}  // namespace
+
+void half_derivative_2x(std::span<const float> trace, float dt, std::span<float> out) {
+    const size_t n = trace.size();
+    if (n == 0) return;
+    const Transform ft(2 * n), ft2(2 * Transform(2 * n).size());
+    std::vector<float> re, im;
+    half_derivative_2x(trace, dt, out, ft, ft2, re, im);
+}
+
 void kirchhoff_migrate(std::span<const float> in, std::span<float> out, size_t ntr, size_t nt,
                        std::span<const float> vrms, const KirchhoffParams& p) {
     if (ntr == 0 || nt == 0) return;
@@ -390,12 +470,13 @@ void kirchhoff_migrate(std::span<const float> in, std::span<float> out, size_t n
 
     // The filtered traces as double integrals, entry q holding sample q - pad.
     std::vector<double> s2(ntr * len);
+    const Transform ft(2 * nt), ft2(2 * ft.size());
     parallel_for(
         ntr,
         [&](size_t b, size_t e) {
-            std::vector<float> g(nh);
+            std::vector<float> g(nh), re, im;
             for (size_t x = b; x < e; ++x) {
-                half_derivative_2x(in.subspan(x * nt, nt), p.dt, g);
+                half_derivative_2x(in.subspan(x * nt, nt), p.dt, g, ft, ft2, re, im);
                 double s1 = 0.0, acc = 0.0;
                 double* row = &s2[x * len];
                 for (size_t q = 0; q < len; ++q) {
@@ -407,58 +488,87 @@ void kirchhoff_migrate(std::span<const float> in, std::span<float> out, size_t n
         },
         p.threads);
 
+    // 1 / n^2 of every triangle half width.
+    std::vector<double> inv_nn(static_cast<size_t>(nmax) + 1, 0.0);
+    for (size_t n = 1; n < inv_nn.size(); ++n)
+        inv_nn[n] = 1.0 / static_cast<double>(n * n);
     const long reach = static_cast<long>(std::floor(static_cast<double>(p.aperture) / dx + 1e-9));
     const double w_const = dx / std::sqrt(std::numbers::pi / 2.0);
+    const double dip_ratio = sin2 / cos2;  // (2h)^2 <= tan^2(theta) (v tau)^2
+    // Each output sample sums its terms in one fixed order, the output
+    // trace's own input trace first, then the pairs at distances 1, 2, ...
+    // (left, right): the same bits whatever the split between threads.
     parallel_for(
         ntr,
         [&](size_t b, size_t e) {
-            std::vector<double> inv_v2(nt), w0(nt), v2(nt);
+            OutputTrace o;
+            o.tau2.resize(nt);
+            o.inv_v2.resize(nt);
+            o.dip2.resize(nt);
+            o.w_tau.resize(nt);
+            o.w_zero.resize(nt);
+            o.reach.resize(nt);
+            Terms t;
+            t.s.resize(nt);
+            t.n.resize(nt);
+            t.frac.resize(nt);
+            t.weight.resize(nt);
+            std::vector<double> acc(nt);
             for (size_t i = b; i < e; ++i) {
                 const float* v = &vrms[i * nt];
+                double top = 0.0;
                 for (size_t k = 0; k < nt; ++k) {
                     const double vk = static_cast<double>(v[k]);
-                    v2[k] = vk * vk;
-                    inv_v2[k] = 1.0 / v2[k];
-                    w0[k] = w_const / vk;
+                    const double tau = static_cast<double>(k) * dt;
+                    o.tau2[k] = static_cast<float>(tau * tau);
+                    o.inv_v2[k] = static_cast<float>(1.0 / (vk * vk));
+                    o.dip2[k] = static_cast<float>(dip_ratio * vk * vk * tau * tau);
+                    o.w_tau[k] = static_cast<float>(w_const / vk * tau);
+                    o.w_zero[k] = static_cast<float>(w_const / vk);
+                    top = std::max(top, static_cast<double>(o.dip2[k]));
+                    o.reach[k] = top;
                 }
-                std::vector<double> acc(nt, 0.0);
-                const long first = std::max(0L, static_cast<long>(i) - reach);
-                const long last =
-                    std::min(static_cast<long>(ntr) - 1, static_cast<long>(i) + reach);
-                for (long j = first; j <= last; ++j) {
-                    const double h = static_cast<double>(std::labs(j - static_cast<long>(i))) * dx;
-                    const double h2x4 = 4.0 * h * h;
-                    const double* row = &s2[static_cast<size_t>(j) * len];
-                    // Triangle-smoothed sample s (half width n) of trace j.
-                    auto tri = [&](long s, long n) {
-                        const size_t c = static_cast<size_t>(s - 1 + static_cast<long>(pad));
-                        const double nn = static_cast<double>(n * n);
-                        return (row[c + static_cast<size_t>(n)] - 2.0 * row[c] +
-                                row[c - static_cast<size_t>(n)]) /
-                               nn;
+                std::fill(acc.begin(), acc.end(), 0.0);
+                const long ii = static_cast<long>(i);
+                const long dmax = std::min(reach, std::max(ii, static_cast<long>(ntr) - 1 - ii));
+                for (long d = 0; d <= dmax; ++d) {
+                    const float h = static_cast<float>(static_cast<double>(d) * dx);
+                    // The first sample whose dip limit lets distance h in.
+                    const float h2x4 = 4.0f * h * h;
+                    const size_t k0 = static_cast<size_t>(
+                        std::lower_bound(o.reach.begin(), o.reach.end(),
+                                         static_cast<double>(h2x4)) -
+                        o.reach.begin());
+                    if (k0 >= nt) break;
+                    const float fdx = static_cast<float>(dx), fdh = static_cast<float>(dh),
+                                fdt = static_cast<float>(dt);
+                    if (d == 0)
+                        operator_terms<true>(o, k0, nt, h, fdx, fdh, fdt, nmax, nh, t);
+                    else
+                        operator_terms<false>(o, k0, nt, h, fdx, fdh, fdt, nmax, nh, t);
+                    // Triangle-smoothed samples s and s + 1 of a trace (half
+                    // width n), interpolated.
+                    auto value = [&](const double* row, size_t k) {
+                        const size_t c = static_cast<size_t>(t.s[k]) + pad - 1;
+                        const size_t n = static_cast<size_t>(t.n[k]);
+                        const double a = row[c + n] - 2.0 * row[c] + row[c - n];
+                        const double z = row[c + 1 + n] - 2.0 * row[c + 1] + row[c + 1 - n];
+                        const double f = static_cast<double>(t.frac[k]);
+                        return (a + (z - a) * f) * inv_nn[n];
                     };
-                    for (size_t k = 0; k < nt; ++k) {
-                        const double tau = static_cast<double>(k) * dt;
-                        // Dip limit: 2h / (v t) <= sin(theta).
-                        if (h2x4 * cos2 > sin2 * v2[k] * tau * tau) continue;
-                        const double t2 = tau * tau + h2x4 * inv_v2[k];
-                        const double t = std::sqrt(t2);
-                        const double ts = t / dh;
-                        if (ts >= static_cast<double>(nh - 1)) continue;
-                        const long s = static_cast<long>(ts);
-                        const double frac = ts - static_cast<double>(s);
-                        long n = 1;
-                        if (h > 0.0) {
-                            const double half = 4.0 * h * dx * inv_v2[k] / (t * dh);
-                            n = std::clamp(static_cast<long>(half + 0.5), 1L,
-                                           static_cast<long>(nmax));
-                        }
-                        const double a = tri(s, n), c = tri(s + 1, n);
-                        const double value = a + (c - a) * frac;
-                        const double tsp = std::max(t, dt);
-                        const double weight =
-                            h > 0.0 ? w0[k] * (tau / t) / std::sqrt(tsp) : w0[k] / std::sqrt(tsp);
-                        acc[k] += weight * value;
+                    const long jl = ii - d, jr = ii + d;
+                    const bool left = jl >= 0 && d <= reach;
+                    const bool right = d > 0 && jr < static_cast<long>(ntr);
+                    const double* rl = left ? &s2[static_cast<size_t>(jl) * len] : nullptr;
+                    const double* rr = right ? &s2[static_cast<size_t>(jr) * len] : nullptr;
+                    if (left && right) {
+                        for (size_t k = k0; k < nt; ++k)
+                            acc[k] += static_cast<double>(t.weight[k]) *
+                                      (value(rl, k) + value(rr, k));
+                    } else {
+                        const double* row = left ? rl : rr;
+                        for (size_t k = k0; k < nt; ++k)
+                            acc[k] += static_cast<double>(t.weight[k]) * value(row, k);
                     }
                 }
                 for (size_t k = 0; k < nt; ++k) out[i * nt + k] = static_cast<float>(acc[k]);
