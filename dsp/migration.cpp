@@ -204,6 +204,7 @@ inline void cos_sin(float x, float& c, float& s) {
 // to img_re[c] / img_im[c] (nt values).
 struct PairWork {
     std::vector<float> pr[2], pi[2], sr, si, ratio, omdt;
+    uint64_t updates = 0, multipliers = 0;  // counts of the work done
 };
 
 template <size_t NC>
@@ -275,6 +276,7 @@ void continue_pair(const float* const* col_re, const float* const* col_im, size_
                 while (lo < nw && static_cast<double>(lo) * dw < wmin) ++lo;
                 m = lo;
                 // New multipliers, made and applied in one pass.
+                w.multipliers += nw - m;
                 for (; m + 8 <= nw; m += 8) {
                     for (size_t l = 0; l < 8; ++l) {
                         const size_t q = m + l;
@@ -296,6 +298,7 @@ void continue_pair(const float* const* col_re, const float* const* col_im, size_
                     for (size_t l = 0; l < 8; ++l) step(m + l, l);
                 for (; m < nw; ++m) step(m, (m - lo) % 8);
             }
+            w.updates += NC * (nw - lo);
         }
         for (size_t c = 0; c < NC; ++c) {
             const float* a = ar[c];
@@ -316,7 +319,8 @@ void continue_pair(const float* const* col_re, const float* const* col_im, size_
 }  // namespace
 
 void phase_shift_migrate(std::span<const float> in, std::span<float> out, size_t ntr, size_t nt,
-                         std::span<const float> vint, const PhaseShiftParams& p) {
+                         std::span<const float> vint, const PhaseShiftParams& p,
+                         MigrationWork* work) {
     if (ntr == 0 || nt == 0) return;
     // Padding.  The image at time tau reads the wavefield at time 0 only;
     // what the continuation moves past time 0 goes round to the end of the
@@ -375,6 +379,7 @@ void phase_shift_migrate(std::span<const float> in, std::span<float> out, size_t
     std::vector<float> ire(nx2 * nt), iim(nx2 * nt);
     const size_t pairs = nx2 / 2 + 1;
     const size_t pieces = std::max<size_t>(1, std::min<size_t>(p.threads, pairs));
+    std::vector<uint64_t> updates(pieces, 0), multipliers(pieces, 0);
     parallel_for(
         pieces,
         [&](size_t b, size_t e) {
@@ -404,9 +409,20 @@ void phase_shift_migrate(std::span<const float> in, std::span<float> out, size_t
                     else
                         continue_pair<2>(col_re, col_im, nw, ak, dw, p.dt, vint.first(nt), sin_max,
                                          img_re, img_im, w);
+                    updates[piece] += w.updates;
+                    multipliers[piece] += w.multipliers;
+                    w.updates = w.multipliers = 0;
                 }
         },
         static_cast<unsigned>(pieces));
+    if (work) {
+        work->time_points = nt2;
+        work->trace_points = nx2;
+        for (size_t i = 0; i < pieces; ++i) {
+            work->updates += updates[i];
+            work->multipliers += multipliers[i];
+        }
+    }
     fre = {};
     fim = {};
 
@@ -547,7 +563,7 @@ void half_derivative_2x(std::span<const float> trace, float dt, std::span<float>
 }
 
 void kirchhoff_migrate(std::span<const float> in, std::span<float> out, size_t ntr, size_t nt,
-                       std::span<const float> vrms, const KirchhoffParams& p) {
+                       std::span<const float> vrms, const KirchhoffParams& p, MigrationWork* work) {
     if (ntr == 0 || nt == 0) return;
     const double dt = p.dt, dx = p.dx;
     const double theta = static_cast<double>(p.max_dip_deg) * std::numbers::pi / 180.0;
@@ -595,6 +611,7 @@ void kirchhoff_migrate(std::span<const float> in, std::span<float> out, size_t n
     // Each output sample sums its terms in one fixed order, the output
     // trace's own input trace first, then the pairs at distances 1, 2, ...
     // (left, right): the same bits whatever the split between threads.
+    std::vector<uint64_t> terms(ntr, 0);
     parallel_for(
         ntr,
         [&](size_t b, size_t e) {
@@ -658,6 +675,7 @@ void kirchhoff_migrate(std::span<const float> in, std::span<float> out, size_t n
                     const bool right = d > 0 && jr < static_cast<long>(ntr);
                     const double* rl = left ? &s2[static_cast<size_t>(jl) * len] : nullptr;
                     const double* rr = right ? &s2[static_cast<size_t>(jr) * len] : nullptr;
+                    terms[i] += (nt - k0) * ((left ? 1u : 0u) + (right ? 1u : 0u));
                     if (left && right) {
                         for (size_t k = k0; k < nt; ++k)
                             acc[k] +=
@@ -672,6 +690,8 @@ void kirchhoff_migrate(std::span<const float> in, std::span<float> out, size_t n
             }
         },
         p.threads);
+    if (work)
+        for (uint64_t n : terms) work->terms += n;
 }
 
 }  // namespace seis

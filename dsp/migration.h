@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -66,6 +67,20 @@ size_t transform_size_at_least(size_t n);
 // weight 1 / (edge + 1), rising to 1 inside.
 void taper_section(std::span<float> data, size_t ntr, size_t nt, size_t edge, size_t bottom);
 
+// ---------------------------------------------------------------- work
+
+// What a migration did, for the listing: where the time goes.  Phase shift:
+// its transform lengths, the wavefield updates (one complex multiply and
+// add per live frequency, wavenumber and output sample) and the multipliers
+// made (a square root, cosine and sine each, shared by +k and -k).
+// Kirchhoff: the terms summed (one per output sample and input trace inside
+// the aperture and the dip limit).
+struct MigrationWork {
+    size_t time_points = 0, trace_points = 0;
+    uint64_t updates = 0, multipliers = 0;
+    uint64_t terms = 0;
+};
+
 // ---------------------------------------------------------------- phase shift
 
 struct PhaseShiftParams {
@@ -89,7 +104,8 @@ struct PhaseShiftParams {
 // 2), each plus 1/16 and 8.  vint holds the interval velocity of each of the
 // nt output samples, all > 0.  out receives ntr * nt samples.
 void phase_shift_migrate(std::span<const float> in, std::span<float> out, size_t ntr, size_t nt,
-                         std::span<const float> vint, const PhaseShiftParams& p);
+                         std::span<const float> vint, const PhaseShiftParams& p,
+                         MigrationWork* work = nullptr);
 
 // ---------------------------------------------------------------- Kirchhoff
 
@@ -114,7 +130,8 @@ struct KirchhoffParams {
 // at dt / 2.  vrms holds ntr * nt RMS velocities,
 // one per output sample, all > 0.
 void kirchhoff_migrate(std::span<const float> in, std::span<float> out, size_t ntr, size_t nt,
-                       std::span<const float> vrms, const KirchhoffParams& p);
+                       std::span<const float> vrms, const KirchhoffParams& p,
+                       MigrationWork* work = nullptr);
 
 // The half-derivative filter of Kirchhoff migration on one trace (padded to
 // a transform length at least twice its own), resampled at dt / 2 by the
