@@ -69,10 +69,13 @@ Transform::Transform(size_t n) : n_(transform_size_at_least(n)) {
 }
 
 void Transform::forward(float* re, float* im) const {
-    std::vector<float> r(n_), i(n_);
+    // The passes write out of place, to a scratch area of the thread's own.
+    thread_local std::vector<float> r, i;
+    r.resize(n_);
+    i.resize(n_);
     pass(re, im, 1, r.data(), i.data(), n_, 0);
-    std::copy(r.begin(), r.end(), re);
-    std::copy(i.begin(), i.end(), im);
+    std::copy(r.begin(), r.begin() + static_cast<ptrdiff_t>(n_), re);
+    std::copy(i.begin(), i.begin() + static_cast<ptrdiff_t>(n_), im);
 }
 
 // The inverse as the conjugate of the forward transform of the conjugate.
@@ -127,20 +130,40 @@ void Transform::pass(const float* ir, const float* ii, size_t stride, float* orr
             oi[k + 2 * m] = si - ti;
             orr[k + 3 * m] = dr - ui;
             oi[k + 3 * m] = di + ur;
+        } else if (p == 3) {
+            // exp(-2 pi i / 3) = -1/2 - i sqrt(3)/2.
+            const float h = 0.866025403784438647f;
+            const float tr = ar[1] + ar[2], ti = ai[1] + ai[2];
+            const float mr = ar[0] - 0.5f * tr, mi = ai[0] - 0.5f * ti;
+            const float sr = h * (ar[1] - ar[2]), si = h * (ai[1] - ai[2]);
+            orr[k] = ar[0] + tr;
+            oi[k] = ai[0] + ti;
+            orr[k + m] = mr + si;
+            oi[k + m] = mi - sr;
+            orr[k + 2 * m] = mr - si;
+            oi[k + 2 * m] = mi + sr;
         } else {
-            // Radix 3 and 5: the p-point sums, exp(-2 pi i q s / p) at entry
-            // ((q s) mod p) n / p.
-            const size_t unit = n_ / p;
-            for (size_t s = 0; s < p; ++s) {
-                float yr = ar[0], yi = ai[0];
-                for (size_t q = 1; q < p; ++q) {
-                    const size_t at = (q * s) % p * unit;
-                    yr += ar[q] * cos_[at] - ai[q] * sin_[at];
-                    yi += ar[q] * sin_[at] + ai[q] * cos_[at];
-                }
-                orr[k + s * m] = yr;
-                oi[k + s * m] = yi;
-            }
+            // Radix 5: cos and sin of 2 pi / 5 and 4 pi / 5.
+            const float c1 = 0.309016994374947424f, c2 = -0.809016994374947424f;
+            const float s1 = 0.951056516295153572f, s2 = 0.587785252292473129f;
+            const float b1r = ar[1] + ar[4], b1i = ai[1] + ai[4];
+            const float b2r = ar[2] + ar[3], b2i = ai[2] + ai[3];
+            const float d1r = ar[1] - ar[4], d1i = ai[1] - ai[4];
+            const float d2r = ar[2] - ar[3], d2i = ai[2] - ai[3];
+            const float e1r = ar[0] + c1 * b1r + c2 * b2r, e1i = ai[0] + c1 * b1i + c2 * b2i;
+            const float e2r = ar[0] + c2 * b1r + c1 * b2r, e2i = ai[0] + c2 * b1i + c1 * b2i;
+            const float f1r = s1 * d1r + s2 * d2r, f1i = s1 * d1i + s2 * d2i;
+            const float f2r = s2 * d1r - s1 * d2r, f2i = s2 * d1i - s1 * d2i;
+            orr[k] = ar[0] + b1r + b2r;
+            oi[k] = ai[0] + b1i + b2i;
+            orr[k + m] = e1r + f1i;
+            oi[k + m] = e1i - f1r;
+            orr[k + 4 * m] = e1r - f1i;
+            oi[k + 4 * m] = e1i + f1r;
+            orr[k + 2 * m] = e2r + f2i;
+            oi[k + 2 * m] = e2i - f2r;
+            orr[k + 3 * m] = e2r - f2i;
+            oi[k + 3 * m] = e2i + f2r;
         }
     }
 }
