@@ -270,8 +270,9 @@ void continue_pair(const float* const* col_re, const float* const* col_im, size_
     const float* ratio = w.ratio.data();
     const float* omdt = w.omdt.data();
     for (size_t t = 0; t < nt; ++t) {
-        // Eight partial sums per column, each frequency always in the same
-        // one: the sums never depend on the thread that takes the column.
+        // Eight partial sums per column, the one a frequency goes to fixed by
+        // the column and the sample alone: the sums never depend on the
+        // thread that takes the column.
         float ar[NC][8] = {}, ai[NC][8] = {};
         // One step of frequency q: the multiplier applied and summed.
         auto step = [&](size_t q, size_t l) {
@@ -694,7 +695,7 @@ void kirchhoff_migrate(std::span<const float> in, std::span<float> out, size_t n
                         return (a + (z - a) * f) * inv_nn[n];
                     };
                     const long jl = ii - d, jr = ii + d;
-                    const bool left = jl >= 0 && d <= reach;
+                    const bool left = jl >= 0;
                     const bool right = d > 0 && jr < static_cast<long>(ntr);
                     const double* rl = left ? &s2[static_cast<size_t>(jl) * len] : nullptr;
                     const double* rr = right ? &s2[static_cast<size_t>(jr) * len] : nullptr;
