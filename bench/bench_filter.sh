@@ -11,30 +11,24 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-build=$(cd "${1:-build}" && pwd)
-work=$(bench_dir)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
+bench_setup "${1:-build}"
 
 shots=400 channels=24 samples=1000
 total=$((shots * channels))
 "$build"/bin/synth --out raw.dat --shots $shots --channels $channels --samples $samples \
     --interval 2000 --noise 200 >/dev/null
 
-deck() { printf '>>START\n*INPF raw.dat\n%b*OUTF %s.dat\n>>END\n' "$2" "$1" > "$1.dck"; }
+deck() { deck_on raw.dat "$@"; }
 deck copy ''
 deck ffilt '*F_FILT BP 8 12 50 60\n'
 deck tfilt31 '*T_FILT 10 50 1 1 31\n'
 deck tfilt101 '*T_FILT 10 50 1 1 101\n'
-run_deck() { "$build"/bin/tremo "$1.dck" "$1.lst"; }
 
 copy=$(best_of 5 run_deck copy)
 ffilt=$(best_of 5 run_deck ffilt)
 t31=$(best_of 5 run_deck tfilt31)
 t101=$(best_of 5 run_deck tfilt101)
-for f in ffilt tfilt31 tfilt101; do
-  [ "$(stat -c %s $f.dat)" -eq "$(stat -c %s raw.dat)" ] || { echo "$f wrote a short file" >&2; exit 1; }
-done
+same_size raw.dat ffilt tfilt31 tfilt101
 
 printf 'input: %d traces x %d samples\n' "$total" "$samples"
 printf 'copy (*INPF *OUTF):            %s s\n' "$copy"
@@ -47,11 +41,11 @@ awk -v n="$total" -v a="$ffilt" -v b="$t31" -v c="$t101" \
 # Traces of 4,000 samples.
 "$build"/bin/synth --out raw4k.dat --shots 100 --channels 24 --samples 4000 \
     --interval 2000 --noise 200 >/dev/null
-printf '>>START\n*INPF raw4k.dat\n*OUTF copy4k.dat\n>>END\n' > copy4k.dck
-printf '>>START\n*INPF raw4k.dat\n*F_FILT BP 8 12 50 60\n*OUTF ffilt4k.dat\n>>END\n' > ffilt4k.dck
+deck_on raw4k.dat copy4k ''
+deck_on raw4k.dat ffilt4k '*F_FILT BP 8 12 50 60\n'
 copy4k=$(best_of 5 run_deck copy4k)
 ffilt4k=$(best_of 5 run_deck ffilt4k)
-[ "$(stat -c %s ffilt4k.dat)" -eq "$(stat -c %s raw4k.dat)" ] || { echo "ffilt4k wrote a short file" >&2; exit 1; }
+same_size raw4k.dat ffilt4k
 printf 'input: 2400 traces x 4000 samples\n'
 printf 'copy (*INPF *OUTF):            %s s\n' "$copy4k"
 printf '*F_FILT BP:                    %s s  ratio to copy %s (target <= 8)\n' "$ffilt4k" "$(ratio "$ffilt4k" "$copy4k")"
@@ -59,8 +53,8 @@ printf '*F_FILT BP:                    %s s  ratio to copy %s (target <= 8)\n' "
 # One thread against every core, on 79 MB of 4,000-sample traces.
 "$build"/bin/synth --out raw4kbig.dat --shots 400 --channels 24 --samples 4000 \
     --interval 2000 --noise 200 >/dev/null
-printf '>>START\n*INPF raw4kbig.dat\n*F_FILT BP 8 12 50 60\n*OUTF fbig.dat\n>>END\n' > fbig.dck
-printf '>>START\n*INPF raw4kbig.dat\n*T_FILT 10 50 1 1 101\n*OUTF tbig.dat\n>>END\n' > tbig.dck
+deck_on raw4kbig.dat fbig '*F_FILT BP 8 12 50 60\n'
+deck_on raw4kbig.dat tbig '*T_FILT 10 50 1 1 101\n'
 one_thread() { SEIS_THREADS=1 "$build"/bin/tremo "$1.dck" "$1.lst"; }
 f1=$(best_of 5 one_thread fbig)
 fn=$(best_of 5 run_deck fbig)

@@ -30,3 +30,28 @@ bench_dir() {
   mkdir -p "$d"
   echo "$d"
 }
+
+# bench_setup [build]: the set-up every tremo benchmark starts with: `build`
+# the release build directory (default build), `work` a scratch directory,
+# removed on exit, made the current directory.
+bench_setup() {
+  build=$(cd "${1:-build}" && pwd)
+  work=$(bench_dir)
+  trap 'rm -rf "$work"' EXIT
+  cd "$work"
+}
+
+# deck_on input name cards: name.dck, a tremo deck that reads `input`, runs
+# `cards` (printf %b escapes) and writes name.dat.
+deck_on() { printf '>>START\n*INPF %s\n%b*OUTF %s.dat\n>>END\n' "$1" "$3" "$2" > "$2.dck"; }
+
+# run_deck name: tremo on name.dck, listing name.lst.
+run_deck() { "$build"/bin/tremo "$1.dck" "$1.lst"; }
+
+# same_size input outputs...: each name.dat as long as the input, or a failure.
+same_size() {
+  local in=$1 f; shift
+  for f in "$@"; do
+    [ "$(stat -c %s "$f.dat")" -eq "$(stat -c %s "$in")" ] || { echo "$f wrote a short file" >&2; exit 1; }
+  done
+}

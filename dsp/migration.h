@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -35,25 +36,29 @@ void rms_from_interval(std::span<const float> vint, std::span<float> vrms);
 
 // ---------------------------------------------------------------- transform
 
-// Complex transform of a power-of-two length, single precision, radix 2, in
-// place.  forward: X[m] = sum x[n] exp(-2 pi i m n / N); inverse: the same
-// with +i and no 1/N.  re and im are separate arrays of n values.
+// Complex transform, single precision, in place, of an even length whose
+// other factors are 2, 3 and 5 (mixed radix, so that a section pads to the
+// next such length, e.g. 2,160, rather than to the next power of two, 4,096).
+// forward: X[m] = sum x[n] exp(-2 pi i m n / N); inverse: the same with +i
+// and no 1/N.  re and im are separate arrays of size() values.
 class Transform {
   public:
+    // A transform of transform_size_at_least(n) points.
     explicit Transform(size_t n);
     size_t size() const { return n_; }
     void forward(float* re, float* im) const;
     void inverse(float* re, float* im) const;
 
   private:
-    void run(float* re, float* im, float sign) const;
+    void pass(const float* ir, const float* ii, size_t stride, float* orr, float* oi, size_t n,
+              size_t level) const;
     size_t n_;
-    std::vector<size_t> bitrev_;
-    std::vector<float> cos_, sin_;  // exp(-2 pi i k / n), k < n / 2
+    std::vector<size_t> factors_;   // 4, 2, 3 or 5, their product n_
+    std::vector<float> cos_, sin_;  // exp(-2 pi i k / n), k < n
 };
 
-// Smallest power of two >= n (at least 2).
-size_t power_of_two_at_least(size_t n);
+// Smallest even length >= n (at least 2) with no prime factor above 5.
+size_t transform_size_at_least(size_t n);
 
 // ---------------------------------------------------------------- tapers
 
@@ -61,6 +66,20 @@ size_t power_of_two_at_least(size_t n);
 // `bottom` samples of every trace: the outermost trace (sample) keeps the
 // weight 1 / (edge + 1), rising to 1 inside.
 void taper_section(std::span<float> data, size_t ntr, size_t nt, size_t edge, size_t bottom);
+
+// ---------------------------------------------------------------- work
+
+// What a migration did, for the listing: where the time goes.  Phase shift:
+// its transform lengths, the wavefield updates (one complex multiply and
+// add per live frequency, wavenumber and output sample) and the multipliers
+// made (a square root, cosine and sine each, shared by +k and -k).
+// Kirchhoff: the terms summed (one per output sample and input trace inside
+// the aperture and the dip limit).
+struct MigrationWork {
+    size_t time_points = 0, trace_points = 0;
+    uint64_t updates = 0, multipliers = 0;
+    uint64_t terms = 0;
+};
 
 // ---------------------------------------------------------------- phase shift
 
@@ -72,16 +91,21 @@ struct PhaseShiftParams {
 };
 
 // Phase-shift migration, exact for a velocity that varies with time only:
-// the section is transformed to frequency and wavenumber (zero-padded to
-// powers of two at least 17/16 of the samples and of the traces, plus 8), the
-// wavefield is continued down in steps of one sample with the interval
+// the section is transformed to frequency and wavenumber, the wavefield is
+// continued down in steps of one sample with the interval
 // velocity of that sample, exp(i w dt sqrt(1 - (v k / 2w)^2)), and the image
 // at each time is its sum over frequency.  Components whose propagation
 // angle asin(v k / 2w) exceeds the largest dip (and evanescent ones) stop at
-// the depth where they do.  vint holds the interval velocity of each of the
+// the depth where they do.  The columns +k and -k share their multipliers,
+// computed only where the velocity changes.  Zero padding (to transform
+// lengths of factors 2, 3 and 5) keeps what the continuation moves out of
+// the section from coming back into it: in time nt / cos(largest dip)
+// samples, beside the section the sideways reach tan(largest dip) sum(v dt /
+// 2), each plus 1/16 and 8.  vint holds the interval velocity of each of the
 // nt output samples, all > 0.  out receives ntr * nt samples.
 void phase_shift_migrate(std::span<const float> in, std::span<float> out, size_t ntr, size_t nt,
-                         std::span<const float> vint, const PhaseShiftParams& p);
+                         std::span<const float> vint, const PhaseShiftParams& p,
+                         MigrationWork* work = nullptr);
 
 // ---------------------------------------------------------------- Kirchhoff
 
@@ -106,10 +130,11 @@ struct KirchhoffParams {
 // at dt / 2.  vrms holds ntr * nt RMS velocities,
 // one per output sample, all > 0.
 void kirchhoff_migrate(std::span<const float> in, std::span<float> out, size_t ntr, size_t nt,
-                       std::span<const float> vrms, const KirchhoffParams& p);
+                       std::span<const float> vrms, const KirchhoffParams& p,
+                       MigrationWork* work = nullptr);
 
 // The half-derivative filter of Kirchhoff migration on one trace (padded to
-// a power of two at least twice its length), resampled at dt / 2 by the
+// a transform length at least twice its own), resampled at dt / 2 by the
 // transform: out receives 2 * trace.size() samples.
 void half_derivative_2x(std::span<const float> trace, float dt, std::span<float> out);
 

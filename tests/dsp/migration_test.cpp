@@ -271,30 +271,41 @@ TEST(Migration, DixConversions) {
     EXPECT_EQ(seis::interval_from_rms(bad, out), 2u);
 }
 
-// The transform against the sum that defines it.
+// The transform against the sum that defines it, for lengths of every radix
+// (4 and 2; 4, 3 and 5; 2, 3 and 5), and the lengths a request rounds up to.
 TEST(Migration, TransformMatchesTheDefinition) {
-    const size_t n = 16;
-    seis::Transform t(n);
-    std::vector<float> re(n), im(n);
-    for (size_t i = 0; i < n; ++i) {
-        re[i] = static_cast<float>(std::sin(0.7 * static_cast<double>(i)) +
-                                   0.1 * static_cast<double>(i));
-        im[i] = static_cast<float>(std::cos(1.3 * static_cast<double>(i)));
-    }
-    const auto r0 = re, i0 = im;
-    t.forward(re.data(), im.data());
-    for (size_t m = 0; m < n; ++m) {
-        double sr = 0, si = 0;
-        for (size_t k = 0; k < n; ++k) {
-            const double a = -2.0 * kPi * static_cast<double>(m * k) / static_cast<double>(n);
-            sr += r0[k] * std::cos(a) - i0[k] * std::sin(a);
-            si += r0[k] * std::sin(a) + i0[k] * std::cos(a);
+    for (size_t n : {16u, 60u, 90u}) {
+        seis::Transform t(n);
+        ASSERT_EQ(t.size(), n);
+        std::vector<float> re(n), im(n);
+        for (size_t i = 0; i < n; ++i) {
+            re[i] = static_cast<float>(std::sin(0.7 * static_cast<double>(i)) +
+                                       0.1 * static_cast<double>(i));
+            im[i] = static_cast<float>(std::cos(1.3 * static_cast<double>(i)));
         }
-        EXPECT_NEAR(re[m], sr, 1e-4);
-        EXPECT_NEAR(im[m], si, 1e-4);
+        const auto r0 = re, i0 = im;
+        t.forward(re.data(), im.data());
+        for (size_t m = 0; m < n; ++m) {
+            double sr = 0, si = 0;
+            for (size_t k = 0; k < n; ++k) {
+                const double a = -2.0 * kPi * static_cast<double>(m * k) / static_cast<double>(n);
+                sr += r0[k] * std::cos(a) - i0[k] * std::sin(a);
+                si += r0[k] * std::sin(a) + i0[k] * std::cos(a);
+            }
+            EXPECT_NEAR(re[m], sr, 1e-4 * static_cast<double>(n)) << n << " " << m;
+            EXPECT_NEAR(im[m], si, 1e-4 * static_cast<double>(n)) << n << " " << m;
+        }
+        t.inverse(re.data(), im.data());
+        for (size_t k = 0; k < n; ++k) {
+            EXPECT_NEAR(re[k] / static_cast<float>(n), r0[k], 1e-5) << n << " " << k;
+            EXPECT_NEAR(im[k] / static_cast<float>(n), i0[k], 1e-5) << n << " " << k;
+        }
     }
-    t.inverse(re.data(), im.data());
-    for (size_t k = 0; k < n; ++k) EXPECT_NEAR(re[k] / static_cast<float>(n), r0[k], 1e-5);
+    // Even, no prime factor above 5: 2133 -> 2160 (2^4 3^3 5), 7 -> 8, 29 -> 30.
+    EXPECT_EQ(seis::transform_size_at_least(2133), 2160u);
+    EXPECT_EQ(seis::transform_size_at_least(7), 8u);
+    EXPECT_EQ(seis::transform_size_at_least(29), 30u);
+    EXPECT_EQ(seis::transform_size_at_least(1), 2u);
 }
 
 }  // namespace

@@ -238,6 +238,7 @@ void Migr::migrate(RunContext& ctx) {
     const float dt = 1.0f / (ctx.spms * 1000.0f);
     seis::taper_section(section, ntr, nt, static_cast<size_t>(taper), static_cast<size_t>(taper));
     std::vector<float> out(section.size(), 0.0f);
+    seis::MigrationWork work;
     if (method == 1) {
         seis::PhaseShiftParams p;
         p.dt = dt;
@@ -246,7 +247,15 @@ void Migr::migrate(RunContext& ctx) {
         p.threads = ctx.threads;
         std::vector<float> vint = vint_avg;
         vint.resize(nt, vint.empty() ? 1.0f : vint.back());
-        seis::phase_shift_migrate(section, out, ntr, nt, vint, p);
+        seis::phase_shift_migrate(section, out, ntr, nt, vint, p, &work);
+        // Where the time goes: one complex multiply and add per update, a
+        // square root, cosine and sine per multiplier.
+        print(OUTLIST,
+              "  MIGR : Phase shift: transforms of %d samples and %d traces, %llu wavefield "
+              "updates, %llu multipliers\n",
+              static_cast<int>(work.time_points), static_cast<int>(work.trace_points),
+              static_cast<unsigned long long>(work.updates),
+              static_cast<unsigned long long>(work.multipliers));
     } else {
         std::vector<VelocityFunction> in_samples = functions;
         for (auto& f : in_samples)
@@ -265,7 +274,9 @@ void Migr::migrate(RunContext& ctx) {
         p.max_dip_deg = dip;
         p.aperture = aperture;
         p.threads = ctx.threads;
-        seis::kirchhoff_migrate(section, out, ntr, nt, vrms, p);
+        seis::kirchhoff_migrate(section, out, ntr, nt, vrms, p, &work);
+        print(OUTLIST, "  MIGR : Kirchhoff: %llu terms summed\n",
+              static_cast<unsigned long long>(work.terms));
     }
     section = std::move(out);
 }
