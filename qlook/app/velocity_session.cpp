@@ -52,9 +52,39 @@ std::string velf_comment(const VelocitySetup& s) {
            std::to_string(s.stretch_percent) + " %";
 }
 
+VelocitySession::~VelocitySession() {
+    stop_background();
+}
+
+void VelocitySession::stop_background() {
+    if (!background_.joinable()) return;
+    cancel_ = true;
+    background_.join();
+    cancel_ = false;
+    ahead_ = LocationData();
+    ahead_k_ = -1;
+}
+
+void VelocitySession::wait_for_background() {
+    if (background_.joinable()) background_.join();
+}
+
 std::string VelocitySession::open(const VelocitySetup& setup) {
-    *this = VelocitySession();
+    stop_background();
     setup_ = setup;
+    input_path_.clear();
+    velf_path_.clear();
+    cdps_.clear();
+    file_.clear();
+    edited_.clear();
+    first_cdp_ = locations_ = samples_ = interval_us_ = 0;
+    location_ = -1;
+    gather_.clear();
+    spectrum_.clear();
+    panel_.clear();
+    picks_.clear();
+    unsaved_ = false;
+    behind_ = LocationData();
     const VelocitySetup& s = setup_;
     if (s.cdps_per_location < 1 || s.cdps_per_location > kMostCdpsPerLocation)
         return range_error("CDPs per location", 1, kMostCdpsPerLocation);
@@ -128,34 +158,68 @@ std::string VelocitySession::open(const VelocitySetup& setup) {
     return {};
 }
 
-std::string VelocitySession::go_to(int k) {
-    if (k < 0 || k >= locations_) return "Error: no such location.";
-    std::vector<GatherTrace> gather;
+void VelocitySession::read_location(int k, LocationData& d, unsigned threads,
+                                    const std::atomic<bool>* cancel) const {
+    d = LocationData();
+    d.k = k;
     seis::TraceFile f;
     if (const std::string why = f.open(input_path_, seis::TraceFile::Mode::kRead, setup_.input);
-        !why.empty())
-        return "Error: " + why + ".";
+        !why.empty()) {
+        d.error = "Error: " + why + ".";
+        return;
+    }
     const auto lo = std::lower_bound(cdps_.begin(), cdps_.end(), first_cdp(k),
                                      [](const CdpTraces& c, int cdp) { return c.cdp < cdp; });
     for (auto c = lo; c != cdps_.end() && c->cdp <= last_cdp(k); ++c) {
         // One CDP's traces in one read.
         std::vector<int16_t> words(f.trace_words() * static_cast<size_t>(c->count));
-        if (f.read_traces(c->first, words) != c->count)
-            return "Error: the traces of CDP " + std::to_string(c->cdp) + " cannot be read.";
+        if (f.read_traces(c->first, words) != c->count) {
+            d.error = "Error: the traces of CDP " + std::to_string(c->cdp) + " cannot be read.";
+            return;
+        }
         for (int j = 0; j < c->count; ++j) {
             const auto* w = words.data() + f.trace_words() * static_cast<size_t>(j);
             GatherTrace t;
             std::copy(w, w + seis::kHeaderWords, t.header.begin());
             t.samples.assign(w + seis::kHeaderWords, w + f.trace_words());
-            gather.push_back(std::move(t));
+            d.gather.push_back(std::move(t));
         }
     }
-    gather_ = std::move(gather);
+    d.spectrum =
+        location_spectrum(d.gather, interval_us_, samples_, setup_.scan(), threads, cancel);
+}
+
+std::string VelocitySession::go_to(int k) {
+    if (k < 0 || k >= locations_) return "Error: no such location.";
+    LocationData d;
+    if (background_.joinable() && ahead_k_ == k) {
+        background_.join();
+        d = std::move(ahead_);
+    } else {
+        stop_background();
+        if (behind_.k == k && behind_.error.empty())
+            d = std::move(behind_);
+        else
+            read_location(k, d, seis::thread_count(), nullptr);
+    }
+    ahead_ = LocationData();
+    ahead_k_ = -1;
+    if (!d.error.empty()) return d.error;
+    const int from = location_;
+    if (from >= 0) behind_ = {from, std::move(gather_), std::move(spectrum_), {}};
+    gather_ = std::move(d.gather);
+    spectrum_ = std::move(d.spectrum);
     location_ = k;
-    spectrum_ = location_spectrum(gather_, interval_us_, samples_, setup_.scan());
     picks_ = picks_at(k);
     panel_ = moveout_panel(gather_, picks_, interval_us_, samples_, setup_.scan().stretch);
     unsaved_ = false;
+    // The next location in the direction moved, on one thread, so that the
+    // other cores stay with the picking.
+    const int next = from > k ? k - 1 : k + 1;
+    if (next >= 0 && next < locations_ && next != behind_.k) {
+        ahead_k_ = next;
+        background_ = std::thread([this, next] { read_location(next, ahead_, 1, &cancel_); });
+    }
     return {};
 }
 

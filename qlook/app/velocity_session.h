@@ -4,8 +4,10 @@
 // picks), the picks of every location and their VELF file.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "qlook/data/velf_file.h"
@@ -32,8 +34,21 @@ struct CdpTraces {
     int count = 0;
 };
 
+// What is read and computed for a location: its traces and spectrum.
+struct LocationData {
+    int k = -1;
+    std::vector<GatherTrace> gather;
+    std::vector<seis::scan::Semblance> spectrum;
+    std::string error;
+};
+
 class VelocitySession {
   public:
+    VelocitySession() = default;
+    ~VelocitySession();
+    VelocitySession(const VelocitySession&) = delete;
+    VelocitySession& operator=(const VelocitySession&) = delete;
+
     // Checks everything before a screen opens: the input is whole traces of
     // CDP gathers in increasing CDP order, the VELF file is readable VELF
     // cards or does not exist and can be written, and every value is in its
@@ -55,8 +70,13 @@ class VelocitySession {
     int length_ms() const { return samples_ * interval_us_ / 1000; }
 
     // Reads location k and computes its spectrum and moveout panel; empty,
-    // or why the traces could not be read.
+    // or why the traces could not be read.  The location left is kept, and
+    // the next one in the direction moved is read and computed in the
+    // background on one thread while the user picks, so that going there
+    // takes only the wait for what is left of that work.
     std::string go_to(int k);
+    // Waits for the background work (for measurements).
+    void wait_for_background();
 
     const std::vector<GatherTrace>& gather() const { return gather_; }
     const std::vector<seis::scan::Semblance>& spectrum() const { return spectrum_; }
@@ -81,6 +101,10 @@ class VelocitySession {
     std::string save();
 
   private:
+    void read_location(int k, LocationData& d, unsigned threads,
+                       const std::atomic<bool>* cancel) const;
+    void stop_background();
+
     VelocitySetup setup_;
     std::string input_path_, velf_path_;
     std::vector<CdpTraces> cdps_;
@@ -96,6 +120,11 @@ class VelocitySession {
     std::vector<std::vector<int16_t>> panel_;
     std::vector<VelocityPick> picks_;
     bool unsaved_ = false;
+    LocationData behind_;  // the location left last
+    LocationData ahead_;   // the one computed in the background
+    int ahead_k_ = -1;     // its location, as the main thread knows it
+    std::thread background_;
+    std::atomic<bool> cancel_{false};
 };
 
 // The comment line at the top of the VELF file: what made it.

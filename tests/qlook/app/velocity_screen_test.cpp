@@ -295,6 +295,42 @@ TEST(VelocityScreen, MoveoutPanelEqualsNmotWithTheSavedCard) {
     for (size_t j = 0; j < panel.size(); ++j) ASSERT_EQ(panel[j], nmot[j]) << j;
 }
 
+// Locations kept after they are left and computed in the background before
+// they are reached are the locations themselves: the same traces and the
+// same spectrum as read and computed afresh.
+TEST(VelocityScreen, LocationsKeptOrComputedAheadAreTheLocationsThemselves) {
+    TempDir dir;
+    make_survey(dir);
+    qlook::VelocitySetup setup;
+    setup.input = dir.file("cdp.dat");
+    setup.velf = dir.file("v.txt");
+    setup.cdps_per_location = 19;
+    setup.vmin = 1400;
+    setup.vmax = 3200;
+    setup.vstep = 100;
+    qlook::VelocitySession session;
+    ASSERT_EQ(session.open(setup), "");
+    const auto traces = testsupport::read_traces(dir.file("cdp.dat"));
+    // Ahead (1, 2), kept (1), a jump (3) while the background works on
+    // another (0), read afresh (0).
+    for (int k : {0, 1, 2, 1, 3, 0}) {
+        if (k != 3) session.wait_for_background();
+        ASSERT_EQ(session.go_to(k), "") << k;
+        std::vector<qlook::GatherTrace> gather;
+        for (const auto& t : traces) {
+            const int cdp = seis::word(t.header, seis::kCdp);
+            if (cdp >= 201 + 10 * k && cdp <= 219 + 10 * k) gather.push_back({t.header, t.samples});
+        }
+        ASSERT_EQ(session.gather().size(), gather.size()) << k;
+        for (size_t j = 0; j < gather.size(); ++j)
+            ASSERT_EQ(session.gather()[j].samples, gather[j].samples) << k << " " << j;
+        const auto spectrum = qlook::location_spectrum(gather, 2000, 1000, setup.scan(), 1);
+        ASSERT_EQ(session.spectrum().size(), spectrum.size());
+        for (size_t v = 0; v < spectrum.size(); ++v)
+            ASSERT_EQ(session.spectrum()[v].s, spectrum[v].s) << k << " " << v;
+    }
+}
+
 // A save stopped by SIGTERM in the middle of writing, or at its sync,
 // leaves the previous file as it was and nothing beside it.  (At the rename
 // itself the signal is held and the new file kept, as for every result.)
