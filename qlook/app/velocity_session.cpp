@@ -57,10 +57,11 @@ VelocitySession::~VelocitySession() {
 }
 
 void VelocitySession::stop_background() {
-    if (!background_.joinable()) return;
-    cancel_ = true;
-    background_.join();
-    cancel_ = false;
+    if (background_.joinable()) {
+        cancel_ = true;
+        background_.join();
+        cancel_ = false;
+    }
     ahead_ = LocationData();
     ahead_k_ = -1;
 }
@@ -192,8 +193,8 @@ void VelocitySession::read_location(int k, LocationData& d, unsigned threads,
 std::string VelocitySession::go_to(int k) {
     if (k < 0 || k >= locations_) return "Error: no such location.";
     LocationData d;
-    if (background_.joinable() && ahead_k_ == k) {
-        background_.join();
+    if (ahead_k_ == k) {
+        if (background_.joinable()) background_.join();
         d = std::move(ahead_);
     } else {
         stop_background();
