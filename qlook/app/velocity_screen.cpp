@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -169,14 +170,15 @@ void draw_cursor(const Cursor& c, const Axes& a) {
     vline(x, y + 3, std::min(kBottom, y + 7), kCursorColour);
 }
 
-// Time labels at the left, ticks beside each panel.
-void draw_time_axis(const Axes& a) {
+// Time labels at the left, ticks left of each panel at `ticks`.
+void draw_time_axis(const Axes& a,
+                    std::initializer_list<int> ticks = {kGatherX, kSpectrumX, kMoveoutX}) {
     int step = 100;
     while (a.length_ms / step > 10) step *= 2;
     int last_row = -1;
     for (int t = 0; t <= a.length_ms; t += step) {
         const int y = a.row_of_time(t);
-        for (int x : {kGatherX - 4, kSpectrumX - 4, kMoveoutX - 4}) hline(x, y, x + 2, kAxisColour);
+        for (int x : ticks) hline(x - 4, y, x - 2, kAxisColour);
         const int row = y / 14;
         if (row == last_row || row > 22) continue;
         last_row = row;
@@ -260,6 +262,57 @@ void draw_screen(const VelocitySession& s, const Cursor& c, const std::string& m
     print_at(24, 0, kScreenKeys);
 }
 
+// The constant-velocity stacks of the location: for ten velocities evenly
+// over the range (on the step's grid) the CDPs of the supergather after
+// moveout at that velocity alone, each CDP's live traces averaged.  Any key
+// but P (print) goes back.
+void cv_strip(const VelocitySession& s) {
+    graphics_mode();
+    const Axes a = axes_of(s);
+    constexpr int kPanels = 10, kLeft = 40, kWidth = 60;
+    const int k = s.location();
+    set_cursor(0, 0);
+    screen_printf("CONSTANT-VELOCITY STACKS  CDP %d-%d  LOCATION %d OF %d", s.first_cdp(k),
+                  s.last_cdp(k), k + 1, s.locations());
+    draw_time_axis(a, {kLeft});
+    const auto& gather = s.gather();
+    for (int p = 0; p < kPanels; ++p) {
+        const int v = a.vmin + static_cast<int>(
+                                   std::lround((a.vmax - a.vmin) * p / (kPanels - 1.0) / a.vstep)) *
+                                   a.vstep;
+        const auto moved = moveout_panel(gather, {{0, v}}, s.sample_interval_us(), s.samples(),
+                                         s.setup().scan().stretch);
+        std::vector<std::vector<int16_t>> stacks;
+        for (size_t j = 0; j < gather.size();) {
+            const int cdp = seis::word(gather[j].header, seis::kCdp);
+            std::vector<long> sum(static_cast<size_t>(s.samples()), 0);
+            long live = 0;
+            for (; j < gather.size() && seis::word(gather[j].header, seis::kCdp) == cdp; ++j) {
+                if (seis::word(gather[j].header, seis::kTraceId) != seis::kLiveTrace) continue;
+                ++live;
+                for (size_t i = 0; i < sum.size() && i < moved[j].size(); ++i)
+                    sum[i] += moved[j][i];
+            }
+            std::vector<int16_t> stack(sum.size(), 0);
+            for (size_t i = 0; live > 0 && i < sum.size(); ++i)
+                stack[i] = static_cast<int16_t>(sum[i] / live);
+            stacks.push_back(std::move(stack));
+        }
+        std::vector<const std::vector<int16_t>*> shown;
+        for (const auto& t : stacks) shown.push_back(&t);
+        const int x0 = kLeft + p * kWidth;
+        set_cursor(2, x0 / 8);
+        screen_printf("%d", v);
+        draw_traces(shown, x0, kWidth - 4, a, s.sample_interval_us());
+    }
+    print_at(24, 0, "P:Print  any other key: back");
+    for (;;) {
+        const uint8_t key = get_key();
+        if (key != 'p' && key != 'P') return;
+        print_screen(1);
+    }
+}
+
 void key_help() {
     text_mode();
     static const char* const kLines[] = {
@@ -272,13 +325,14 @@ void key_help() {
         "C                : Clear the picks of this location",
         "A                : Automatic picks of this location (as kelda --picks)",
         "R                : Repeat the picks of the previous location here",
+        "V                : Constant-velocity stacks of the location (ten velocities)",
         "PgDn / PgUp      : Next / previous location (the picks are saved)",
         "P                : Print",
         "Esc              : Save the picks and go back",
         "",
         "M (here)         : Colour mode and printer driver",
     };
-    for (int i = 0; i < 14; ++i) print_at(3 + i, 8, kLines[i]);
+    for (int i = 0; i < 15; ++i) print_at(3 + i, 8, kLines[i]);
     print_at(20, 8, "Hit any key to go back.....");
     if (get_key() == 'M') display_setup();
 }
@@ -393,6 +447,9 @@ void velocity_screen(VelocitySession& s) {
                     bell();
                 else
                     s.set_picks(s.picks_at(s.location() - 1));
+                break;
+            case 'V':
+                cv_strip(s);
                 break;
             case key::kPgDn:
                 move_to(s.location() + 1);

@@ -295,6 +295,30 @@ TEST(VelocityScreen, MoveoutPanelEqualsNmotWithTheSavedCard) {
     for (size_t j = 0; j < panel.size(); ++j) ASSERT_EQ(panel[j], nmot[j]) << j;
 }
 
+// The constant-velocity stacks (V): ten panels labelled with their
+// velocities, 1400 to 3200 in steps of 200; the reflector at 500 ms stacks
+// strongest (most dots lit around its time) in a panel within 200 of its
+// true velocity.
+TEST(VelocityScreen, ConstantVelocityStacksStackBestNearTheTrueVelocity) {
+    TempDir dir;
+    make_survey(dir);
+    const QlookRun run = frametest::qlook(dir.path(), form("v.txt") + "V snap Esc Esc Esc Esc");
+    ASSERT_EQ(run.status, 0) << run.out;
+    ASSERT_EQ(run.snaps.size(), 1u);
+    const Screen& s = run.snaps[0];
+    EXPECT_EQ(s.rows[0].rfind("CONSTANT-VELOCITY STACKS  CDP 201-219", 0), 0u) << s.rows[0];
+    int best = -1, most = -1;
+    for (int p = 0; p < 10; ++p) {
+        const int x0 = 40 + 60 * p;
+        EXPECT_EQ(s.rows[2].substr(static_cast<size_t>(x0 / 8), 4), std::to_string(1400 + 200 * p));
+        int lit = 0;
+        for (int y = row_of(480); y <= row_of(520); ++y)
+            for (int x = x0; x < x0 + 56; ++x) lit += pixel(s, x, y) != '.';
+        if (lit > most) most = lit, best = p;
+    }
+    EXPECT_NEAR(1400 + 200 * best, truth(500), 200) << best;
+}
+
 // Locations kept after they are left and computed in the background before
 // they are reached are the locations themselves: the same traces and the
 // same spectrum as read and computed afresh.
