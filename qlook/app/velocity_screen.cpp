@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/trace_format.h"
@@ -438,10 +439,17 @@ void velocity_screen(VelocitySession& s) {
             case 'C':
                 s.set_picks({});
                 break;
-            case 'A':
-                s.set_picks(s.automatic());
-                if (s.picks().empty()) message = "No automatic pick: no semblance high enough.";
+            case 'A': {
+                // No pick found leaves the picks as they are.
+                auto picks = s.automatic();
+                if (picks.empty()) {
+                    bell();
+                    message = "No automatic pick: no semblance high enough.";
+                } else {
+                    s.set_picks(std::move(picks));
+                }
                 break;
+            }
             case 'R':
                 if (s.location() == 0 || s.picks_at(s.location() - 1).empty())
                     bell();
