@@ -19,6 +19,7 @@
 #include "qlook/app/spectrum_display.h"
 #include "qlook/app/state.h"
 #include "qlook/app/trace_display.h"
+#include "qlook/app/velocity_screen.h"
 #include "qlook/platform/dos_files.h"
 #include "qlook/platform/keys.h"
 #include "qlook/platform/pc.h"
@@ -48,9 +49,11 @@ void draw_main_menu() {
                                          "F6 :   COMPARE DATA FILES",
                                          "F7 :   MANUAL STATIC EDIT",
                                          "       (CDP FILE ONLY)   ",
+                                         "F8 :   VELOCITY ANALYSIS",
+                                         "       (CDP FILE ONLY)   ",
                                          "Esc:   EXIT",
                                          "ALT-H: HELP"};
-    for (int i = 0; i < 10; ++i) print_at(7 + i, 18, kLines[i]);
+    for (int i = 0; i < 12; ++i) print_at(7 + i, 18, kLines[i]);
     rule_line(23);
     print_at(24, 0, "COMMAND: ");
     cursor_on();
@@ -66,6 +69,7 @@ void main_help() {
     print_at(10, 10, "F4: Analyze the characteristics of the filter specified.");
     print_at(12, 10, "F5: Change the input/output file name.");
     print_at(14, 10, "F6: Compare the input file with the ouput file on the screen.");
+    print_at(16, 10, "F8: Pick stacking velocities of a CDP file (VELF cards).");
     print_at(23, 10, "Hit a space bar for  Batch mode commands. ");
     print_at(24, 10, "    other any key to go back.");
     if (get_key() != ' ') return;
@@ -632,6 +636,11 @@ void main_loop(bool files_chosen) {
         draw_main_menu();
         const uint8_t k = get_key();
         if (k == key::kEsc) return;
+        // The velocity analysis names its own files.
+        if (k == key::kF1 + 7) {
+            velocity_menu();
+            continue;
+        }
         if (!files_chosen) {
             if (k == key::kF1 + 5) {
                 compare_files();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/convert.h"
+#include "common/parallel.h"
 #include "dsp/moveout.h"
 #include "dsp/scan_moveout.h"
 #include "dsp/velocity.h"
@@ -20,7 +21,8 @@ std::vector<int> ScanSettings::velocities() const {
 
 std::vector<seis::scan::Semblance> location_spectrum(const std::vector<GatherTrace>& gather,
                                                      int sample_interval_us, int nsamp,
-                                                     const ScanSettings& s) {
+                                                     const ScanSettings& s, unsigned threads,
+                                                     const std::atomic<bool>* cancel) {
     const std::vector<int> velocities = s.velocities();
     const float dt = seis::scan::sample_interval_seconds(static_cast<int16_t>(sample_interval_us));
     const double dt_ms = sample_interval_us / 1000.0;
@@ -31,16 +33,25 @@ std::vector<seis::scan::Semblance> location_spectrum(const std::vector<GatherTra
     for (const GatherTrace& t : gather)
         if (word(t.header, seis::kTraceId) == seis::kLiveTrace) live.push_back(&t);
     std::vector<seis::scan::Semblance> out(velocities.size());
-    std::vector<std::vector<float>> moved(live.size(), std::vector<float>(n));
-    for (size_t v = 0; v < velocities.size(); ++v) {
-        for (size_t j = 0; j < live.size(); ++j)
-            seis::scan::moveout_trace(
-                live[j]->samples, moved[j], word(live[j]->header, seis::kOffset),
-                word(live[j]->header, seis::kHorizontalMultiplier), dt, velocities[v], factor);
-        out[v] = seis::scan::semblance(moved, half);
-        if (out[v].s.empty())
-            out[v] = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0), {}};
-    }
+    // Each velocity is a computation of its own: pieces of the velocities
+    // run at once, each with its own moved-out traces.
+    seis::parallel_for(
+        velocities.size(),
+        [&](size_t begin, size_t end) {
+            std::vector<std::vector<float>> moved(live.size(), std::vector<float>(n));
+            for (size_t v = begin; v < end; ++v) {
+                if (cancel && cancel->load()) return;
+                for (size_t j = 0; j < live.size(); ++j)
+                    seis::scan::moveout_trace(live[j]->samples, moved[j],
+                                              word(live[j]->header, seis::kOffset),
+                                              word(live[j]->header, seis::kHorizontalMultiplier),
+                                              dt, velocities[v], factor);
+                out[v] = seis::scan::semblance(moved, half);
+                if (out[v].s.empty())
+                    out[v] = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0), {}};
+            }
+        },
+        std::max(1u, threads));
     return out;
 }
 
@@ -66,9 +77,9 @@ std::vector<VelocityPick> automatic_picks(const std::vector<seis::scan::Semblanc
 
 std::vector<std::vector<int16_t>> moveout_panel(const std::vector<GatherTrace>& gather,
                                                 const std::vector<VelocityPick>& picks,
-                                                int sample_interval_us, int nsamp, float stretch) {
+                                                int sample_interval_us, int nsamp, float stretch,
+                                                unsigned threads) {
     std::vector<std::vector<int16_t>> out;
-    out.reserve(gather.size());
     // *NMOT's samples per ms, its times in samples and its tables.
     const float spms = 1000.0f / static_cast<float>(sample_interval_us);
     seis::nmo::VelocityFunction f;
@@ -80,20 +91,30 @@ std::vector<std::vector<int16_t>> moveout_panel(const std::vector<GatherTrace>& 
     if (!picks.empty()) model.prepare({f}, nsamp);
     const std::vector<float> sq = seis::nmo::square_table(nsamp);
     const float aa = seis::nmo::mute_factor(stretch);
-    seis::nmo::MoveoutScratch scratch;
-    for (const GatherTrace& t : gather) {
-        std::vector<int16_t> o(static_cast<size_t>(std::max(nsamp, 0)), 0);
-        const size_t m = std::min(o.size(), t.samples.size());
-        const int16_t multiplier = word(t.header, seis::kHorizontalMultiplier);
-        if (picks.empty() || word(t.header, seis::kTraceId) == seis::kDeadTrace ||
-            multiplier == 0) {
-            std::copy(t.samples.begin(), t.samples.begin() + static_cast<long>(m), o.begin());
-        } else {
-            const float x = seis::nmo::offset_time(word(t.header, seis::kOffset), multiplier, spms);
-            seis::nmo::moveout_trace(t.samples, {o.data(), m}, x, model.at_cdp(0), aa, sq, scratch);
-        }
-        out.push_back(std::move(o));
-    }
+    out.assign(gather.size(), std::vector<int16_t>(static_cast<size_t>(std::max(nsamp, 0)), 0));
+    // Every trace on its own: pieces of the gather at once.
+    seis::parallel_for(
+        gather.size(),
+        [&](size_t begin, size_t end) {
+            seis::nmo::MoveoutScratch scratch;
+            for (size_t k = begin; k < end; ++k) {
+                const GatherTrace& t = gather[k];
+                std::vector<int16_t>& o = out[k];
+                const size_t m = std::min(o.size(), t.samples.size());
+                const int16_t multiplier = word(t.header, seis::kHorizontalMultiplier);
+                if (picks.empty() || word(t.header, seis::kTraceId) == seis::kDeadTrace ||
+                    multiplier == 0) {
+                    std::copy(t.samples.begin(), t.samples.begin() + static_cast<long>(m),
+                              o.begin());
+                } else {
+                    const float x =
+                        seis::nmo::offset_time(word(t.header, seis::kOffset), multiplier, spms);
+                    seis::nmo::moveout_trace(t.samples, {o.data(), m}, x, model.at_cdp(0), aa, sq,
+                                             scratch);
+                }
+            }
+        },
+        std::max(1u, threads));
     return out;
 }
 

@@ -5,9 +5,11 @@
 // picks.  The kernels are the shared ones of dsp/.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
+#include "common/parallel.h"
 #include "common/trace_format.h"
 #include "dsp/semblance.h"
 
@@ -37,10 +39,15 @@ struct ScanSettings {
 
 // The semblance of the live traces of the supergather for every trial
 // velocity over nsamp output samples; sample_interval_us is word# 59.  The
-// same numbers as kelda's spectrum for the same traces and settings.
+// same numbers as kelda's spectrum for the same traces and settings, for
+// any count of threads (the velocities are shared out among them).  A
+// `cancel` that turns true stops the work early (the result is then
+// incomplete and not to be used).
 std::vector<seis::scan::Semblance> location_spectrum(const std::vector<GatherTrace>& gather,
                                                      int sample_interval_us, int nsamp,
-                                                     const ScanSettings& s);
+                                                     const ScanSettings& s,
+                                                     unsigned threads = seis::thread_count(),
+                                                     const std::atomic<bool>* cancel = nullptr);
 
 // A spectrum's samples as kelda's spectrum file holds them: round(S x 32767).
 std::vector<int16_t> spectrum_samples(const seis::scan::Semblance& s);
@@ -54,10 +61,11 @@ std::vector<VelocityPick> automatic_picks(const std::vector<seis::scan::Semblanc
 // The gather after moveout with the picks (times increasing) as one velocity
 // function, as *NMOT with that function and the stretch ratio corrects it:
 // the first nsamp samples of each trace; dead traces are copied.  No picks:
-// the traces as recorded.
+// the traces as recorded.  The same samples for any count of threads.
 std::vector<std::vector<int16_t>> moveout_panel(const std::vector<GatherTrace>& gather,
                                                 const std::vector<VelocityPick>& picks,
-                                                int sample_interval_us, int nsamp, float stretch);
+                                                int sample_interval_us, int nsamp, float stretch,
+                                                unsigned threads = seis::thread_count());
 
 // The interval velocity (Dix) above each pick: from time 0 at the first
 // pick's velocity, then between neighbours; 0 when not real.

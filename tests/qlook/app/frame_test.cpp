@@ -55,9 +55,11 @@ TEST(Frame, MainMenuInBothBuilds) {
                                "F6 :   COMPARE DATA FILES",
                                "F7 :   MANUAL STATIC EDIT",
                                "       (CDP FILE ONLY)",
+                               "F8 :   VELOCITY ANALYSIS",
+                               "       (CDP FILE ONLY)",
                                "Esc:   EXIT",
                                "ALT-H: HELP"};
-        for (int i = 0; i < 10; ++i) EXPECT_EQ(s.rows[7 + i], pad(18, lines[i])) << i;
+        for (int i = 0; i < 12; ++i) EXPECT_EQ(s.rows[7 + i], pad(18, lines[i])) << i;
         EXPECT_EQ(s.rows[23], kRule);
         EXPECT_EQ(s.rows[24], "COMMAND: ?");
         EXPECT_EQ(run.exit.rows[2], "END OF QLOOK");
@@ -98,6 +100,7 @@ TEST(Frame, MainHelpAndBatchForms) {
     EXPECT_EQ(h.rows[10], pad(10, "F4: Analyze the characteristics of the filter specified."));
     EXPECT_EQ(h.rows[12], pad(10, "F5: Change the input/output file name."));
     EXPECT_EQ(h.rows[14], pad(10, "F6: Compare the input file with the ouput file on the screen."));
+    EXPECT_EQ(h.rows[16], pad(10, "F8: Pick stacking velocities of a CDP file (VELF cards)."));
     EXPECT_EQ(h.rows[23], pad(10, "Hit a space bar for  Batch mode commands."));
     EXPECT_EQ(h.rows[24], pad(10, "    other any key to go back."));
 

@@ -60,6 +60,13 @@ TEST(VelocityAnalysisRun, SpectrumPicksAndMoveoutAgreeWithKeldaAndNmot) {
     for (size_t v = 0; v < spectrum.size(); ++v)
         ASSERT_EQ(qlook::spectrum_samples(spectrum[v]), kelda[v].samples) << v;
 
+    // The same numbers on one thread and on three.
+    for (unsigned threads : {1u, 3u}) {
+        const auto again = qlook::location_spectrum(gather, 2000, nsamp, s, threads);
+        ASSERT_EQ(again.size(), spectrum.size());
+        for (size_t v = 0; v < spectrum.size(); ++v) ASSERT_EQ(again[v].s, spectrum[v].s) << v;
+    }
+
     const auto picks = qlook::automatic_picks(spectrum, s, 2000);
     std::string card = "VELF 245";
     for (const auto& p : picks)
@@ -91,6 +98,8 @@ TEST(VelocityAnalysisRun, SpectrumPicksAndMoveoutAgreeWithKeldaAndNmot) {
         if (cdp >= 236 && cdp <= 254) nmot.push_back(t.samples);
     }
     const auto panel = qlook::moveout_panel(gather, mine, 2000, nsamp, 0.7f);
+    EXPECT_EQ(qlook::moveout_panel(gather, mine, 2000, nsamp, 0.7f, 1), panel);
+    EXPECT_EQ(qlook::moveout_panel(gather, mine, 2000, nsamp, 0.7f, 3), panel);
     ASSERT_EQ(panel.size(), nmot.size());
     for (size_t j = 0; j < panel.size(); ++j) ASSERT_EQ(panel[j], nmot[j]) << j;
     // Flat: on every trace the reflector at 500 ms not muted peaks within 2
