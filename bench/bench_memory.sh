@@ -117,7 +117,7 @@ else
   survey "4 GB" 9600 192
 fi
 if [ "$failures" -gt 0 ]; then
-  echo "memory: $failures figures above their limit"
+  echo "memory: $failures figures above their limit ($SECONDS s)"
 else
-  echo "memory: every figure within its limit"
+  echo "memory: every figure within its limit ($SECONDS s)"
 fi
