@@ -188,6 +188,13 @@ class SegyReader : public TraceReader {
                                         std::to_string(said) + (disagree > 1 ? " first" : "") +
                                         ") than the binary header and the file's size (" +
                                         std::to_string(samples_) + "): read by the binary header");
+        // A big-endian file is read through the window alone: segyio's own
+        // stream is closed, so an import of many files holds one descriptor
+        // a file.
+        if (big_) {
+            segy_close(fp_);
+            fp_ = nullptr;
+        }
         return true;
     }
 
