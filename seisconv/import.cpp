@@ -263,15 +263,25 @@ bool order_records(std::vector<Entry>& entries, std::vector<TraceGeometry>& geom
                      [&](size_t a, size_t b) { return key(entries[a]) < key(entries[b]); });
     for (size_t i = 0; i < order.size() && !moved; ++i) moved = order[i] != i;
     if (!moved) return true;
-    std::vector<Entry> e2;
-    std::vector<TraceGeometry> g2;
-    e2.reserve(entries.size());
-    for (size_t i : order) {
-        e2.push_back(entries[i]);
-        if (!geometry.empty()) g2.push_back(geometry[i]);
+    // In place, cycle by cycle (no second copy of the per-trace index):
+    // place j takes the entry order[j] held.
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (order[i] == i) continue;
+        const Entry e = entries[i];
+        std::optional<TraceGeometry> g;
+        if (!geometry.empty()) g = geometry[i];
+        size_t j = i;
+        while (order[j] != i) {
+            const size_t k = order[j];
+            entries[j] = entries[k];
+            if (g) geometry[j] = geometry[k];
+            order[j] = j;
+            j = k;
+        }
+        entries[j] = e;
+        if (g) geometry[j] = *g;
+        order[j] = j;
     }
-    entries.swap(e2);
-    geometry.swap(g2);
     return true;
 }
 
@@ -375,6 +385,10 @@ int run_import(const std::vector<std::string>& args) {
     double survey_peak = 0;
     int64_t total = 0;
     for (auto& r : readers) total += r->summary().traces;
+    // The per-trace index in one piece, never grown by copying (only the
+    // pages of the traces chosen are ever touched).
+    entries.reserve(static_cast<size_t>(total));
+    if (!o.cards.empty()) geometry.reserve(static_cast<size_t>(total));
     // The coordinate scalar first met in each record of each file, and the
     // records whose traces carry more than one.
     std::map<std::pair<uint32_t, int32_t>, std::pair<int, int64_t>> scalar_of;

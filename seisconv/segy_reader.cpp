@@ -6,10 +6,14 @@
 // it (trace headers that say otherwise are counted in a warning), else the
 // first trace header's where the size fits that; a file that fits neither is
 // refused.
+//
+// The traces are read through a bounded window of the file (whole traces by
+// positioned reads), never a mapping of all of it: the memory stays the
+// same whatever the file's size, and a file cut under the run is a short
+// read, reported with the byte it now ends at.
+#include <fcntl.h>
 #include <segyio/segy.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +21,7 @@
 #include <cstring>
 #include <vector>
 
+#include "seisconv/batch_io.h"
 #include "seisconv/bytes.h"
 #include "seisconv/ibm_float.h"
 #include "seisconv/segy_header.h"
@@ -43,14 +48,20 @@ const char* format_name(int code) {
     }
 }
 
+// The window's size: enough whole traces that a positioned read costs
+// little per trace, little memory.
+constexpr size_t kWindowBytes = size_t{1} << 20;
+
 class SegyReader : public TraceReader {
   public:
     ~SegyReader() override {
         if (fp_) segy_close(fp_);
+        if (fd_ >= 0) ::close(fd_);
     }
 
     bool open(const std::string& path, bool big, std::string& err) {
         path_ = path;
+        big_ = big;
         // The textual header's code: EBCDIC "C" (0xC3) or ASCII.
         unsigned char first = 0;
         if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
@@ -156,16 +167,17 @@ class SegyReader : public TraceReader {
         if (rc != SEGY_OK || traces <= 0) return late("truncated SEG-Y file: no whole trace");
         summary_.traces = traces;
         buf_.resize(static_cast<size_t>(trsize_));
-        // Reads from a memory mapping cost no system call per trace; where
-        // mapping fails segyio reads through its stream.
-        if (segy_mmap(fp_) == SEGY_OK) prefault(path);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd_ < 0) return fail(err, "cannot open");
+        bytes_ = trace0_ + static_cast<int64_t>(traces) * stride();
         // Trace headers that say another sample count than the one read by:
         // counted once, in one warning.
         int64_t disagree = 0;
         int said = 0;
         for (int i = 0; i < traces; ++i) {
             char h[SEGY_TRACE_HEADER_SIZE];
-            if (segy_traceheader(fp_, i, h, trace0_, trsize_) != SEGY_OK) break;
+            std::string why;
+            if (!header(i, h, why)) break;
             const int ns = header_samples(h);
             if (ns == 0 || ns == samples_) continue;
             if (disagree++ == 0) said = ns;
@@ -176,6 +188,13 @@ class SegyReader : public TraceReader {
                                         std::to_string(said) + (disagree > 1 ? " first" : "") +
                                         ") than the binary header and the file's size (" +
                                         std::to_string(samples_) + "): read by the binary header");
+        // A big-endian file is read through the window alone: segyio's own
+        // stream is closed, so an import of many files holds one descriptor
+        // a file.
+        if (big_) {
+            segy_close(fp_);
+            fp_ = nullptr;
+        }
         return true;
     }
 
@@ -183,12 +202,7 @@ class SegyReader : public TraceReader {
 
     bool read(int64_t i, InputTrace& t, bool with_samples, std::string& err) override {
         char h[SEGY_TRACE_HEADER_SIZE];
-        int n = static_cast<int>(i);
-        if (segy_traceheader(fp_, n, h, trace0_, trsize_) != SEGY_OK ||
-            (with_samples && segy_readtrace(fp_, n, buf_.data(), trace0_, trsize_) != SEGY_OK)) {
-            err = "cannot read trace " + std::to_string(i + 1);
-            return false;
-        }
+        if (!header(i, h, err) || (with_samples && !read_raw(i, buf_.data(), err))) return false;
         decode_trace_header(h, t);
         if (t.interval_us == 0) t.interval_us = summary_.interval_us;
         if (t.interval_us == 0) {
@@ -201,20 +215,19 @@ class SegyReader : public TraceReader {
     }
 
     bool read_samples(int64_t i, std::vector<double>& samples, std::string& err) override {
-        if (segy_readtrace(fp_, static_cast<int>(i), buf_.data(), trace0_, trsize_) != SEGY_OK) {
-            err = "cannot read trace " + std::to_string(i + 1);
-            return false;
-        }
+        if (!read_raw(i, buf_.data(), err)) return false;
         return convert(samples);
     }
 
     size_t raw_bytes() const override { return static_cast<size_t>(trsize_); }
 
+    // The samples as segyio hands them over: big-endian, whatever the
+    // file's order (a little-endian file's samples are turned round).
     bool read_raw(int64_t i, char* raw, std::string& err) override {
-        if (segy_readtrace(fp_, static_cast<int>(i), raw, trace0_, trsize_) != SEGY_OK) {
-            err = "cannot read trace " + std::to_string(i + 1);
-            return false;
-        }
+        const char* at = window_at(i, err);
+        if (!at) return false;
+        std::memcpy(raw, at + SEGY_TRACE_HEADER_SIZE, static_cast<size_t>(trsize_));
+        if (!big_) to_big_endian(raw);
         return true;
     }
 
@@ -240,38 +253,73 @@ class SegyReader : public TraceReader {
     }
 
   private:
-    // Maps every page of segyio's mapping of the file at once (one system
-    // call instead of a page fault every few traces), for a file that fits
-    // well in memory: the mapping is found among the process's own by the
-    // file's device and inode.  A hint only; nothing is changed when the
-    // mapping is not found or the system cannot do it.
-    static void prefault(const std::string& path) {
-#ifdef MADV_POPULATE_READ
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || st.st_size <= 0) return;
-        const long pages = ::sysconf(_SC_PHYS_PAGES), page = ::sysconf(_SC_PAGESIZE);
-        if (pages <= 0 || page <= 0 || st.st_size / page > pages / 4) return;
-        std::FILE* m = std::fopen("/proc/self/maps", "r");
-        if (!m) return;
-        char line[4096];
-        while (std::fgets(line, sizeof line, m)) {
-            unsigned long lo = 0, hi = 0, off = 0, inode = 0;
-            unsigned dev_major = 0, dev_minor = 0;
-            char perms[8];
-            if (std::sscanf(line, "%lx-%lx %7s %lx %x:%x %lu", &lo, &hi, perms, &off, &dev_major,
-                            &dev_minor, &inode) != 7)
-                continue;
-            if (inode != st.st_ino || dev_major != major(st.st_dev) ||
-                dev_minor != minor(st.st_dev) || off != 0 ||
-                hi - lo < static_cast<unsigned long>(st.st_size))
-                continue;
-            (void)::madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_POPULATE_READ);
-            break;
+    int64_t stride() const { return SEGY_TRACE_HEADER_SIZE + static_cast<int64_t>(trsize_); }
+
+    // Trace i's header as segyio reads it: a big-endian file's bytes as they
+    // are, taken from the window; a little-endian file's through segyio,
+    // which turns each field round.
+    bool header(int64_t i, char* h, std::string& err) {
+        if (!big_) {
+            if (segy_traceheader(fp_, static_cast<int>(i), h, trace0_, trsize_) == SEGY_OK)
+                return true;
+            return cut_or_unread(i, err);
         }
-        std::fclose(m);
-#else
-        (void)path;
-#endif
+        const char* at = window_at(i, err);
+        if (!at) return false;
+        std::memcpy(h, at, SEGY_TRACE_HEADER_SIZE);
+        return true;
+    }
+
+    // Where trace i (header and samples) lies in the window, the window
+    // moved on to it when it lies outside: whole traces from i on, within
+    // the traces measured at the start.  Reading on from the window fills
+    // it (as many traces as fit, at least one); a jump elsewhere (records
+    // taken out of the file's order) reads the one trace, so that scattered
+    // traces cost no more than themselves.
+    const char* window_at(int64_t i, std::string& err) {
+        if (i < first_ || i >= first_ + held_) {
+            const bool onward = held_ == 0 || i == first_ + held_;
+            const int64_t fit = std::max<int64_t>(1, static_cast<int64_t>(kWindowBytes) / stride());
+            const int64_t count = std::min(onward ? fit : 1, summary_.traces - i);
+            if (i < 0 || count <= 0) {
+                err = "no trace " + std::to_string(i + 1);
+                return nullptr;
+            }
+            window_.resize(static_cast<size_t>(count * stride()));
+            held_ = 0;
+            if (!read_at(fd_, window_.data(), window_.size(), trace0_ + i * stride())) {
+                cut_or_unread(i, err);
+                return nullptr;
+            }
+            first_ = i;
+            held_ = count;
+        }
+        return window_.data() + (i - first_) * stride();
+    }
+
+    // The error of a trace that could not be read: the file cut under the
+    // run (the byte it now ends at and the bytes it held), else the trace
+    // and its byte.
+    bool cut_or_unread(int64_t i, std::string& err) const {
+        const int64_t at = trace0_ + i * stride();
+        struct stat st {};
+        if (::fstat(fd_, &st) == 0 && st.st_size < bytes_)
+            err = "changed during the run: it ends at byte " + std::to_string(st.st_size) +
+                  ", it held " + std::to_string(bytes_) + " bytes (trace " + std::to_string(i + 1) +
+                  " at byte " + std::to_string(at) + ")";
+        else
+            err = "cannot read trace " + std::to_string(i + 1) + " at byte " + std::to_string(at);
+        return false;
+    }
+
+    // Turns each sample of raw (trsize_ bytes, little-endian) round.
+    void to_big_endian(char* raw) const {
+        const size_t width = format_ == SEGY_SIGNED_SHORT_2_BYTE  ? 2
+                             : format_ == SEGY_SIGNED_CHAR_1_BYTE ? 1
+                                                                  : 4;
+        if (width == 1) return;
+        for (size_t k = 0; k + width <= static_cast<size_t>(trsize_); k += width)
+            std::reverse(raw + k, raw + k + width);
     }
 
     // The samples of buf_ as reals: segy_to_native leaves floats and
@@ -335,7 +383,13 @@ class SegyReader : public TraceReader {
     }
 
     std::string path_;
+    bool big_ = true;
     segy_file* fp_ = nullptr;
+    int fd_ = -1;
+    int64_t bytes_ = 0;  // the file's size as measured: the last trace's end
+    // The window: traces first_ to first_ + held_ - 1, whole.
+    std::vector<char> window_;
+    int64_t first_ = 0, held_ = 0;
     int format_ = 0;
     int samples_ = 0;
     long trace0_ = 0;

@@ -509,4 +509,51 @@ TEST(Faults, AnInputCutUnderImportIsAnError) {
     ASSERT_EQ(t.size(), 6u);
     for (size_t c = 0; c < t.size(); ++c)
         EXPECT_EQ(t[c].samples[99], static_cast<int16_t>((c + 1) * 1000 + 99)) << c;
+// A SEG-Y input cut by another program after import's scan, while the
+// second pass reads its traces at their places: the run ends with status 1
+// naming the file, the byte it now ends at and the bytes it held, and the
+// old output stays.  The traces are read through a window of about 1 MB, so
+// the file is larger than that.  A big-endian file's headers come through
+// the same positioned reads (the sample-count check at the opening, then
+// the scan: the traces twice), a little-endian file's through segyio, so
+// its first positioned read is the second pass's.
+TEST(Faults, AnInputCutUnderImportIsAnError) {
+    TempDir dir;
+    const std::string d = dir.path().string();
+    constexpr int kTraces = 4 * 96, kSamples = 1000;
+    auto r = testsupport::run_program(SYNTH_BIN,
+                                      {"--out", "raw.dat", "--shots", "4", "--channels", "96",
+                                       "--samples", std::to_string(kSamples), "--noise", "50"},
+                                      d);
+    ASSERT_EQ(r.status, 0) << r.out;
+    // 3600 bytes of headers, then traces of a 240-byte header and 4-byte samples.
+    constexpr long long kTrace = 240 + 4 * kSamples, kData = kTraces * kTrace;
+    struct Case {
+        std::string endian;
+        long long read_before;  // bytes of positioned reads before the second pass
+    };
+    for (const Case& c : {Case{"big", 2 * kData}, Case{"little", 0}}) {
+        const std::string in = c.endian + ".sgy";
+        r = testsupport::run_program(SEISCONV_BIN,
+                                     {"export", "raw.dat", "-o", in, "--endian", c.endian}, d);
+        ASSERT_EQ(r.status, 0) << r.out;
+        ASSERT_EQ(fs::file_size(dir.file(in)), static_cast<uintmax_t>(3600 + kData)) << in;
+        testsupport::write_file(dir.file("out.dat"), "old import");
+        const std::set<std::string> before = convtest::listing(d);
+        // Cut to 10 whole traces at the second pass's first positioned read.
+        const long long cut_to = 3600 + 10 * kTrace;
+        r = testsupport::run_program(
+            SEISCONV_BIN, {"import", in, "-o", "out.dat"}, d, "",
+            testsupport::fault_env({in, "pread", c.read_before, "EIO", "", cut_to}));
+        EXPECT_EQ(r.status, 1) << in << "\n" << r.out;
+        EXPECT_NE(r.out.find("seisconv: " + in + ": changed during the run: it ends at byte " +
+                             std::to_string(cut_to) + ", it held " + std::to_string(3600 + kData) +
+                             " bytes"),
+                  std::string::npos)
+            << in << "\n"
+            << r.out;
+        EXPECT_EQ(fs::file_size(dir.file(in)), static_cast<uintmax_t>(cut_to)) << in;
+        EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), "old import") << in;
+        EXPECT_EQ(convtest::listing(d), before) << in;
+    }
 }
