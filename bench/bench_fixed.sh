@@ -17,7 +17,7 @@ source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-build}" && pwd)
 work=$(bench_dir)
 mem=""
-if [ -d /dev/shm ] && [ -w /dev/shm ]; then mem=$(mktemp -d /dev/shm/seisfixed.XXXXXX); fi
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then mem=$(mktemp -d /dev/shm/sfxXXXXXX); fi
 trap 'rm -rf "$work" ${mem:+"$mem"}' EXIT
 cd "$work"
 if [ -z "$mem" ]; then echo "no tmpfs (/dev/shm): the sync cannot be told apart" >&2; exit 1; fi
@@ -54,32 +54,37 @@ $velf
     tfilt) ops='*T_FILT 10 50 1 1 31
 ' ;;
   esac
-  printf '>>START\n*INPF %s\n%s*OUTF %s/%s.dat\n>>END\n' "$2" "$ops" "$3" "$1" > "$3/$1.dck"
+  local at=${3:+$3/}
+  printf '>>START\n*INPF %s\n%s*OUTF %s%s.dat\n>>END\n' "$2" "$ops" "$at" "$1" > "$at$1.dck"
 }
 
-# run NAME IN OUTDIR: runs job NAME on IN, its results in OUTDIR.
+# run NAME IN OUTDIR: runs job NAME on IN, its results in OUTDIR.  Files on
+# disk are named without their folder: tremo names a result's history after
+# the result's path up to its first dot, so the folder (bench_dir's has a
+# dot) would put it outside.
 run() {
   local name=$1 in=$2 dir=$3
-  rm -f "$dir/$name.dat" "$dir/$name.sgy"
+  local at=${dir:+$dir/}
+  rm -f "$at$name.dat"
   case $name in
     qlook)
-      QLOOK_DISPLAY=headless QLOOK_KEYS= QLOOK_SNAPSHOT= "$build"/bin/qlook f "$in" "$dir/qlook.dat" \
+      QLOOK_DISPLAY=headless QLOOK_KEYS= QLOOK_SNAPSHOT= "$build"/bin/qlook f "$in" "${at}qlook.dat" \
           10 60 0 1 "$(( $(stat -c %s "$in") / (240 + 2 * samples) / channels ))" ;;
     kelda)
-      { printf '%s\n%s/kelda.dat\n\n\n\n\n\n0\n' "$in" "$dir"
-        for v in $(seq 1500 400 3100); do echo "$v"; done; echo; } > "$dir/kelda.ans"
-      "$build"/bin/kelda < "$dir/kelda.ans" ;;
+      { printf '%s\n%skelda.dat\n\n\n\n\n\n0\n' "$in" "$at"
+        for v in $(seq 1500 400 3100); do echo "$v"; done; echo; } > "${at}kelda.ans"
+      "$build"/bin/kelda < "${at}kelda.ans" ;;
     *)
       deck "$name" "$in" "$dir"
-      "$build"/bin/tremo "$dir/$name.dck" "$dir/$name.lst" ;;
+      "$build"/bin/tremo "$at$name.dck" "$at$name.lst" ;;
   esac
 }
 input_of() { case $1 in nmot | stak | kelda) echo gathers ;; *) echo raw ;; esac; }
-job_disk() { run "$1" "$work/$2.dat" "$work"; }
+job_disk() { run "$1" "$2.dat" ""; }
 job_mem() { run "$1" "$work/$2.dat" "$mem"; }
 job_one() { run "$1" "$work/${2}1.dat" "$mem"; }
 job_mem1() { SEIS_THREADS=1 run "$1" "$work/$2.dat" "$mem"; }
-read_input() { cat "$work/$1.dat" > /dev/null; }
+read_input() { cat "$1.dat" > /dev/null; }
 
 export BEST_OF_SETUP=sync
 printf 'S set: %d traces of %d samples, %s bytes; CDP gathers %s bytes\n' \
