@@ -51,7 +51,7 @@ class Seg2Reader : public TraceReader {
         const int read_errno = errno;
         std::fclose(f);
         if (static_cast<int64_t>(data_.size()) < measured)
-            return fail(err, "the file changed during the run: it ends at byte " +
+            return fail(err, "changed during the run: it ends at byte " +
                                  std::to_string(data_.size()) + ", it held " +
                                  std::to_string(measured) + " bytes");
         if (bad)

@@ -57,9 +57,9 @@ class SuReader : public TraceReader {
             // with the byte it now ends at.
             struct stat st {};
             if (::fstat(fileno(f_), &st) == 0 && st.st_size < size_)
-                err = "the file changed during the run: it ends at byte " +
-                      std::to_string(st.st_size) + ", it held " + std::to_string(size_) +
-                      " bytes (trace " + std::to_string(i + 1) + " cannot be read)";
+                err = "changed during the run: it ends at byte " + std::to_string(st.st_size) +
+                      ", it held " + std::to_string(size_) + " bytes (trace " +
+                      std::to_string(i + 1) + " cannot be read)";
             else
                 err = "cannot read trace " + std::to_string(i + 1) + " (at byte " +
                       std::to_string(i * tsize_) + ")" +

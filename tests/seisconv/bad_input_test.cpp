@@ -450,7 +450,7 @@ TEST(Faults, AnInputCutUnderExportIsAnError) {
 // trace) or while it is read (SEG-2, read whole when opened): status 1, the
 // file and the byte it now ends at named, the old output kept and nothing
 // else left.  A SEG-2 file cut after it was read changes nothing read.
-TEST(Faults, AnInputCutUnderImportIsAnError) {
+TEST(Faults, AnSuOrSeg2InputCutUnderImportIsAnError) {
     TempDir dir;
     const std::string d = dir.path().string();
     auto r = testsupport::run_program(
@@ -482,13 +482,13 @@ TEST(Faults, AnInputCutUnderImportIsAnError) {
         // which then finds 10 whole traces.
         {"in.su",
          {"in.su", "read", 40000, "EIO", "", 10 * 2240},
-         "seisconv: in.su: the file changed during the run: it ends at byte 22400, it held "
+         "seisconv: in.su: changed during the run: it ends at byte 22400, it held "
          "161280 bytes"},
         // The format is looked at (3600 bytes), then the file is cut to 100
         // bytes as the reader reads it.
         {"1001.sg2",
          {"1001.sg2", "read", 3600, "EIO", "", 100},
-         "seisconv: 1001.sg2: the file changed during the run: it ends at byte 100, it held " +
+         "seisconv: 1001.sg2: changed during the run: it ends at byte 100, it held " +
              std::to_string(seg2.size()) + " bytes"},
     };
     for (const Case& c : cases) {
@@ -509,6 +509,8 @@ TEST(Faults, AnInputCutUnderImportIsAnError) {
     ASSERT_EQ(t.size(), 6u);
     for (size_t c = 0; c < t.size(); ++c)
         EXPECT_EQ(t[c].samples[99], static_cast<int16_t>((c + 1) * 1000 + 99)) << c;
+}
+
 // A SEG-Y input cut by another program after import's scan, while the
 // second pass reads its traces at their places: the run ends with status 1
 // naming the file, the byte it now ends at and the bytes it held, and the
@@ -517,7 +519,7 @@ TEST(Faults, AnInputCutUnderImportIsAnError) {
 // the same positioned reads (the sample-count check at the opening, then
 // the scan: the traces twice), a little-endian file's through segyio, so
 // its first positioned read is the second pass's.
-TEST(Faults, AnInputCutUnderImportIsAnError) {
+TEST(Faults, ASegyInputCutUnderImportIsAnError) {
     TempDir dir;
     const std::string d = dir.path().string();
     constexpr int kTraces = 4 * 96, kSamples = 1000;
