@@ -10,31 +10,66 @@
 namespace seis::scan {
 
 Semblance semblance(const std::vector<std::vector<float>>& traces, int h) {
-    const size_t n = traces.empty() ? 0 : traces[0].size();
+    if (traces.empty()) return SemblanceSums(0).result(h);
+    SemblanceSums sums(traces[0].size());
+    for (const auto& t : traces) sums.add(t.data());
+    return sums.result(h);
+}
+
+void SemblanceSums::add(const float* trace) {
+    const size_t n = sum_.size();
+    for (size_t k = 0; k < n; ++k) {
+        const double u = trace[k];
+        sum_[k] += u;
+        sq_[k] += u * u;
+        count_[k] += u != 0.0 ? 1 : 0;
+    }
+    ++traces_;
+}
+
+void SemblanceSums::add_moved_out(std::span<const int16_t> amp, const MoveoutPlaces& p) {
+    const int msam = static_cast<int>(amp.size());
+    const int count = p.e - p.m;
+    const int32_t* jj = p.j.data();
+    const float* fr = p.frac.data();
+    double* sum = sum_.data() + p.m;
+    double* sq = sq_.data() + p.m;
+    int* live = count_.data() + p.m;
+    auto add_value = [&](int k, int a0, int a1) {
+        const double u = static_cast<float>(a1 - a0) * fr[k] + static_cast<float>(a0);
+        sum[k] += u;
+        sq[k] += u * u;
+        live[k] += u != 0.0 ? 1 : 0;
+    };
+    int k = 0;
+    for (; k < count && jj[k] + 1 < msam; ++k)
+        add_value(k, amp[static_cast<size_t>(jj[k])], amp[static_cast<size_t>(jj[k] + 1)]);
+    for (; k < count; ++k) {
+        const int j = jj[k];
+        add_value(k, j < msam ? amp[static_cast<size_t>(j)] : 0,
+                  j + 1 < msam ? amp[static_cast<size_t>(j + 1)] : 0);
+    }
+    ++traces_;
+}
+
+Semblance SemblanceSums::result(int h) const {
+    const size_t n = sum_.size();
     // Prefix sums: of the stack power, of N x the energy, of live x the
     // energy and of the live traces, live being the traces whose sample is
     // not 0 there.
     std::vector<double> num(n + 1, 0.0), den(n + 1, 0.0), den_live(n + 1, 0.0);
     std::vector<int64_t> live(n + 1, 0);
     for (size_t k = 0; k < n; ++k) {
-        double sum = 0, sq = 0;
-        int count = 0;
-        for (const auto& t : traces) {
-            const double u = t[k];
-            sum += u;
-            sq += u * u;
-            count += u != 0.0 ? 1 : 0;
-        }
-        num[k + 1] = num[k] + sum * sum;
-        den[k + 1] = den[k] + static_cast<double>(traces.size()) * sq;
-        den_live[k + 1] = den_live[k] + count * sq;
-        live[k + 1] = live[k] + count;
+        num[k + 1] = num[k] + sum_[k] * sum_[k];
+        den[k + 1] = den[k] + static_cast<double>(traces_) * sq_[k];
+        den_live[k + 1] = den_live[k] + count_[k] * sq_[k];
+        live[k + 1] = live[k] + count_[k];
     }
     Semblance out;
     out.s.assign(n, 0.0);
     out.power.assign(n, 0.0);
     out.live_s.assign(n, 0.0);
-    const int least = min_live_traces(static_cast<int>(traces.size()));
+    const int least = min_live_traces(static_cast<int>(traces_));
     for (size_t i = 0; i < n; ++i) {
         const size_t lo = i >= static_cast<size_t>(h) ? i - static_cast<size_t>(h) : 0;
         const size_t hi = std::min(n, i + static_cast<size_t>(h) + 1);

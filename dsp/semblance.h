@@ -13,7 +13,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
+
+#include "dsp/scan_moveout.h"
 
 namespace seis::scan {
 
@@ -32,6 +36,26 @@ struct Semblance {
     std::vector<double> live_s;  // empty: the picks take s
 };
 Semblance semblance(const std::vector<std::vector<float>>& traces, int h);
+
+// The same semblance from traces given one at a time, so that they need not
+// be held: add each moved-out trace (all of length n) in order, then
+// result(h).  Each sample adds its traces in the order given, so the values
+// equal semblance() of the same traces.
+class SemblanceSums {
+  public:
+    explicit SemblanceSums(std::size_t n) : sum_(n, 0.0), sq_(n, 0.0), count_(n, 0) {}
+    void add(const float* trace);
+    // Adds the trace amp moved out through places p (of n output samples):
+    // the values apply_moveout gives, its zeros left out (adding 0 changes
+    // no sum).
+    void add_moved_out(std::span<const int16_t> amp, const MoveoutPlaces& p);
+    Semblance result(int h) const;
+
+  private:
+    std::vector<double> sum_, sq_;
+    std::vector<int> count_;
+    std::size_t traces_ = 0;
+};
 
 struct Pick {
     int time_ms = 0;
