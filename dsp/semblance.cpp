@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/convert.h"
+#include "common/parallel.h"
 #include "dsp/velocity.h"
 
 namespace seis::scan {
@@ -82,6 +83,52 @@ Semblance SemblanceSums::result(int h) const {
             dl > 0)
             out.live_s[i] = std::clamp(out.power[i] / dl, 0.0, 1.0);
     }
+    return out;
+}
+
+std::vector<Semblance> velocity_spectrum(const std::vector<SpectrumTrace>& traces,
+                                         bool by_amplitude, float dt,
+                                         const std::vector<int>& velocities, int n,
+                                         float mute_factor, int h, unsigned threads,
+                                         const std::atomic<bool>* cancel) {
+    const size_t ns = static_cast<size_t>(std::max(n, 0));
+    // One length for every trace lets the traces of one offset share the
+    // places of their moveout (-1: lengths differ, each trace on its own).
+    int msam = traces.empty() ? 0 : static_cast<int>(traces[0].samples.size());
+    for (const SpectrumTrace& t : traces)
+        if (static_cast<int>(t.samples.size()) != msam) msam = -1;
+    std::vector<Semblance> out(velocities.size());
+    seis::parallel_for(
+        velocities.size(),
+        [&](size_t begin, size_t end) {
+            std::vector<float> moved(ns);
+            MoveoutCache cache(std::max(msam, 0), static_cast<int>(ns), mute_factor);
+            for (size_t v = begin; v < end; ++v) {
+                if (cancel && cancel->load()) return;
+                // Each trace goes into the sums as it is moved out: the
+                // traces are never held moved out all at once.
+                SemblanceSums sums(ns);
+                for (const SpectrumTrace& t : traces) {
+                    const float g = zero_time_moveout(t.offset, t.multiplier, dt, velocities[v]);
+                    if (msam >= 0 && !by_amplitude) {
+                        sums.add_moved_out(t.samples, cache.places(g));
+                        continue;
+                    }
+                    if (msam >= 0)
+                        apply_moveout(t.samples, moved, cache.places(g));
+                    else
+                        moveout_trace(t.samples, moved, t.offset, t.multiplier, dt, velocities[v],
+                                      mute_factor);
+                    if (by_amplitude)
+                        for (float& u : moved) u *= t.factor;
+                    sums.add(moved.data());
+                }
+                out[v] = traces.empty() ? Semblance{} : sums.result(h);
+                if (out[v].s.empty())
+                    out[v] = {std::vector<double>(ns, 0.0), std::vector<double>(ns, 0.0), {}};
+            }
+        },
+        std::max(1u, threads));
     return out;
 }
 

@@ -12,6 +12,7 @@
 // It lies from 0 to 1; the spectrum's samples are round(S x 32767).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -56,6 +57,28 @@ class SemblanceSums {
     std::vector<int> count_;
     std::size_t traces_ = 0;
 };
+
+// One trace of a gather for a velocity spectrum: its samples (word# 58 of
+// them), word# 19, word# 35 and the factor its moved-out samples are
+// multiplied by (1: compared by counts).
+struct SpectrumTrace {
+    std::span<const int16_t> samples;
+    int16_t offset = 0;
+    int16_t multiplier = 1;
+    float factor = 1.0f;
+};
+
+// The semblance of the traces at every trial velocity, each trace moved out
+// to n samples (moveout_trace with dt and the mute factor) and multiplied by
+// its factor when by_amplitude; half window h.  The velocities are shared
+// out among `threads` threads; the values never depend on their number.
+// Returns early (with the velocities not reached left empty) once *cancel
+// is set.  A velocity at which no trace is live gives zeros.
+std::vector<Semblance> velocity_spectrum(const std::vector<SpectrumTrace>& traces,
+                                         bool by_amplitude, float dt,
+                                         const std::vector<int>& velocities, int n,
+                                         float mute_factor, int h, unsigned threads,
+                                         const std::atomic<bool>* cancel = nullptr);
 
 struct Pick {
     int time_ms = 0;

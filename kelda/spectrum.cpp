@@ -7,7 +7,6 @@
 
 #include "common/amplitude.h"
 #include "common/convert.h"
-#include "common/parallel.h"
 #include "common/safe_output.h"
 #include "dsp/scan_moveout.h"
 #include "kelda/delay.h"
@@ -16,7 +15,6 @@ namespace kelda {
 
 using seis::Header;
 using seis::word;
-using seis::scan::moveout_trace;
 using seis::scan::sample_interval_seconds;
 
 namespace {
@@ -91,30 +89,15 @@ std::string write_spectrum(std::FILE* inp, const InputData& d, const ScanParams&
         // one factor (or none) they are compared by their counts, as the
         // semblance does not depend on one factor common to every trace.
         const bool by_amplitude = !seis::common_factor(headers);
-        std::vector<float> factors;
-        for (const Header& h : headers) factors.push_back(seis::kept_factor(h));
-        // Every velocity on its own: the velocities are shared out among the
-        // threads, each with its own moved-out traces.
-        std::vector<Semblance> s(velocities.size());
-        seis::parallel_for(
-            velocities.size(),
-            [&](size_t lo, size_t hi) {
-                std::vector<std::vector<float>> moved(traces.size(), std::vector<float>(nsamp));
-                for (size_t v = lo; v < hi; ++v) {
-                    for (size_t j = 0; j < traces.size(); ++j) {
-                        moveout_trace(traces[j], moved[j], word(headers[j], seis::kOffset),
-                                      word(headers[j], seis::kHorizontalMultiplier), dt,
-                                      velocities[v], p.factor);
-                        if (by_amplitude)
-                            for (float& u : moved[j]) u *= factors[j];
-                    }
-                    s[v] = semblance(moved, half);
-                    if (s[v].s.empty())
-                        s[v] = {
-                            std::vector<double>(nsamp, 0.0), std::vector<double>(nsamp, 0.0), {}};
-                }
-            },
-            p.threads);
+        std::vector<seis::scan::SpectrumTrace> gather;
+        for (size_t j = 0; j < traces.size(); ++j)
+            gather.push_back({traces[j], word(headers[j], seis::kOffset),
+                              word(headers[j], seis::kHorizontalMultiplier),
+                              seis::kept_factor(headers[j])});
+        // Every velocity on its own, shared out among the threads.
+        const std::vector<Semblance> s =
+            seis::scan::velocity_spectrum(gather, by_amplitude, dt, velocities,
+                                          static_cast<int>(nsamp), p.factor, half, p.threads);
         if (spec) {
             Header h = headers.empty() ? d.first : headers.front();
             word(h, seis::kRecordIndexCode) = seis::kVelocityScanData;

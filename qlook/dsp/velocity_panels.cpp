@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/amplitude.h"
 #include "common/convert.h"
 #include "common/parallel.h"
 #include "dsp/moveout.h"
@@ -32,46 +33,19 @@ std::vector<seis::scan::Semblance> location_spectrum(const std::vector<GatherTra
     std::vector<const GatherTrace*> live;
     for (const GatherTrace& t : gather)
         if (word(t.header, seis::kTraceId) == seis::kLiveTrace) live.push_back(&t);
-    // One length for every live trace lets the moveout places be shared
-    // (-1: lengths differ, each trace is moved out on its own).
-    int msam = live.empty() ? 0 : static_cast<int>(live[0]->samples.size());
-    for (const GatherTrace* t : live)
-        if (static_cast<int>(t->samples.size()) != msam) msam = -1;
-    std::vector<seis::scan::Semblance> out(velocities.size());
-    // Each velocity is a computation of its own: pieces of the velocities
-    // run at once, each with its own moved-out traces.
-    seis::parallel_for(
-        velocities.size(),
-        [&](size_t begin, size_t end) {
-            // Each trace is added to the sums as it is moved out, so the
-            // traces of a location are never held moved out.
-            std::vector<float> moved(msam < 0 ? n : 0);
-            // Traces of one offset share the places of their moveout at a
-            // velocity: the square roots are taken once per offset, not per
-            // trace (the same values as moving each trace out on its own).
-            seis::scan::MoveoutCache cache(msam, static_cast<int>(n), factor);
-            for (size_t v = begin; v < end; ++v) {
-                if (cancel && cancel->load()) return;
-                seis::scan::SemblanceSums sums(n);
-                for (const GatherTrace* t : live) {
-                    const int16_t offset = word(t->header, seis::kOffset);
-                    const int16_t multiplier = word(t->header, seis::kHorizontalMultiplier);
-                    if (msam < 0) {
-                        seis::scan::moveout_trace(t->samples, moved, offset, multiplier, dt,
-                                                  velocities[v], factor);
-                        sums.add(moved.data());
-                        continue;
-                    }
-                    const float g =
-                        seis::scan::zero_time_moveout(offset, multiplier, dt, velocities[v]);
-                    sums.add_moved_out(t->samples, cache.places(g));
-                }
-                out[v] = live.empty() ? seis::scan::Semblance{} : sums.result(half);
-                if (out[v].s.empty())
-                    out[v] = {std::vector<double>(n, 0.0), std::vector<double>(n, 0.0), {}};
-            }
-        },
-        std::max(1u, threads));
+    std::vector<seis::scan::SpectrumTrace> traces;
+    std::vector<seis::Header> headers;
+    for (const GatherTrace* t : live) {
+        traces.push_back({t->samples, word(t->header, seis::kOffset),
+                          word(t->header, seis::kHorizontalMultiplier),
+                          seis::kept_factor(t->header)});
+        headers.push_back(t->header);
+    }
+    // Traces of different kept factors are compared by their amplitudes, as
+    // kelda's spectrum does.
+    std::vector<seis::scan::Semblance> out = seis::scan::velocity_spectrum(
+        traces, !seis::common_factor(headers), dt, velocities, static_cast<int>(n), factor, half,
+        std::max(1u, threads), cancel);
     return out;
 }
 
