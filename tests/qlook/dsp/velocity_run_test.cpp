@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/amplitude.h"
 #include "qlook/dsp/velocity_panels.h"
 #include "tests/support/run.h"
 #include "tests/support/traces.h"
@@ -112,6 +113,61 @@ TEST(VelocityAnalysisRun, SpectrumPicksAndMoveoutAgreeWithKeldaAndNmot) {
             EXPECT_NEAR(static_cast<double>(peak), 250, 2);
         }
     }
+}
+
+// Traces of different kept factors (every third one recorded at a quarter of
+// the gain, its factor 4) are compared by their amplitudes, by qlook as by
+// kelda: the two spectra agree sample for sample, and differ from the
+// spectrum of the counts alone.
+TEST(VelocityAnalysisRun, KeptFactorsCountAsInKelda) {
+    testsupport::TempDir dir;
+    RunResult r =
+        run_program(SYNTH_BIN,
+                    {"--out", "raw.dat", "--cards", "geom.txt", "--shots", "12", "--channels", "24",
+                     "--samples", "500", "--velocity", "0:1600,2000:3000", "--events",
+                     "150:8000,500:6000", "--noise", "200", "--seed", "5"},
+                    dir.path().string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    testsupport::write_file(dir.file("sort.dck"), ">>START\n*INPF raw.dat\n*SORT\n" +
+                                                      testsupport::read_file(dir.file("geom.txt")) +
+                                                      "*OUTF cdp.dat\n>>END\n");
+    r = run_program(TREMO_BIN, {"sort.dck", "sort.lst"}, dir.path().string());
+    ASSERT_EQ(r.status, 0) << r.out;
+    auto traces = testsupport::read_traces(dir.file("cdp.dat"));
+    for (size_t k = 0; k < traces.size(); k += 3) seis::set_kept_factor(traces[k].header, 4.0f);
+    testsupport::write_traces(dir.file("factors.dat"), traces);
+
+    const int first = seis::word(traces.front().header, seis::kCdp);
+    std::vector<qlook::GatherTrace> gather, counts;
+    for (const auto& t : traces) {
+        if (seis::word(t.header, seis::kCdp) > first + 10) continue;
+        gather.push_back({t.header, t.samples});
+        seis::Header plain = t.header;
+        seis::reset_kept_factor(plain);
+        counts.push_back({plain, t.samples});
+    }
+    qlook::ScanSettings s;
+    s.vmin = 1400;
+    s.vmax = 3200;
+    s.vstep = 50;
+    s.stretch = 0.7f;
+    r = run_program(KELDA_BIN,
+                    {"--spectrum", "spec.dat", "--vmin", "1400", "--vmax", "3200", "--vstep", "50"},
+                    dir.path().string(),
+                    "factors.dat\npanels.dat\n" + std::to_string(first) + "\n" +
+                        std::to_string(first + 10) + "\n1\n\n0.7\n\n2000\n\n");
+    ASSERT_EQ(r.status, 0) << r.out;
+    const int nsamp = static_cast<int>(gather[0].samples.size());
+    const auto spectrum = qlook::location_spectrum(gather, 2000, nsamp, s);
+    const auto plain = qlook::location_spectrum(counts, 2000, nsamp, s);
+    const auto kelda = testsupport::read_traces(dir.file("spec.dat"));
+    ASSERT_EQ(kelda.size(), spectrum.size());
+    bool differs = false;
+    for (size_t v = 0; v < spectrum.size(); ++v) {
+        ASSERT_EQ(qlook::spectrum_samples(spectrum[v]), kelda[v].samples) << v;
+        differs = differs || qlook::spectrum_samples(plain[v]) != kelda[v].samples;
+    }
+    EXPECT_TRUE(differs);
 }
 
 }  // namespace
