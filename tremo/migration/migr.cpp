@@ -139,13 +139,7 @@ void Migr::migr_info() const {
           "taper %d\n",
           kDefaultMethod, static_cast<double>(kDefaultDip), static_cast<double>(kDefaultAperture),
           kDefaultTaper);
-    print(OUTLIST, "  VELF :               CDP      TIME    VELOCITY\n");
-    print(OUTLIST, "                               (msec) (length/sec)\n");
-    for (const auto& f : functions) {
-        print(OUTLIST, "  %24d", f.cdp);
-        for (size_t i = 0; i < f.t.size(); ++i)
-            print(OUTLIST, i == 0 ? "%10d%10d\n" : "  %34d%10d\n", f.t[i], f.vt[i]);
-    }
+    list_velf_functions(functions);
     if (method == 1 && functions.size() > 1)
         print(OUTLIST,
               "  MIGR : Phase shift uses the average of the %d velocity functions (v(t) only)\n",

@@ -30,13 +30,7 @@ Nmot::~Nmot() {
 void Nmot::nmot_info() const {
     if (nmot_delay_time) print(OUTLIST, "  NMOT : Recording Delay Time (word# 55) Accounted\n");
     print(OUTLIST, "  NMOT : Allowable sample stretch ratio = %lf\n", static_cast<double>(ratio));
-    print(OUTLIST, "  VELF :               CDP      TIME    VELOCITY\n");
-    print(OUTLIST, "                               (msec) (length/sec)\n");
-    for (const auto& f : functions) {
-        print(OUTLIST, "  %24d", f.cdp);
-        for (size_t i = 0; i < f.t.size(); ++i)
-            print(OUTLIST, i == 0 ? "%10d%10d\n" : "  %34d%10d\n", f.t[i], f.vt[i]);
-    }
+    list_velf_functions(functions);
 }
 
 void Nmot::preproc(RunContext& ctx) {

@@ -54,3 +54,13 @@ std::vector<VelocityFunction> read_velf_cards(RunContext& ctx, const char* opera
                     [&ctx, &functions](const Card& card) { store_pairs(ctx, card, functions); });
     return functions;
 }
+
+void list_velf_functions(const std::vector<seis::nmo::VelocityFunction>& functions) {
+    print(OUTLIST, "  VELF :               CDP      TIME    VELOCITY\n");
+    print(OUTLIST, "                               (msec) (length/sec)\n");
+    for (const auto& f : functions) {
+        print(OUTLIST, "  %24d", f.cdp);
+        for (size_t i = 0; i < f.t.size(); ++i)
+            print(OUTLIST, i == 0 ? "%10d%10d\n" : "  %34d%10d\n", f.t[i], f.vt[i]);
+    }
+}

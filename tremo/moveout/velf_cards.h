@@ -15,3 +15,7 @@ struct RunContext;
 // `no_function` in "No velocity function for ...".
 std::vector<seis::nmo::VelocityFunction> read_velf_cards(RunContext& ctx, const char* operation,
                                                          const char* no_function);
+
+// Lists the functions under their heading in the list file, as *NMOT and
+// *MIGR print them.
+void list_velf_functions(const std::vector<seis::nmo::VelocityFunction>& functions);
