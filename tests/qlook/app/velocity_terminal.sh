@@ -7,16 +7,8 @@
 set -uo pipefail
 export LC_ALL=C.UTF-8
 qlook=$(realpath "$1")
-command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
+source "$(dirname "$0")/../../support/tmux_session.sh"
 command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 77; }
-dir=$(mktemp -d)
-sock="$dir/tmux.sock"
-cleanup() {
-  tmux -S "$sock" kill-server 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tmux -S "$sock" capture-pane -p -t q 2>/dev/null; exit 1; }
 
 # CDPs 101 to 105 of 12 traces (offsets 100 to 1200 m), 500 samples at 2 ms:
 # one reflector at 400 ms with a stacking velocity of 2000 m/s.

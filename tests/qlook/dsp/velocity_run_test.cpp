@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "common/amplitude.h"
 #include "qlook/dsp/velocity_panels.h"
@@ -19,22 +21,28 @@ namespace {
 using testsupport::run_program;
 using testsupport::RunResult;
 
-TEST(VelocityAnalysisRun, SpectrumPicksAndMoveoutAgreeWithKeldaAndNmot) {
-    testsupport::TempDir dir;
-    // Velocity 1600 + 0.7 t0 (ms); reflectors at 150, 500 and 1000 ms.
-    auto truth = [](int t) { return 1600 + 0.7 * t; };
-    const int events[] = {150, 500, 1000};
-    RunResult r = run_program(SYNTH_BIN,
-                              {"--out", "raw.dat", "--cards", "geom.txt", "--shots", "30",
-                               "--channels", "24", "--velocity", "0:1600,2000:3000", "--events",
-                               "150:8000,500:6000,1000:5000", "--noise", "200", "--seed", "3"},
-                              dir.path().string());
+// A survey made by synth with the given options (its cards in geom.txt),
+// sorted by tremo's *SORT into cdp.dat.
+void sorted_survey(const testsupport::TempDir& dir, std::vector<std::string> synth_args) {
+    synth_args.insert(synth_args.begin(), {"--out", "raw.dat", "--cards", "geom.txt"});
+    RunResult r = run_program(SYNTH_BIN, synth_args, dir.path().string());
     ASSERT_EQ(r.status, 0) << r.out;
     testsupport::write_file(dir.file("sort.dck"), ">>START\n*INPF raw.dat\n*SORT\n" +
                                                       testsupport::read_file(dir.file("geom.txt")) +
                                                       "*OUTF cdp.dat\n>>END\n");
     r = run_program(TREMO_BIN, {"sort.dck", "sort.lst"}, dir.path().string());
     ASSERT_EQ(r.status, 0) << r.out;
+}
+
+TEST(VelocityAnalysisRun, SpectrumPicksAndMoveoutAgreeWithKeldaAndNmot) {
+    testsupport::TempDir dir;
+    // Velocity 1600 + 0.7 t0 (ms); reflectors at 150, 500 and 1000 ms.
+    auto truth = [](int t) { return 1600 + 0.7 * t; };
+    const int events[] = {150, 500, 1000};
+    ASSERT_NO_FATAL_FAILURE(sorted_survey(
+        dir, {"--shots", "30", "--channels", "24", "--velocity", "0:1600,2000:3000", "--events",
+              "150:8000,500:6000,1000:5000", "--noise", "200", "--seed", "3"}));
+    RunResult r;
 
     // The location: CDPs 236 to 254, its middle CDP 245.
     std::vector<qlook::GatherTrace> gather;
@@ -121,18 +129,11 @@ TEST(VelocityAnalysisRun, SpectrumPicksAndMoveoutAgreeWithKeldaAndNmot) {
 // spectrum of the counts alone.
 TEST(VelocityAnalysisRun, KeptFactorsCountAsInKelda) {
     testsupport::TempDir dir;
-    RunResult r =
-        run_program(SYNTH_BIN,
-                    {"--out", "raw.dat", "--cards", "geom.txt", "--shots", "12", "--channels", "24",
-                     "--samples", "500", "--velocity", "0:1600,2000:3000", "--events",
-                     "150:8000,500:6000", "--noise", "200", "--seed", "5"},
-                    dir.path().string());
-    ASSERT_EQ(r.status, 0) << r.out;
-    testsupport::write_file(dir.file("sort.dck"), ">>START\n*INPF raw.dat\n*SORT\n" +
-                                                      testsupport::read_file(dir.file("geom.txt")) +
-                                                      "*OUTF cdp.dat\n>>END\n");
-    r = run_program(TREMO_BIN, {"sort.dck", "sort.lst"}, dir.path().string());
-    ASSERT_EQ(r.status, 0) << r.out;
+    ASSERT_NO_FATAL_FAILURE(sorted_survey(
+        dir,
+        {"--shots", "12", "--channels", "24", "--samples", "500", "--velocity", "0:1600,2000:3000",
+         "--events", "150:8000,500:6000", "--noise", "200", "--seed", "5"}));
+    RunResult r;
     auto traces = testsupport::read_traces(dir.file("cdp.dat"));
     for (size_t k = 0; k < traces.size(); k += 3) seis::set_kept_factor(traces[k].header, 4.0f);
     testsupport::write_traces(dir.file("factors.dat"), traces);

@@ -4,15 +4,7 @@
 # With QLOOK_EVIDENCE set to a folder, the captures are saved there.
 set -uo pipefail
 qlook=$1
-command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
-dir=$(mktemp -d)
-sock="$dir/tmux.sock"
-cleanup() {
-  tmux -S "$sock" kill-server 2>/dev/null
-  rm -rf "$dir"
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; tmux -S "$sock" capture-pane -p -t q 2>/dev/null; exit 1; }
+source "$(dirname "$0")/../../support/tmux_session.sh"
 
 tmux -u -S "$sock" -f /dev/null new-session -d -s q -x 100 -y 30 \
   "env LANG=C.UTF-8 QLOOK_DISPLAY=terminal QLOOK_SNAPSHOT='$dir/term' ASAN_OPTIONS=detect_leaks=0 \
