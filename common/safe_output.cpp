@@ -24,15 +24,17 @@ namespace seis {
 namespace {
 
 // The registry: fixed slots, so the signal handler needs no allocation.  A
-// slot is empty (0), being filled or emptied (1), or live (2).
+// slot is empty (0), being filled or emptied (1), or live (2).  Zero at
+// start without a constructor run, so the 1 MiB of slots costs no page until
+// a path is registered in it.
 constexpr int kSlots = 256;
 constexpr size_t kPathMax = 4096;
 struct Slot {
     std::atomic<int> state{0};
     bool last = false;  // a journal: removed after the names it lists
-    char path[kPathMax];
+    char path[kPathMax]{};
 };
-Slot slots[kSlots];
+constinit Slot slots[kSlots];
 
 // Signals held (SignalHold) and the first one that came meanwhile.
 std::atomic<int> hold_depth{0};
@@ -566,7 +568,7 @@ std::FILE* SafeOutput::stream() {
         // A buffer of our own: given no buffer, setvbuf keeps the size of a
         // disk block and a large result costs a system call per 4 KiB.
         constexpr size_t kBuffer = 1 << 20;
-        buffer_ = std::make_unique<char[]>(kBuffer);
+        buffer_ = std::make_unique_for_overwrite<char[]>(kBuffer);
         if (stream_) std::setvbuf(stream_, buffer_.get(), _IOFBF, kBuffer);
     }
     return stream_;

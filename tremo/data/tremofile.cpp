@@ -106,7 +106,7 @@ bool has_end_of_record_mark(const std::string& name, int16_t samples, int16_t re
 }
 
 void TremoFile::buffer_stream() {
-    if (!iobuffer) iobuffer = std::make_unique<char[]>(kStreamBuffer);
+    if (!iobuffer) iobuffer = std::make_unique_for_overwrite<char[]>(kStreamBuffer);
     std::setvbuf(stream, iobuffer.get(), _IOFBF, kStreamBuffer);
 }
 
