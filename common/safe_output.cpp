@@ -24,17 +24,18 @@ namespace seis {
 namespace {
 
 // The registry: fixed slots, so the signal handler needs no allocation.  A
-// slot is empty (0), being filled or emptied (1), or live (2).  Zero at
-// start without a constructor run, so the 1 MiB of slots costs no page until
-// a path is registered in it.
+// slot is empty (0), being filled or emptied (1), or live (2).  The states
+// are packed apart from the paths and all of it is zero at start without a
+// constructor run: a scan reads one page, and a path's page is touched only
+// when a path is put in it.
 constexpr int kSlots = 256;
 constexpr size_t kPathMax = 4096;
 struct Slot {
     std::atomic<int> state{0};
     bool last = false;  // a journal: removed after the names it lists
-    char path[kPathMax]{};
 };
 constinit Slot slots[kSlots];
+constinit char slot_paths[kSlots][kPathMax]{};
 
 // Signals held (SignalHold) and the first one that came meanwhile.
 std::atomic<int> hold_depth{0};
@@ -124,10 +125,11 @@ extern "C" void cleanup_at_exit() {
 namespace {
 bool register_path(const std::string& path, bool last) {
     if (path.empty() || path.size() >= kPathMax) return false;
-    for (Slot& s : slots) {
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& s = slots[i];
         int expected = 0;
         if (!s.state.compare_exchange_strong(expected, 1)) continue;
-        std::memcpy(s.path, path.c_str(), path.size() + 1);
+        std::memcpy(slot_paths[i], path.c_str(), path.size() + 1);
         s.last = last;
         s.state.store(2);
         return true;
@@ -141,11 +143,12 @@ bool register_cleanup_path(const std::string& path) {
 }
 
 void unregister_cleanup_path(const std::string& path) {
-    for (Slot& s : slots) {
+    for (int i = 0; i < kSlots; ++i) {
+        Slot& s = slots[i];
         int expected = 2;
-        if (s.state.load() != 2 || path != s.path) continue;
+        if (s.state.load() != 2 || path != slot_paths[i]) continue;
         if (s.state.compare_exchange_strong(expected, 1)) {
-            s.path[0] = '\0';
+            slot_paths[i][0] = '\0';
             s.state.store(0);
             return;
         }
@@ -156,12 +159,13 @@ void cleanup_registered_paths() {
     // Journals last: a kill half-way through still leaves them listing what
     // remains.
     for (bool last : {false, true}) {
-        for (Slot& s : slots) {
+        for (int i = 0; i < kSlots; ++i) {
+            Slot& s = slots[i];
             if (s.state.load() != 2 || s.last != last) continue;
             int expected = 2;
             if (!s.state.compare_exchange_strong(expected, 1)) continue;
-            ::unlink(s.path);
-            s.path[0] = '\0';
+            ::unlink(slot_paths[i]);
+            slot_paths[i][0] = '\0';
             s.state.store(0);
         }
     }

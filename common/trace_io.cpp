@@ -8,6 +8,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace seis {
@@ -293,13 +294,15 @@ std::string copy_whole_file(int in, int out) {
         if (n <= 0) break;
         left -= n;
     }
-    std::vector<char> buffer(size_t{1} << 20);
+    // Not cleared first: read() fills what is used.
+    constexpr size_t kBuffer = size_t{1} << 20;
+    const auto buffer = std::make_unique_for_overwrite<char[]>(kBuffer);
     for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        const ssize_t n = ::read(in, buffer.get(), kBuffer);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::string("the input cannot be read: ") + std::strerror(errno);
         if (n == 0) return {};
-        if (!write_all(out, buffer.data(), static_cast<size_t>(n)))
+        if (!write_all(out, buffer.get(), static_cast<size_t>(n)))
             return std::string("the copy cannot be written: ") + std::strerror(errno);
     }
 }

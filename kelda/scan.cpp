@@ -51,8 +51,12 @@ class Panel {
           progress_(progress),
           msam_(static_cast<size_t>(d.msam)),
           nsamp_(static_cast<size_t>(p.nsamp)),
-          batch_traces_(
-              std::clamp<size_t>(kBatchBytes / (6 * msam_ + 8 * nsamp_ + 1), 1, kMaxBatchTraces)),
+          // No larger than the file: a small file does not pay for clearing
+          // three full batches.
+          batch_traces_(std::clamp<size_t>(
+              std::min<size_t>(kBatchBytes / (6 * msam_ + 8 * nsamp_ + 1),
+                               static_cast<size_t>(std::max<int64_t>(d.traces, 1))),
+              1, kMaxBatchTraces)),
           dnew_(nsamp_),
           neew_(nsamp_),
           blank_(nsamp_, 0),
