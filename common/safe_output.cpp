@@ -570,9 +570,10 @@ std::FILE* SafeOutput::stream() {
     if (!stream_ && fd_ >= 0) {
         stream_ = ::fdopen(fd_, "wb");
         // A buffer of our own: given no buffer, setvbuf keeps the size of a
-        // disk block and a large result costs a system call per 4 KiB.
-        constexpr size_t kBuffer = 1 << 20;
-        buffer_ = std::make_unique_for_overwrite<char[]>(kBuffer);
+        // disk block and a large result costs a system call per 4 KiB.  One
+        // huge page: a page fault, not 512.
+        constexpr size_t kBuffer = 2 << 20;
+        buffer_ = large_array<char>(kBuffer);
         if (stream_) std::setvbuf(stream_, buffer_.get(), _IOFBF, kBuffer);
     }
     return stream_;

@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "common/large_buffer.h"
+
 namespace seis {
 
 // Adds path to (or takes it from) the files removed on a signal or at exit.
@@ -129,7 +131,7 @@ class SafeOutput {
     void reset();
     int fd_ = -1;
     std::FILE* stream_ = nullptr;
-    std::unique_ptr<char[]> buffer_;  // the stream's buffer, freed after the stream is closed
+    LargeArray<char> buffer_;  // the stream's buffer, freed after the stream is closed
     std::string temp_;
     std::string final_;
     bool unnamed_ = false;

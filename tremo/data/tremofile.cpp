@@ -23,7 +23,7 @@ using seis::word;
 
 namespace {
 // Large stream buffers: the whole run is sequential I/O.
-constexpr size_t kStreamBuffer = 1 << 20;
+constexpr size_t kStreamBuffer = 2 << 20;  // one huge page
 // A result's written pages are sent to the disk every this many bytes.
 constexpr int64_t kWritebackStep = int64_t{16} << 20;
 
@@ -106,7 +106,7 @@ bool has_end_of_record_mark(const std::string& name, int16_t samples, int16_t re
 }
 
 void TremoFile::buffer_stream() {
-    if (!iobuffer) iobuffer = std::make_unique_for_overwrite<char[]>(kStreamBuffer);
+    if (!iobuffer) iobuffer = seis::large_array<char>(kStreamBuffer);
     std::setvbuf(stream, iobuffer.get(), _IOFBF, kStreamBuffer);
 }
 
@@ -388,7 +388,7 @@ bool InputFile::take_planned(size_t index, int64_t position, ProcTrace& t) {
     }
     const int64_t at = batch.at[index - batch.first];
     if (at < 0) return false;
-    fill_trace(batch.words.data() + at, position, t);
+    fill_trace(batch.words.get() + at, position, t);
     return true;
 }
 
@@ -439,12 +439,15 @@ void InputFile::read_batch(int fd, const std::vector<int64_t>& plan, int64_t len
     }
     int64_t total = 0;
     for (const Run& r : runs) total += r.stop - r.start;
-    b.words.resize(static_cast<size_t>(total / 2));
+    if (static_cast<size_t>(total / 2) > b.room) {
+        b.words = seis::large_array<int16_t>(static_cast<size_t>(total / 2));
+        b.room = static_cast<size_t>(total / 2);
+    }
     int64_t at = 0;  // words into b.words
     for (const Run& r : runs) {
         int64_t got = 0;
         const seis::TraceIo io = seis::pread_words(
-            fd, b.words.data() + at, static_cast<size_t>((r.stop - r.start) / 2), r.start, got);
+            fd, b.words.get() + at, static_cast<size_t>((r.stop - r.start) / 2), r.start, got);
         // A failed or short read leaves the traces it did not bring whole to
         // be read alone, with the messages of a single read.
         const int64_t whole = io == seis::TraceIo::kOk ? r.stop : r.start + got;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/large_buffer.h"
 #include "common/trace_format.h"
 #include "tremo/control/card.h"
 
@@ -41,7 +42,7 @@ class TremoFile {
     std::FILE* stream = nullptr;
     bool borrowed_stream = false;  // owned by a result of the run: never closed here
     std::string filename;
-    std::unique_ptr<char[]> iobuffer;  // outlives the stream: closed in closefile()
+    seis::LargeArray<char> iobuffer;  // outlives the stream: closed in closefile()
 };
 
 class InputFile : public TremoFile {
@@ -127,7 +128,10 @@ class InputFile : public TremoFile {
         bool valid = false;
         size_t first = 0;         // plan[first ...] are held
         std::vector<int64_t> at;  // the word of plan[first + i] in words, -1: not read
-        std::vector<int16_t> words;
+        // The traces read, not cleared before a read fills them; room for
+        // `room` words, kept from batch to batch.
+        seis::LargeArray<int16_t> words;
+        size_t room = 0;
         bool holds(size_t index) const {
             return valid && index >= first && index - first < at.size();
         }
