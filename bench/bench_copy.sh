@@ -2,7 +2,10 @@
 # tremo's "*INPF" -> "*OUTF" copy of a raw survey of about 1 GB, timed against
 # cp of the same file and against a read-then-write "dd bs=1M" of it (the
 # floor for a program that must pass every byte through its own memory) in
-# the same run.  Argument: the release build directory.
+# the same run.  Then the same copy of a 27 MB and a 264 MB survey against
+# the synced floor: "dd conv=fsync" of the data, a small file written and
+# synced for the history, and the folder synced, as tremo syncs its output,
+# its history and their folder.  Argument: the release build directory.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-build}" && pwd)
@@ -39,3 +42,23 @@ printf 'tremo copy:    %s s\n' "$run"
 printf 'ratio tremo / cp: %s (target <= 1.2)\n' "$(ratio "$run" "$base")"
 printf 'ratio tremo / dd: %s (target <= 1.1)\n' "$(ratio "$run" "$dd_time")"
 printf 'ratio tremo / dd conv=fsync: %s\n' "$(ratio "$run" "$dd_sync_time")"
+
+# The synced copy on two sizes.
+floor_sync() {
+  rm -f dd.dat dd.hst
+  dd if="$1" of=dd.dat bs=1M conv=fsync status=none
+  echo history > dd.hst
+  sync dd.hst .
+}
+for size in "500 24 1000" "1228 96 1000"; do
+  set -- $size
+  "$build"/bin/synth --out s.dat --shots "$1" --channels "$2" --samples "$3" --noise 200 >/dev/null
+  printf '>>START\n*INPF s.dat\n*OUTF sc.dat\n>>END\n' > sc.dck
+  copy_s() { rm -f sc.dat sc.H*; "$build"/bin/tremo sc.dck sc.lst; }
+  floor_s() { floor_sync s.dat; }
+  f=$(best_of 7 floor_s)
+  t=$(best_of 7 copy_s)
+  rm -f sc.dat dd.dat dd.hst
+  printf 'copy of %s bytes: tremo %s s, dd conv=fsync + history + folder sync %s s: ratio %s (target <= 1.1)\n' \
+    "$(stat -c %s s.dat)" "$t" "$f" "$(ratio "$t" "$f")"
+done

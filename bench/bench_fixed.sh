@@ -11,10 +11,15 @@
 # and the reads are the time to read the input once (cat).  The work is
 # what is left: in memory, less the fixed part and the reads.
 # Jobs: tremo copy, *SORT, *NMOT, *NMOT *STAK, *F_FILT, *T_FILT 31, qlook f
-# and kelda (no stack, 5 velocities).  Argument: the release build directory.
+# and kelda (no stack, 5 velocities).  Arguments: the release build
+# directory, and optionally an earlier release build (or BASELINE_BUILD):
+# then each job's wall time with the earlier build is measured beside it
+# and the ratio of the two printed.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-build}" && pwd)
+baseline=${2:-${BASELINE_BUILD:-}}
+[ -z "$baseline" ] || baseline=$(cd "$baseline" && pwd)
 work=$(bench_dir)
 mem=""
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then mem=$(mktemp -d /dev/shm/sfxXXXXXX); fi
@@ -81,6 +86,7 @@ run() {
 }
 input_of() { case $1 in nmot | stak | kelda) echo gathers ;; *) echo raw ;; esac; }
 job_disk() { run "$1" "$2.dat" ""; }
+job_disk_base() { local build=$baseline; run "$1" "$2.dat" ""; }
 job_mem() { run "$1" "$work/$2.dat" "$mem"; }
 job_one() { run "$1" "$work/${2}1.dat" "$mem"; }
 job_mem1() { SEIS_THREADS=1 run "$1" "$work/$2.dat" "$mem"; }
@@ -89,9 +95,11 @@ read_input() { cat "$1.dat" > /dev/null; }
 export BEST_OF_SETUP=sync
 printf 'S set: %d traces of %d samples, %s bytes; CDP gathers %s bytes\n' \
   $((shots * channels)) $samples "$(stat -c %s raw.dat)" "$(stat -c %s gathers.dat)"
-printf '%-7s %7s %6s | %7s %7s %7s %7s | %7s %6s\n' job wall /copy fixed reads sync work \
+printf '%-7s %7s %6s | %7s %7s %7s %7s | %7s %6s' job wall /copy fixed reads sync work \
   "1 thr" "1/2"
-copy=""
+if [ -n "$baseline" ]; then printf ' | %7s %6s %6s' before /copy now/b; fi
+echo
+copy="" copy_base=""
 for name in copy sort nmot stak ffilt tfilt qlook kelda; do
   in=$(input_of $name)
   wall=$(best_of 5 job_disk $name "$in")
@@ -100,11 +108,22 @@ for name in copy sort nmot stak ffilt tfilt qlook kelda; do
   fixed=$(best_of 3 job_one $name "$in")
   one=$(best_of 3 job_mem1 $name "$in")
   reads=$(best_of 3 read_input "$in")
+  before=""
+  if [ -n "$baseline" ]; then
+    before=$(best_of 5 job_disk_base $name "$in")
+    [ -n "$copy_base" ] || copy_base=$before
+  fi
   rm -f "$mem"/*.dat "$work/$name.dat"
   awk -v n=$name -v w="$wall" -v c="$copy" -v m="$inmem" -v f="$fixed" -v r="$reads" -v o="$one" \
     'BEGIN { work = m - f - r; if (work < 0) work = 0;
-             printf "%-7s %7.3f %6.2f | %7.3f %7.3f %7.3f %7.3f | %7.3f %6.2f\n",
+             printf "%-7s %7.3f %6.2f | %7.3f %7.3f %7.3f %7.3f | %7.3f %6.2f",
                     n, w, w / c, f, r, w - m, work, o, o / m }'
+  if [ -n "$before" ]; then
+    awk -v w="$wall" -v b="$before" -v c="$copy_base" \
+      'BEGIN { printf " | %7.3f %6.2f %6.2f", b, b / c, w / b }'
+  fi
+  echo
 done
 echo "(seconds; fixed: the job on one record in memory; sync: wall less the run in memory;"
-echo " work: the run in memory less fixed and reads; 1 thr: in memory on one thread)"
+echo " work: the run in memory less fixed and reads; 1 thr: in memory on one thread;"
+echo " before: the earlier build's wall time, its ratio to its own copy, and now / before)"
