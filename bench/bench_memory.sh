@@ -13,15 +13,22 @@
 #                    (12), the order of the reads (8) and the sort's work
 #                    arrays (16)
 #   kelda            8 bytes: where each CDP starts (one a CDP at most)
+#   seisconv import  400 bytes on a SEG-2 line: each file's trace table (its
+#   of SEG-2         headers parsed once, about 250, and the allocator's
+#                    share) besides the 72 above; the samples are read trace
+#                    by trace, no file is held whole
 # The figures are sampled from /proc/PID/status every 20 ms.  Import runs
 # twice: on a SEG-Y file in field-record order, and on the CDP-sorted
 # survey written as SEG-Y, whose traces it puts back into field-record
 # order.  The files are made here (synth, then seisconv export as 16-bit
 # SEG-Y) and removed at the end: about 20 GB of disk at the peak.
+# Then import of a SEG-2 line (one file per record, 96 channels of 1000
+# 32-bit samples: 1 GB, or 110 MB with "small") made by seg2_line.py.
 # Arguments: the release build directory; "small" runs on 64 MB and 256 MB
 # instead (a few seconds, to try the bench itself).
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
+here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-build}" && pwd)
 mode=${2:-full}
 work=$(bench_dir)
@@ -109,12 +116,24 @@ survey() {
   rm -f in.dat sorted.sgy
 }
 
+# seg2_line FILES: import of a SEG-2 line of FILES records of 96 traces.
+seg2_line() {
+  mkdir -p seg2
+  python3 "$here/seg2_line.py" seg2 "$1" 96 1000
+  printf 'SEG-2 line: %d files, %d traces of 1000 samples, %s bytes\n' "$1" $(($1 * 96)) \
+    "$(du -cb seg2/*.sg2 | tail -1 | cut -f1)"
+  measure "seisconv import" 400 $(($1 * 96)) "$build"/bin/seisconv import seg2/*.sg2 -o in.dat
+  rm -rf seg2 in.dat
+}
+
 if [ "$mode" = small ]; then
   survey "64 MB" 300 96
   survey "256 MB" 1200 96
+  seg2_line 300
 else
   survey "1 GB" 4800 96
   survey "4 GB" 9600 192
+  seg2_line 2700
 fi
 if [ "$failures" -gt 0 ]; then
   echo "memory: $failures figures above their limit ($SECONDS s)"

@@ -12,7 +12,9 @@
 // SOURCE_STATION_NUMBER, CDP_NUMBER, CDP_TRACE, TRACE_TYPE (DEAD) and
 // DESCALING_FACTOR (samples times it are the amplitudes); in the file
 // descriptor, UNITS (METERS or FEET) for the geometry cards.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -21,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <vector>
 
@@ -36,13 +39,29 @@ using Strings = std::map<std::string, std::string>;
 
 class Seg2Reader : public TraceReader {
   public:
+    ~Seg2Reader() override { release_file(this); }
+
     bool open(const std::string& path, int fallback_record, std::string& err) {
+        if (!parse(path, fallback_record, err)) return false;
+        // Only the trace table is kept: the samples are read again, trace by
+        // trace, when they are converted, so a line of many files holds one
+        // file's table each and no file whole.
+        data_.clear();
+        data_.shrink_to_fit();
+        pointers_.clear();
+        pointers_.shrink_to_fit();
+        return true;
+    }
+
+    bool parse(const std::string& path, int fallback_record, std::string& err) {
+        path_ = path;
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) return fail(err, "cannot open");
-        // The file is read whole here: a cut under the read is found by its
-        // size, measured first; a cut after it changes nothing read.
+        // The file is read whole here to find its traces: a cut under the
+        // read is found by its size, measured first.
         struct stat st {};
         const int64_t measured = ::fstat(fileno(f), &st) == 0 ? st.st_size : -1;
+        measured_ = measured;
         unsigned char chunk[65536];
         size_t got;
         while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0)
@@ -83,6 +102,7 @@ class Seg2Reader : public TraceReader {
         }
 
         record_ = fallback_record;
+        traces_.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
             Trace t;
             if (!parse_trace(i, t, err)) return false;
@@ -120,7 +140,8 @@ class Seg2Reader : public TraceReader {
         out = t.header;
         if (!with_samples) return true;
         out.samples.resize(static_cast<size_t>(t.samples));
-        const unsigned char* p = data_.data() + t.data;
+        if (!fetch(t.data, bytes_for(t.format, t.samples), err)) return false;
+        const unsigned char* p = samples_.data();
         for (int k = 0; k < t.samples; ++k) {
             double v = 0;
             switch (t.format) {
@@ -147,6 +168,60 @@ class Seg2Reader : public TraceReader {
     }
 
   private:
+    // The one SEG-2 file held open for reading samples, shared by the
+    // readers of an import (a line may have more files than a process may
+    // have open): taken over by the reader that reads next.
+    struct OpenFile {
+        std::mutex m;
+        const Seg2Reader* owner = nullptr;
+        int fd = -1;
+    };
+    static OpenFile& open_file() {
+        static OpenFile f;
+        return f;
+    }
+    static void release_file(const Seg2Reader* r) {
+        OpenFile& f = open_file();
+        std::lock_guard lock(f.m);
+        if (f.owner != r) return;
+        ::close(f.fd);
+        f.fd = -1;
+        f.owner = nullptr;
+    }
+
+    // Reads n bytes from byte `at` of the file into samples_.  A file now
+    // shorter than when it was opened is an error naming both sizes.
+    bool fetch(size_t at, size_t n, std::string& err) {
+        OpenFile& f = open_file();
+        std::lock_guard lock(f.m);
+        if (f.owner != this) {
+            if (f.fd >= 0) ::close(f.fd);
+            f.owner = nullptr;
+            f.fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+            if (f.fd < 0)
+                return fail(err, std::string("cannot open again: ") + std::strerror(errno));
+            f.owner = this;
+        }
+        samples_.resize(n);
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t k =
+                ::pread(f.fd, samples_.data() + got, n - got, static_cast<off_t>(at + got));
+            if (k < 0 && errno == EINTR) continue;
+            if (k < 0)
+                return fail(err, "cannot read at byte " + std::to_string(at + got) + ": " +
+                                     std::strerror(errno));
+            if (k == 0) break;
+            got += static_cast<size_t>(k);
+        }
+        if (got == n) return true;
+        struct stat st {};
+        const long long now = ::fstat(f.fd, &st) == 0 ? static_cast<long long>(st.st_size)
+                                                      : static_cast<long long>(at + got);
+        return fail(err, "changed during the run: it ends at byte " + std::to_string(now) +
+                             ", it held " + std::to_string(measured_) + " bytes");
+    }
+
     struct Trace {
         InputTrace header;
         int samples = 0;
@@ -288,7 +363,10 @@ class Seg2Reader : public TraceReader {
         return false;
     }
 
-    std::vector<unsigned char> data_;
+    std::vector<unsigned char> data_;     // the whole file while it is parsed
+    std::vector<unsigned char> samples_;  // the data block of the trace read last
+    std::string path_;
+    int64_t measured_ = 0;  // the file's size when it was opened
     Endian order_ = Endian::kLittle;
     std::string term_;
     std::vector<uint32_t> pointers_;

@@ -447,9 +447,9 @@ TEST(Faults, AnInputCutUnderExportIsAnError) {
 }
 
 // An input cut by another program after the import's scan (SU, read trace by
-// trace) or while it is read (SEG-2, read whole when opened): status 1, the
-// file and the byte it now ends at named, the old output kept and nothing
-// else left.  A SEG-2 file cut after it was read changes nothing read.
+// trace), while it is opened (SEG-2, read whole to find its traces) or after
+// that, when its samples are read trace by trace: status 1, the file and the
+// byte it now ends at named, the old output kept and nothing else left.
 TEST(Faults, AnSuOrSeg2InputCutUnderImportIsAnError) {
     TempDir dir;
     const std::string d = dir.path().string();
@@ -499,11 +499,23 @@ TEST(Faults, AnSuOrSeg2InputCutUnderImportIsAnError) {
         EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), "old output") << c.input;
         EXPECT_EQ(convtest::listing(d), before) << c.input;
     }
-    // Cut after the reader has read it whole: every trace comes in.
+    // Cut after it was opened, at the first trace's samples, and whole: every
+    // trace comes in.
     testsupport::write_file(dir.file("1001.sg2"), seg2);
-    r = testsupport::run_program(
-        SEISCONV_BIN, {"import", "1001.sg2", "--scale", "1", "-o", "out.dat"}, d, "",
-        testsupport::fault_env({"1001.sg2", "read", 100000, "EIO", "", 100}));
+    r = testsupport::run_program(SEISCONV_BIN,
+                                 {"import", "1001.sg2", "--scale", "1", "-o", "out.dat"}, d, "",
+                                 testsupport::fault_env({"1001.sg2", "pread", 0, "EIO", "", 100}));
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_NE(r.out.find("seisconv: 1001.sg2: changed during the run: it ends at byte 100, it "
+                         "held " +
+                         std::to_string(seg2.size()) + " bytes"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(testsupport::read_file(dir.file("out.dat")), "old output");
+    EXPECT_EQ(convtest::listing(d), before);
+    testsupport::write_file(dir.file("1001.sg2"), seg2);
+    r = testsupport::run_program(SEISCONV_BIN,
+                                 {"import", "1001.sg2", "--scale", "1", "-o", "out.dat"}, d);
     ASSERT_EQ(r.status, 0) << r.out;
     const auto t = testsupport::read_traces(dir.file("out.dat"));
     ASSERT_EQ(t.size(), 6u);
