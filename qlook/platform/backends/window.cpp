@@ -1,12 +1,14 @@
 #include "qlook/platform/backends/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "qlook/platform/cp437.h"
@@ -17,6 +19,88 @@
 
 namespace qlook {
 namespace {
+
+// SDL is loaded when a window is opened, not when qlook starts: the batch
+// forms and the terminal and headless displays neither pay for loading it
+// and the forty-odd libraries it brings, nor need it installed.
+struct SdlCalls {
+    decltype(&::SDL_CreateRenderer) CreateRenderer = nullptr;
+    decltype(&::SDL_CreateTexture) CreateTexture = nullptr;
+    decltype(&::SDL_CreateWindow) CreateWindow = nullptr;
+    decltype(&::SDL_Delay) Delay = nullptr;
+    decltype(&::SDL_DestroyRenderer) DestroyRenderer = nullptr;
+    decltype(&::SDL_DestroyTexture) DestroyTexture = nullptr;
+    decltype(&::SDL_DestroyWindow) DestroyWindow = nullptr;
+    decltype(&::SDL_FlashWindow) FlashWindow = nullptr;
+    decltype(&::SDL_GetError) GetError = nullptr;
+    decltype(&::SDL_GetModState) GetModState = nullptr;
+    decltype(&::SDL_GetRendererOutputSize) GetRendererOutputSize = nullptr;
+    decltype(&::SDL_Init) Init = nullptr;
+    decltype(&::SDL_PollEvent) PollEvent = nullptr;
+    decltype(&::SDL_Quit) Quit = nullptr;
+    decltype(&::SDL_RenderClear) RenderClear = nullptr;
+    decltype(&::SDL_RenderCopy) RenderCopy = nullptr;
+    decltype(&::SDL_RenderDrawRect) RenderDrawRect = nullptr;
+    decltype(&::SDL_RenderPresent) RenderPresent = nullptr;
+    decltype(&::SDL_RenderTargetSupported) RenderTargetSupported = nullptr;
+    decltype(&::SDL_SetRenderDrawColor) SetRenderDrawColor = nullptr;
+    decltype(&::SDL_SetRenderTarget) SetRenderTarget = nullptr;
+    decltype(&::SDL_SetTextureScaleMode) SetTextureScaleMode = nullptr;
+    decltype(&::SDL_StartTextInput) StartTextInput = nullptr;
+    decltype(&::SDL_UpdateTexture) UpdateTexture = nullptr;
+    decltype(&::SDL_WaitEventTimeout) WaitEventTimeout = nullptr;
+};
+
+const SdlCalls* sdl = nullptr;  // set by the first window opened
+
+// The SDL calls of the window, or null with the reason in err.
+const SdlCalls* load_sdl(std::string& err) {
+    static SdlCalls calls;
+    static std::string error;
+    static const bool loaded = [] {
+        void* lib = ::dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!lib) {
+            const char* why = ::dlerror();
+            error = why ? why : "libSDL2-2.0.so.0 cannot be loaded";
+            return false;
+        }
+        bool all = true;
+        auto get = [&](auto& call, const char* name) {
+            void* at = ::dlsym(lib, name);
+            if (!at && all) error = std::string("libSDL2-2.0.so.0 has no ") + name;
+            all = all && at;
+            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(at);
+        };
+        get(calls.CreateRenderer, "SDL_CreateRenderer");
+        get(calls.CreateTexture, "SDL_CreateTexture");
+        get(calls.CreateWindow, "SDL_CreateWindow");
+        get(calls.Delay, "SDL_Delay");
+        get(calls.DestroyRenderer, "SDL_DestroyRenderer");
+        get(calls.DestroyTexture, "SDL_DestroyTexture");
+        get(calls.DestroyWindow, "SDL_DestroyWindow");
+        get(calls.FlashWindow, "SDL_FlashWindow");
+        get(calls.GetError, "SDL_GetError");
+        get(calls.GetModState, "SDL_GetModState");
+        get(calls.GetRendererOutputSize, "SDL_GetRendererOutputSize");
+        get(calls.Init, "SDL_Init");
+        get(calls.PollEvent, "SDL_PollEvent");
+        get(calls.Quit, "SDL_Quit");
+        get(calls.RenderClear, "SDL_RenderClear");
+        get(calls.RenderCopy, "SDL_RenderCopy");
+        get(calls.RenderDrawRect, "SDL_RenderDrawRect");
+        get(calls.RenderPresent, "SDL_RenderPresent");
+        get(calls.RenderTargetSupported, "SDL_RenderTargetSupported");
+        get(calls.SetRenderDrawColor, "SDL_SetRenderDrawColor");
+        get(calls.SetRenderTarget, "SDL_SetRenderTarget");
+        get(calls.SetTextureScaleMode, "SDL_SetTextureScaleMode");
+        get(calls.StartTextInput, "SDL_StartTextInput");
+        get(calls.UpdateTexture, "SDL_UpdateTexture");
+        get(calls.WaitEventTimeout, "SDL_WaitEventTimeout");
+        return all;
+    }();
+    err = error;
+    return loaded ? &calls : nullptr;
+}
 
 constexpr Uint32 kBellMs = 80;  // how long the visual bell shows
 // In the key queue: a snapshot asked for with F12 (no key has this word).
@@ -131,23 +215,29 @@ class WindowBackend : public Backend {
     explicit WindowBackend(std::string snapshot_prefix) : prefix_(std::move(snapshot_prefix)) {}
 
     bool open(const char* title) {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr, "qlook: cannot open a window: %s\n", SDL_GetError());
+        std::string why;
+        sdl = load_sdl(why);
+        if (!sdl) {
+            std::fprintf(stderr, "qlook: cannot open a window: %s\n", why.c_str());
             return false;
         }
-        window_ = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
-                                   SDL_WINDOW_RESIZABLE);
+        if (sdl->Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "qlook: cannot open a window: %s\n", sdl->GetError());
+            return false;
+        }
+        window_ = sdl->CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+                                    SDL_WINDOW_RESIZABLE);
         if (!window_) {
-            std::fprintf(stderr, "qlook: cannot open a window: %s\n", SDL_GetError());
+            std::fprintf(stderr, "qlook: cannot open a window: %s\n", sdl->GetError());
             return false;
         }
-        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
-        if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        renderer_ = sdl->CreateRenderer(window_, -1, SDL_RENDERER_TARGETTEXTURE);
+        if (!renderer_) renderer_ = sdl->CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (!renderer_) {
-            std::fprintf(stderr, "qlook: cannot draw in the window: %s\n", SDL_GetError());
+            std::fprintf(stderr, "qlook: cannot draw in the window: %s\n", sdl->GetError());
             return false;
         }
-        SDL_StartTextInput();
+        sdl->StartTextInput();
         return true;
     }
 
@@ -179,13 +269,13 @@ class WindowBackend : public Backend {
             if (closed_) return {KeyRead::END, 0};
             SDL_Event e;
             const int got =
-                wait ? SDL_WaitEventTimeout(&e, 500) : SDL_WaitEventTimeout(&e, idle ? 10 : 0);
+                wait ? sdl->WaitEventTimeout(&e, 500) : sdl->WaitEventTimeout(&e, idle ? 10 : 0);
             if (!got) {
                 if (!wait) return {KeyRead::NONE, 0};
                 continue;
             }
             do handle(e);
-            while (SDL_PollEvent(&e));
+            while (sdl->PollEvent(&e));
             if (!wait && queue_.empty() && !closed_) return {KeyRead::NONE, 0};
         }
     }
@@ -196,24 +286,24 @@ class WindowBackend : public Backend {
     void bell() override {
         if (!renderer_ || !screen_) return;
         draw(false);
-        SDL_SetRenderDrawColor(renderer_, 255, 255, 255, 255);
+        sdl->SetRenderDrawColor(renderer_, 255, 255, 255, 255);
         for (int i = 0; i < 6; ++i) {
             const SDL_Rect r{picture_.x + i, picture_.y + i, picture_.w - 2 * i,
                              picture_.h - 2 * i};
-            SDL_RenderDrawRect(renderer_, &r);
+            sdl->RenderDrawRect(renderer_, &r);
         }
-        SDL_RenderPresent(renderer_);
-        SDL_FlashWindow(window_, SDL_FLASH_BRIEFLY);
-        SDL_Delay(kBellMs);
+        sdl->RenderPresent(renderer_);
+        sdl->FlashWindow(window_, SDL_FLASH_BRIEFLY);
+        sdl->Delay(kBellMs);
         draw();
     }
 
     void shutdown() override {
-        if (scaled_) SDL_DestroyTexture(scaled_);
-        if (screen_) SDL_DestroyTexture(screen_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
-        if (window_) SDL_DestroyWindow(window_);
-        if (window_ || renderer_) SDL_Quit();
+        if (scaled_) sdl->DestroyTexture(scaled_);
+        if (screen_) sdl->DestroyTexture(screen_);
+        if (renderer_) sdl->DestroyRenderer(renderer_);
+        if (window_) sdl->DestroyWindow(window_);
+        if (window_ || renderer_) sdl->Quit();
         scaled_ = screen_ = nullptr;
         renderer_ = nullptr;
         window_ = nullptr;
@@ -243,7 +333,7 @@ class WindowBackend : public Backend {
             }
             case SDL_TEXTINPUT: {
                 // Keys pressed with Ctrl or Alt came as key events already.
-                const SDL_Keymod mod = SDL_GetModState();
+                const SDL_Keymod mod = sdl->GetModState();
                 if (suppress_text_ || ((mod & (KMOD_CTRL | KMOD_ALT)) && !(mod & KMOD_MODE))) {
                     suppress_text_ = false;
                     break;
@@ -273,10 +363,10 @@ class WindowBackend : public Backend {
 
     void upload(const Image& img) {
         if (!screen_ || img.width != tex_w_ || img.height != tex_h_) {
-            if (screen_) SDL_DestroyTexture(screen_);
-            screen_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                        SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
-            SDL_SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
+            if (screen_) sdl->DestroyTexture(screen_);
+            screen_ = sdl->CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, img.width, img.height);
+            sdl->SetTextureScaleMode(screen_, SDL_ScaleModeNearest);
             tex_w_ = img.width;
             tex_h_ = img.height;
         }
@@ -285,7 +375,7 @@ class WindowBackend : public Backend {
             const Rgb c = kPalette[img.index[i] & 15];
             argb[i] = 0xFF000000u | (c.r << 16) | (c.g << 8) | c.b;
         }
-        SDL_UpdateTexture(screen_, nullptr, argb.data(), img.width * 4);
+        sdl->UpdateTexture(screen_, nullptr, argb.data(), img.width * 4);
     }
 
     // Draws the screen into the window; `show` false leaves the frame for
@@ -293,7 +383,7 @@ class WindowBackend : public Backend {
     void draw(bool show = true) {
         if (!screen_) return;
         int ww, wh;
-        SDL_GetRendererOutputSize(renderer_, &ww, &wh);
+        sdl->GetRendererOutputSize(renderer_, &ww, &wh);
         // The largest 4:3 rectangle in the window.
         SDL_Rect dst;
         dst.w = std::min(ww, wh * 4 / 3);
@@ -305,28 +395,28 @@ class WindowBackend : public Backend {
         // last (shrinking) step smooth: sharp pixels without uneven rows.
         const int kx = std::max(1, (dst.w + tex_w_ - 1) / tex_w_);
         const int ky = std::max(1, (dst.h + tex_h_ - 1) / tex_h_);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        if (SDL_RenderTargetSupported(renderer_)) {
+        sdl->SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        if (sdl->RenderTargetSupported(renderer_)) {
             if (!scaled_ || sw_ != tex_w_ * kx || sh_ != tex_h_ * ky) {
-                if (scaled_) SDL_DestroyTexture(scaled_);
+                if (scaled_) sdl->DestroyTexture(scaled_);
                 sw_ = tex_w_ * kx;
                 sh_ = tex_h_ * ky;
-                scaled_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_TARGET, sw_, sh_);
-                SDL_SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
+                scaled_ = sdl->CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                             SDL_TEXTUREACCESS_TARGET, sw_, sh_);
+                sdl->SetTextureScaleMode(scaled_, SDL_ScaleModeLinear);
             }
-            if (scaled_ && SDL_SetRenderTarget(renderer_, scaled_) == 0) {
-                SDL_RenderCopy(renderer_, screen_, nullptr, nullptr);
-                SDL_SetRenderTarget(renderer_, nullptr);
-                SDL_RenderClear(renderer_);
-                SDL_RenderCopy(renderer_, scaled_, nullptr, &dst);
-                if (show) SDL_RenderPresent(renderer_);
+            if (scaled_ && sdl->SetRenderTarget(renderer_, scaled_) == 0) {
+                sdl->RenderCopy(renderer_, screen_, nullptr, nullptr);
+                sdl->SetRenderTarget(renderer_, nullptr);
+                sdl->RenderClear(renderer_);
+                sdl->RenderCopy(renderer_, scaled_, nullptr, &dst);
+                if (show) sdl->RenderPresent(renderer_);
                 return;
             }
         }
-        SDL_RenderClear(renderer_);
-        SDL_RenderCopy(renderer_, screen_, nullptr, &dst);
-        if (show) SDL_RenderPresent(renderer_);
+        sdl->RenderClear(renderer_);
+        sdl->RenderCopy(renderer_, screen_, nullptr, &dst);
+        if (show) sdl->RenderPresent(renderer_);
     }
 
     SDL_Window* window_ = nullptr;
