@@ -121,12 +121,73 @@ inline v8 gather8(const float* base, const int32_t* idx) {
     return _mm256_i32gather_ps(base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx)), 4);
 }
 
-// The butterflies of half-size 8 and up, eight at a time along the factors;
-// without want_im the last stage leaves im as it is.
+// The butterflies of half-size 8 and up, eight at a time along the
+// factors; without want_im the last stage leaves im as it is.  Two stages
+// l and 2 l are made in one pass over four quarters of each span of 4 l
+// elements: each element goes through the same two butterflies as in two
+// passes, one stage after the other.
 void later_stages(float* re, float* im, int n, const float* wr_all, const float* wi_all,
                   bool want_im) {
     const int last = n / 2;
-    for (int l = 8; l < n; l *= 2) {
+    int l = 8;
+    for (; 4 * l <= n; l *= 4) {
+        const float* wr1 = wr_all + (l - 1);
+        const float* wi1 = wi_all + (l - 1);
+        const float* wr2 = wr_all + (2 * l - 1);
+        const float* wi2 = wi_all + (2 * l - 1);
+        const bool im_too = want_im || 2 * l < last;
+        for (int b = 0; b < n; b += 4 * l) {
+            float* r0 = re + b;
+            float* i0 = im + b;
+            for (int m = 0; m < l; m += 8) {
+                v8 ar = load8(r0 + m), ai = load8(i0 + m);
+                v8 br = load8(r0 + l + m), bi = load8(i0 + l + m);
+                v8 cr = load8(r0 + 2 * l + m), ci = load8(i0 + 2 * l + m);
+                v8 dr = load8(r0 + 3 * l + m), di = load8(i0 + 3 * l + m);
+                // Half-size l: (a, b) and (c, d), the same factor.
+                {
+                    const v8 wr = load8(wr1 + m), wi = load8(wi1 + m);
+                    v8 tr = wr * br - wi * bi;
+                    v8 ti = wr * bi + wi * br;
+                    br = ar - tr;
+                    ar = ar + tr;
+                    bi = ai - ti;
+                    ai = ai + ti;
+                    tr = wr * dr - wi * di;
+                    ti = wr * di + wi * dr;
+                    dr = cr - tr;
+                    cr = cr + tr;
+                    di = ci - ti;
+                    ci = ci + ti;
+                }
+                // Half-size 2 l: (a, c) with factor m, (b, d) with factor l + m.
+                {
+                    const v8 wr = load8(wr2 + m), wi = load8(wi2 + m);
+                    const v8 tr = wr * cr - wi * ci;
+                    store8(r0 + 2 * l + m, ar - tr);
+                    store8(r0 + m, ar + tr);
+                    if (im_too) {
+                        const v8 ti = wr * ci + wi * cr;
+                        store8(i0 + 2 * l + m, ai - ti);
+                        store8(i0 + m, ai + ti);
+                    }
+                }
+                {
+                    const v8 wr = load8(wr2 + l + m), wi = load8(wi2 + l + m);
+                    const v8 tr = wr * dr - wi * di;
+                    store8(r0 + 3 * l + m, br - tr);
+                    store8(r0 + l + m, br + tr);
+                    if (im_too) {
+                        const v8 ti = wr * di + wi * dr;
+                        store8(i0 + 3 * l + m, bi - ti);
+                        store8(i0 + l + m, bi + ti);
+                    }
+                }
+            }
+        }
+    }
+    // A last stage alone.
+    for (; l < n; l *= 2) {
         const float* wr = wr_all + (l - 1);
         const float* wi = wi_all + (l - 1);
         const bool im_too = want_im || l < last;
