@@ -146,15 +146,17 @@ FrequencyFilter::FrequencyFilter(int n1, filtertype type, const std::array<int16
     RecordGain rec{g1_, g2_, std::vector<char>(static_cast<size_t>(n1), 0)};
     gain_curve(n1, type, nf, rec);
     if (path == FilterPath::automatic && n1 >= 64 && wide_filter_supported()) {
-        wide_ = wide_filter_tables(forward_, g1_, g2_);
-        x_.resize(static_cast<size_t>(n1));
+        wide_ = wide_filter_tables(forward_);
+        if (wide()) x_.resize(static_cast<size_t>(n1));
     }
 }
 
 void FrequencyFilter::filter(std::span<int16_t> out, std::span<const int16_t> in) {
     if (wide()) {
-        wide_filter(forward_, inverse_, wide_,
-                    {x_.data(), ar_.data(), ai_.data(), br_.data(), bi_.data()}, out, in);
+        wide_filter(
+            forward_, inverse_, wide_,
+            {g1_.data(), g2_.data(), x_.data(), ar_.data(), ai_.data(), br_.data(), bi_.data()},
+            out, in);
         return;
     }
     const size_t s = in.size();

@@ -50,7 +50,7 @@ class FrequencyFilter {
                     FilterPath path = FilterPath::automatic);
     void filter(std::span<int16_t> out, std::span<const int16_t> in);
     // Whether filter() takes the wide path.
-    bool wide() const { return !wide_.gather.empty(); }
+    bool wide() const { return !wide_.rows.empty(); }
 
   private:
     SplitTransform forward_, inverse_;

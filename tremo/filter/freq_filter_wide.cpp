@@ -10,20 +10,27 @@ bool wide_filter_supported() {
     return __builtin_cpu_supports("avx2");
 }
 
-WideFilterTables wide_filter_tables(const SplitTransform& t, std::span<const float> g1,
-                                    std::span<const float> g2) {
-    const size_t n = static_cast<size_t>(t.size());
+WideFilterTables wide_filter_tables(const SplitTransform& t) {
+    const int n = t.size();
     const auto src = t.source();
-    WideFilterTables tab{std::vector<int32_t>(n), std::vector<float>(n), std::vector<float>(n)};
-    for (size_t p = 0; p < n / 64; ++p)
-        for (size_t c = 0; c < 8; ++c)
-            for (size_t b = 0; b < 8; ++b) {
-                const size_t k = 64 * p + 8 * c + b;
-                const int32_t j = src[8 * (8 * p + b) + c];
-                tab.gather[k] = j;
-                tab.g1[k] = g1[static_cast<size_t>(j)];
-                tab.g2[k] = g2[static_cast<size_t>(j)];
-            }
+    if (n < 64 || n % 64 != 0) return {};
+    std::vector<int32_t> dest(static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) dest[static_cast<size_t>(src[static_cast<size_t>(k)])] = k;
+    WideFilterTables tab;
+    // A group for each run of eight sources that fills element 0 of eight
+    // blocks.
+    for (int h = 0; h < n; h += 8) {
+        if (dest[static_cast<size_t>(h)] % 8 != 0) continue;
+        for (int b = 0; b < 8; ++b) tab.rows.push_back(dest[static_cast<size_t>(h + b)]);
+        const int32_t* row = tab.rows.data() + tab.rows.size() - 8;
+        for (int c = 0; c < 8; ++c) {
+            const int32_t first = src[static_cast<size_t>(row[0] + c)];
+            tab.sources.push_back(first);
+            for (int b = 0; b < 8; ++b)
+                if (row[b] % 8 != 0 || src[static_cast<size_t>(row[b] + c)] != first + b) return {};
+        }
+    }
+    if (tab.rows.size() != static_cast<size_t>(n / 8)) return {};
     return tab;
 }
 
@@ -92,9 +99,9 @@ inline void first_stages(v8* re, v8* im, const float* wr, const float* wi) {
     }
 }
 
-// Stores the eight blocks of r (element c of block b in lane b of r[c])
-// as 64 consecutive floats, block after block.
-inline void transpose_store(const v8* r, float* dst) {
+// Stores the eight blocks of r (element c of block b in lane b of r[c]),
+// block b at dst + row[b].
+inline void transpose_store(const v8* r, float* dst, const int32_t* row) {
     const v8 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
     const v8 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
     const v8 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
@@ -107,18 +114,14 @@ inline void transpose_store(const v8* r, float* dst) {
     const v8 s5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
     const v8 s6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
     const v8 s7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
-    store8(dst + 0, _mm256_permute2f128_ps(s0, s4, 0x20));
-    store8(dst + 8, _mm256_permute2f128_ps(s1, s5, 0x20));
-    store8(dst + 16, _mm256_permute2f128_ps(s2, s6, 0x20));
-    store8(dst + 24, _mm256_permute2f128_ps(s3, s7, 0x20));
-    store8(dst + 32, _mm256_permute2f128_ps(s0, s4, 0x31));
-    store8(dst + 40, _mm256_permute2f128_ps(s1, s5, 0x31));
-    store8(dst + 48, _mm256_permute2f128_ps(s2, s6, 0x31));
-    store8(dst + 56, _mm256_permute2f128_ps(s3, s7, 0x31));
-}
-
-inline v8 gather8(const float* base, const int32_t* idx) {
-    return _mm256_i32gather_ps(base, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(idx)), 4);
+    store8(dst + row[0], _mm256_permute2f128_ps(s0, s4, 0x20));
+    store8(dst + row[1], _mm256_permute2f128_ps(s1, s5, 0x20));
+    store8(dst + row[2], _mm256_permute2f128_ps(s2, s6, 0x20));
+    store8(dst + row[3], _mm256_permute2f128_ps(s3, s7, 0x20));
+    store8(dst + row[4], _mm256_permute2f128_ps(s0, s4, 0x31));
+    store8(dst + row[5], _mm256_permute2f128_ps(s1, s5, 0x31));
+    store8(dst + row[6], _mm256_permute2f128_ps(s2, s6, 0x31));
+    store8(dst + row[7], _mm256_permute2f128_ps(s3, s7, 0x31));
 }
 
 // The butterflies of half-size 8 and up, eight at a time along the
@@ -253,19 +256,21 @@ void wide_filter(const SplitTransform& fwd, const SplitTransform& inv, const Wid
     for (size_t k = s; k < nn; ++k) x[k] = 0.0f;
 
     // Forward: the imaginary part is zero.
-    const int32_t* idx = tab.gather.data();
+    const size_t groups = nn / 64;
     v8 re[8], im[8];
     {
         const float* wr = fwd.factors_re().data();
         const float* wi = fwd.factors_im().data();
-        for (size_t p = 0; p < nn; p += 64) {
+        for (size_t g = 0; g < groups; ++g) {
+            const int32_t* from = tab.sources.data() + 8 * g;
             for (int c = 0; c < 8; ++c) {
-                re[c] = gather8(x, idx + p + 8 * c);
+                re[c] = load8(x + from[c]);
                 im[c] = _mm256_setzero_ps();
             }
             first_stages(re, im, wr, wi);
-            transpose_store(re, work.ar + p);
-            transpose_store(im, work.ai + p);
+            const int32_t* row = tab.rows.data() + 8 * g;
+            transpose_store(re, work.ar, row);
+            transpose_store(im, work.ai, row);
         }
         later_stages(work.ar, work.ai, n, wr, wi, true);
     }
@@ -275,18 +280,18 @@ void wide_filter(const SplitTransform& fwd, const SplitTransform& inv, const Wid
         const float* wr = inv.factors_re().data();
         const float* wi = inv.factors_im().data();
         const v8 isc = splat(inv.scale());
-        const float* g1 = tab.g1.data();
-        const float* g2 = tab.g2.data();
-        for (size_t p = 0; p < nn; p += 64) {
+        for (size_t g = 0; g < groups; ++g) {
+            const int32_t* from = tab.sources.data() + 8 * g;
             for (int c = 0; c < 8; ++c) {
-                const size_t k = p + 8 * static_cast<size_t>(c);
-                const v8 f1 = load8(g1 + k), f2 = load8(g2 + k);
-                re[c] = gather8(work.ar, idx + k) * f1 * f2 * isc;
-                im[c] = gather8(work.ai, idx + k) * f1 * f2 * isc;
+                const int32_t j = from[c];
+                const v8 f1 = load8(work.g1 + j), f2 = load8(work.g2 + j);
+                re[c] = load8(work.ar + j) * f1 * f2 * isc;
+                im[c] = load8(work.ai + j) * f1 * f2 * isc;
             }
             first_stages(re, im, wr, wi);
-            transpose_store(re, work.br + p);
-            transpose_store(im, work.bi + p);
+            const int32_t* row = tab.rows.data() + 8 * g;
+            transpose_store(re, work.br, row);
+            transpose_store(im, work.bi, row);
         }
         later_stages(work.br, work.bi, n, wr, wi, false);
     }

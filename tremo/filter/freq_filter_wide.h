@@ -4,11 +4,13 @@
 // independent elements share a vector, so the results are the same bits.
 //
 // The reordering and the first three stages of butterflies (half-sizes 1, 2
-// and 4) are made on blocks of eight elements, eight blocks at a time, block
-// t of a group in vector lane t: element c of every block of the group is
-// gathered into one vector, the three stages are computed across the eight
-// vectors, and the group is transposed into place.  The later stages run
-// along the arrays, eight butterflies at a time.
+// and 4) are made on blocks of eight elements, eight blocks at a time, one
+// block per vector lane: the bit-reversal reordering brings element c of
+// eight blocks (one group) from eight consecutive elements, loaded as one
+// vector; the three stages are computed across the eight vectors, and the
+// group is transposed so that each block is stored in its place.  The later
+// stages run along the arrays, eight butterflies at a time, two stages per
+// pass.
 #pragma once
 
 #include <cstdint>
@@ -21,20 +23,20 @@
 bool wide_filter_supported();
 
 // The tables of the wide filter of one transform length (a power of two,
-// at least 64), made once per filter.
+// at least 64), made once per filter; empty when the transform's reordering
+// does not have the structure above.
 struct WideFilterTables {
-    // gather[64 p + 8 c + t]: the source in the transform's reordering of
-    // element c of block 8 p + t.
-    std::vector<int32_t> gather;
-    // The gain factors of the spectrum elements gathered, in the order of
-    // gather.
-    std::vector<float> g1, g2;
+    // Group g: the first positions of its eight blocks, at 8 g + t, and
+    // the first of the eight consecutive sources of its elements c, at 8 g + c.
+    std::vector<int32_t> rows, sources;
 };
-WideFilterTables wide_filter_tables(const SplitTransform& t, std::span<const float> g1,
-                                    std::span<const float> g2);
+WideFilterTables wide_filter_tables(const SplitTransform& t);
 
-// Work arrays of the transform length.
+// The gain curve (as FrequencyFilter keeps it) and the work arrays, all of
+// the transform length.
 struct WideFilterWork {
+    const float* g1;
+    const float* g2;
     float* x;  // the scaled trace, zeros past its end
     float* ar;
     float* ai;
