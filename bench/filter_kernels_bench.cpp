@@ -3,7 +3,9 @@
 // samples) against the transform as it was done before, one complex element
 // and one butterfly at a time along a table of rotation factors, on the same
 // traces in the same run (best of several rounds).  Also the whole filter of
-// one trace both ways.  Prints times per trace and their ratios.
+// one trace both ways, and the whole filter of *F_FILT per trace eight
+// elements at a time (AVX2, where the processor has it) against its plain
+// path.  Prints times per trace and their ratios.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -115,6 +117,44 @@ int main() {
         if (sink == 12345.678) std::puts("");
     }
     std::printf("(transform ratio target <= 0.35)\n");
+
+    // The whole *F_FILT BP 8 12 50 60 of one trace at 2 ms: the plain path
+    // against the wide one, which must give the same samples.
+    std::printf("\n%-6s %14s %14s %7s\n", "points", "plain F_FILT", "wide F_FILT", "ratio");
+    for (int samples : {1000, 4000}) {
+        const int n = fft_length(samples);
+        const int traces = 64;
+        std::vector<std::vector<int16_t>> in(static_cast<size_t>(traces),
+                                             std::vector<int16_t>(static_cast<size_t>(samples)));
+        uint32_t seed = 5;
+        for (auto& tr : in)
+            for (auto& s : tr) {
+                seed = seed * 1103515245u + 12345u;
+                s = static_cast<int16_t>(static_cast<int>((seed >> 12) % 20001) - 10000);
+            }
+        const float df = spectrum_spacing(n, 0.5f).df;
+        FrequencyFilter plain(n, BAND_PASS, {8, 12, 50, 60}, df, FilterPath::plain);
+        FrequencyFilter wide(n, BAND_PASS, {8, 12, 50, 60}, df);
+        if (!wide.wide()) {
+            std::printf("%-6d (no wide path on this processor)\n", n);
+            continue;
+        }
+        std::vector<int16_t> a(static_cast<size_t>(samples)), b(a);
+        for (const auto& tr : in) {
+            plain.filter(a, tr);
+            wide.filter(b, tr);
+            if (a != b) {
+                std::fprintf(stderr, "the wide filter gives other samples\n");
+                return 1;
+            }
+        }
+        const double t_plain =
+            best_per_trace(7, traces, [&](int t) { plain.filter(a, in[static_cast<size_t>(t)]); });
+        const double t_wide =
+            best_per_trace(7, traces, [&](int t) { wide.filter(b, in[static_cast<size_t>(t)]); });
+        std::printf("%-6d %11.1f us %11.1f us %7.2f\n", n, t_plain * 1e6, t_wide * 1e6,
+                    t_wide / t_plain);
+    }
 
     // The convolution of *T_FILT on traces of 1,000 samples at 2 ms.
     std::printf("\n%-6s %14s %14s %7s\n", "taps", "old T_FILT", "new T_FILT", "ratio");

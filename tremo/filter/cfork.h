@@ -37,6 +37,9 @@ class SplitTransform {
     float scale() const { return sc_; }
     // source()[k]: the element the reordering brings to position k.
     std::span<const int32_t> source() const { return source_; }
+    // The rotation factors, factor m of half-size l at l - 1 + m.
+    std::span<const float> factors_re() const { return wr_; }
+    std::span<const float> factors_im() const { return wi_; }
 
     // The butterflies of every stage on re[0 .. lx-1], im[0 .. lx-1], which
     // hold the reordered and scaled elements.  Without want_im the last

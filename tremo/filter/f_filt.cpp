@@ -113,10 +113,13 @@ Next F_Filt::proc(RunContext& ctx) {
     const size_t size = static_cast<size_t>(tr.sample_size);
     // Samples the filter does not write (past word# 58, or a trace that is
     // not live) keep their values through the exchange of data and buffer.
-    std::copy(tr.data.get(), tr.data.get() + size, tr.buffer.get());
-    if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
+    if (tr.word(seis::kTraceId) != seis::kLiveTrace) {
+        std::copy(tr.data.get(), tr.data.get() + size, tr.buffer.get());
+        return Next::kGoOn;
+    }
     const size_t s =
         static_cast<size_t>(std::clamp<int>(tr.word(seis::kSampleCount), 0, tr.sample_size));
+    std::copy(tr.data.get() + s, tr.data.get() + size, tr.buffer.get() + s);
     filters[ctx.worker]->filter(std::span<int16_t>(tr.buffer.get(), s),
                                 std::span<const int16_t>(tr.data.get(), s));
     if (filter_type == BAND_PASS) {

@@ -129,7 +129,8 @@ void apply_gain_curve(std::span<complex> cx, filtertype type, const std::array<i
     gain_curve(static_cast<int>(cx.size()), type, nf, act);
 }
 
-FrequencyFilter::FrequencyFilter(int n1, filtertype type, const std::array<int16_t, 4>& f, float df)
+FrequencyFilter::FrequencyFilter(int n1, filtertype type, const std::array<int16_t, 4>& f, float df,
+                                 FilterPath path)
     : forward_(n1, 1.0f),
       inverse_(n1, -1.0f),
       g1_(static_cast<size_t>(n1), 1.0f),
@@ -144,9 +145,20 @@ FrequencyFilter::FrequencyFilter(int n1, filtertype type, const std::array<int16
         nf[static_cast<size_t>(k)] = frequency_index(f[static_cast<size_t>(k)], df);
     RecordGain rec{g1_, g2_, std::vector<char>(static_cast<size_t>(n1), 0)};
     gain_curve(n1, type, nf, rec);
+    if (path == FilterPath::automatic && n1 >= 64 && wide_filter_supported()) {
+        wide_ = wide_filter_tables(forward_);
+        if (wide()) x_.resize(static_cast<size_t>(n1));
+    }
 }
 
 void FrequencyFilter::filter(std::span<int16_t> out, std::span<const int16_t> in) {
+    if (wide()) {
+        wide_filter(
+            forward_, inverse_, wide_,
+            {g1_.data(), g2_.data(), x_.data(), ar_.data(), ai_.data(), br_.data(), bi_.data()},
+            out, in);
+        return;
+    }
     const size_t s = in.size();
     const size_t n = static_cast<size_t>(forward_.size());
     int fmax = 0;

@@ -9,6 +9,7 @@
 
 #include "tremo/filter/cfork.h"
 #include "tremo/filter/complex.h"
+#include "tremo/filter/freq_filter_wide.h"
 
 enum filtertype { BAND_PASS = 0, BAND_REJECT = 1, LOW_CUT = 2, HIGH_CUT = 3 };
 
@@ -39,15 +40,24 @@ void apply_gain_curve(std::span<complex> cx, filtertype type, const std::array<i
 // transform, the gain curve multiplied in factor by factor, the inverse
 // transform, all in single precision in the order stated in cfork.h and
 // above; the object keeps its work arrays, so one object serves one thread.
+// The filter runs eight elements at a time (freq_filter_wide.h) where the
+// processor can and n1 is at least 64, unless the plain path is asked for;
+// both give the same bits.
+enum class FilterPath { automatic, plain };
 class FrequencyFilter {
   public:
-    FrequencyFilter(int n1, filtertype type, const std::array<int16_t, 4>& f, float df);
+    FrequencyFilter(int n1, filtertype type, const std::array<int16_t, 4>& f, float df,
+                    FilterPath path = FilterPath::automatic);
     void filter(std::span<int16_t> out, std::span<const int16_t> in);
+    // Whether filter() takes the wide path.
+    bool wide() const { return !wide_.rows.empty(); }
 
   private:
     SplitTransform forward_, inverse_;
     std::vector<float> g1_, g2_;  // the gain curve: factors applied one after the other
     std::vector<float> ar_, ai_, br_, bi_;
+    WideFilterTables wide_;  // empty on the plain path
+    std::vector<float> x_;   // the wide path's scaled trace
 };
 
 // One trace through a FrequencyFilter made for it.

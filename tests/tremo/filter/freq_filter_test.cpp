@@ -197,3 +197,61 @@ TEST(FreqFilter, FullScalePeakComingOutPositiveIsHeldNotWrapped) {
 }
 
 }  // namespace
+
+// The filter eight elements at a time against the plain one, on the same
+// traces: every transform length the wide path takes, tails that are not a
+// multiple of eight, full-scale and dead traces.
+TEST(FreqFilter, WideAndPlainPathsGiveTheSameSamples) {
+    if (!wide_filter_supported()) GTEST_SKIP() << "no AVX2 on this processor";
+    const struct {
+        filtertype type;
+        std::array<int16_t, 4> f;
+    } kinds[] = {{BAND_PASS, {8, 12, 50, 60}},
+                 {BAND_REJECT, {20, 30, 60, 80}},
+                 {LOW_CUT, {10, 25, 0, 0}},
+                 {HIGH_CUT, {40, 70, 0, 0}}};
+    uint32_t seed = 987654321;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % 65536) - 32768;
+    };
+    int compared = 0;
+    for (int n1 : {64, 128, 512, 1024, 2048, 4096}) {
+        const float df = spectrum_spacing(n1, 0.5f).df;
+        for (int samples : {n1, n1 - 1, n1 / 2 + 3, 9, 7, 1}) {
+            for (int shape = 0; shape < 6; ++shape) {
+                V in(static_cast<size_t>(samples));
+                for (int n = 0; n < samples; ++n) {
+                    const int r = next();
+                    const int v = shape == 0   ? r
+                                  : shape == 1 ? -32768
+                                  : shape == 2 ? 32767
+                                  : shape == 3 ? (n % 2 ? -32768 : 32767)
+                                  : shape == 4 ? 0
+                                               : (n == samples / 2 ? r : r / 2048);
+                    in[static_cast<size_t>(n)] = static_cast<int16_t>(v);
+                }
+                for (const auto& k : kinds) {
+                    FrequencyFilter wide(n1, k.type, k.f, df);
+                    FrequencyFilter plain(n1, k.type, k.f, df, FilterPath::plain);
+                    ASSERT_TRUE(wide.wide());
+                    ASSERT_FALSE(plain.wide());
+                    V a(in.size() + 5, 11), b(in.size() + 5, 11);
+                    wide.filter(std::span<int16_t>(a.data(), in.size()), in);
+                    plain.filter(std::span<int16_t>(b.data(), in.size()), in);
+                    ASSERT_EQ(a, b) << n1 << " " << samples << " " << shape << " " << k.type;
+                    // Samples past the trace are not written.
+                    EXPECT_TRUE(
+                        std::all_of(a.end() - 5, a.end(), [](int16_t x) { return x == 11; }));
+                    if (shape == 0) {
+                        const V want = reference::filter(in, n1, k.type, k.f, df);
+                        ASSERT_TRUE(std::equal(want.begin(), want.end(), a.begin()))
+                            << n1 << " " << samples << " " << k.type;
+                    }
+                    ++compared;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(compared, 6 * 6 * 6 * 4);
+}
