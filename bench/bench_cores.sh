@@ -15,6 +15,16 @@
 # tmpfs costs next to nothing, and it is one wait at the end whatever the
 # thread count, which would only add the same time to T1, T2 and Tpar.  Each
 # run takes about 1 to 3 s on one thread.
+# Where two threads lose (profiles on tmpfs): seisconv import reads its SEG-Y
+# input three times, twice in one thread before any conversion (the trace
+# headers when the file is measured and again in the scan, through a window
+# of whole traces), about a quarter of its one-thread time; kelda's reading
+# and writing, one thread beside the work, are about half of its time; tremo's
+# batched loop takes about 10 % more processor time on two threads than on one
+# (every trace copied once more between the stages, the barriers).  The
+# figures need a machine with both cores free: with other work on them a
+# thread held up at a barrier holds up the others, which two processes do
+# not feel.
 # Arguments: the release build directory.  BENCH_ROUNDS: rounds per job (5).
 # BASELINE_BUILD: another release build, whose figures are printed beside.
 set -euo pipefail
