@@ -29,8 +29,12 @@ std::string thread_setting_error();
 
 // Calls fn(begin, end) on contiguous pieces that cover [0, n) exactly once,
 // at most `threads` pieces, each run in its own thread (the caller runs the
-// first).  Returns when every piece is done; the first exception thrown by
-// a piece is rethrown here after all pieces have ended.
+// first, the others run on threads kept for the life of the process and
+// started only when first needed).  Returns when every piece is done; the
+// exception of the first piece that threw is rethrown here after all pieces
+// have ended.  Called from one of those kept threads (from a piece, or from
+// a pipeline's reading or writing), it runs the same pieces one after the
+// other in the calling thread.
 void parallel_for(std::size_t n, const std::function<void(std::size_t, std::size_t)>& fn,
                   unsigned threads = thread_count());
 
@@ -39,7 +43,9 @@ void parallel_for(std::size_t n, const std::function<void(std::size_t, std::size
 // more to read; work(slot) computes it (it may call parallel_for); write(slot)
 // stores it.  With more than one thread, batch k+1 is read and batch k-1
 // written while batch k is computed; with one thread the stages run in turn
-// in the calling thread.  Batches are read, computed and written in order.
+// in the calling thread (as they also do when called from a kept thread).
+// The reading and writing run on a kept thread, as parallel_for's pieces
+// do.  Batches are read, computed and written in order.
 // An exception from any stage stops the loop after the stages running at
 // that moment end, and is rethrown (the first one, in stage order).
 struct PipelineStages {

@@ -137,6 +137,11 @@ std::FILE* open_regular(const std::string& name) {
         ::close(fd);
         fail("ERROR: File does not exist!");
     }
+    // A buffer of some traces rather than a disk block: every panel reads
+    // its group again, and a system call per 4 KiB made the reading the
+    // longest part of a scan after the moveout was shared by both cores.
+    static std::vector<char> buffer(size_t{256} << 10);
+    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
     return f;
 }
 

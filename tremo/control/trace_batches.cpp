@@ -121,12 +121,16 @@ class BatchedLoop {
 
     // Batch k is worked while batch k - 1 is written and batch k + 1 read,
     // as seis::run_pipeline does, by threads that live for the whole loop:
-    // threads - 1 workers beside this one, and one that reads and writes.
-    // Every step ends at a barrier; an error of reading or writing, else of
-    // the work, is thrown here once every thread has stopped.
+    // this one and threads - 2 workers beside it work, and one more reads
+    // and writes and then takes traces of the batch too, so that there are
+    // as many threads as cores and none waits on a core for another (the
+    // traces are taken one at a time, whoever takes them).  Every step ends
+    // at a barrier; an error of reading or writing, else of the work, is
+    // thrown here once every thread has stopped.
     void run() {
         if (!read(batches[0])) return;
-        std::barrier step(static_cast<std::ptrdiff_t>(threads) + 1);
+        const unsigned helper = threads - 1;  // the reading and writing thread's worker
+        std::barrier step(static_cast<std::ptrdiff_t>(threads));
         long k = 0;
         bool more = false, stop = false;
         std::exception_ptr io_error;
@@ -139,7 +143,7 @@ class BatchedLoop {
                 work_errors[w] = std::current_exception();
             }
         };
-        for (unsigned w = 1; w < threads; ++w)
+        for (unsigned w = 1; w < helper; ++w)
             others.emplace_back([&, w] {
                 for (;;) {
                     step.arrive_and_wait();
@@ -159,6 +163,7 @@ class BatchedLoop {
                     io_error = std::current_exception();
                     more = false;
                 }
+                if (!io_error) share(helper);
                 step.arrive_and_wait();
             }
         });
