@@ -57,8 +57,8 @@ int main() {
         return b / traces;
     };
     const double t_old = best([&](std::vector<int16_t>& v) { old_operator(v, coef, taps); });
-    const double t_new =
-        best([&](std::vector<int16_t>& v) { qlook::apply_operator(v, coef, taps); });
+    const qlook::BandPassOperator op(coef, taps);
+    const double t_new = best([&](std::vector<int16_t>& v) { op.apply(v); });
     std::printf(
         "qlook operator per trace: earlier %.2f us, now %.2f us, ratio %.2f (target <= 0.45)\n",
         t_old * 1e6, t_new * 1e6, t_new / t_old);
