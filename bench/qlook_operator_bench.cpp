@@ -1,6 +1,8 @@
-// qlook's band-pass operator (form f, 31 taps) per trace of 2,000 samples
-// against its earlier form with 32-bit taps, on the same traces in the same
-// run, best of several rounds.  Prints the time per trace and the ratio.
+// qlook's band-pass operator (form f, 31 taps; made once, as form f makes
+// it, and applied by the widest path the processor runs) per trace of 2,000
+// samples against its earlier form with 32-bit taps, on the same traces in
+// the same run, best of several rounds.  Prints the time per trace and the
+// ratio.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #if defined(__x86_64__)
@@ -262,6 +263,52 @@ void filter16_avx2(std::span<int16_t> x, const int16_t* src, std::span<const int
 }
 
 #pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512bw")
+
+// scaled() in 512 bits, written with vector arithmetic (the same shifts).
+typedef int32_t v16i __attribute__((vector_size(64)));
+typedef uint32_t v16u __attribute__((vector_size(64)));
+inline __m512i scaled(__m512i v) {
+    v16i q;
+    std::memcpy(&q, &v, sizeof q);
+    q = (q + ((q >> 31) & 127)) >> 7;
+    q = reinterpret_cast<v16i>(reinterpret_cast<v16u>(q) << 16) >> 16;
+    std::memcpy(&v, &q, sizeof q);
+    return v;
+}
+
+// Output samples j to j + 31, as taps16 does in each 128-bit quarter.
+inline __m512i taps32(const int16_t* src, size_t j, std::span<const int16_t> c) {
+    const int16_t* at = src + (c.size() - 1) + j;
+    const __m512i zero = _mm512_setzero_si512();
+    const __m512i x0 = _mm512_loadu_si512(at);
+    const __m512i c0 = _mm512_set1_epi16(c[0]);
+    __m512i lo = _mm512_madd_epi16(_mm512_unpacklo_epi16(x0, zero), c0);
+    __m512i hi = _mm512_madd_epi16(_mm512_unpackhi_epi16(x0, zero), c0);
+    for (size_t k = 1; k < c.size(); ++k) {
+        const __m512i ck = _mm512_set1_epi16(c[k]);
+        const __m512i a = _mm512_loadu_si512(at - k);
+        const __m512i b = _mm512_loadu_si512(at + k);
+        lo = _mm512_add_epi32(lo, _mm512_madd_epi16(_mm512_unpacklo_epi16(a, b), ck));
+        hi = _mm512_add_epi32(hi, _mm512_madd_epi16(_mm512_unpackhi_epi16(a, b), ck));
+    }
+    return _mm512_packs_epi32(scaled(lo), scaled(hi));
+}
+
+void filter16_avx512(std::span<int16_t> x, const int16_t* src, std::span<const int16_t> c) {
+    const size_t n = x.size();
+    size_t j = 0;
+    for (; j + 32 <= n; j += 32) _mm512_storeu_si512(x.data() + j, taps32(src, j, c));
+    if (j < n) {
+        alignas(64) int16_t last[32];
+        _mm512_store_si512(last, taps32(src, j, c));
+        std::copy(last, last + (n - j), x.data() + j);
+    }
+}
+
+#pragma GCC pop_options
 #endif
 
 }  // namespace
@@ -283,12 +330,14 @@ bool BandPassOperator::path_available(Path path) {
 #if defined(__x86_64__)
     if (path == Path::kSse2) return true;
     if (path == Path::kAvx2) return __builtin_cpu_supports("avx2");
+    if (path == Path::kAvx512) return __builtin_cpu_supports("avx512bw");
 #endif
     return path == Path::kPlain;
 }
 
 BandPassOperator::Path BandPassOperator::widest_path() {
-    static const Path widest = path_available(Path::kAvx2)   ? Path::kAvx2
+    static const Path widest = path_available(Path::kAvx512) ? Path::kAvx512
+                               : path_available(Path::kAvx2) ? Path::kAvx2
                                : path_available(Path::kSse2) ? Path::kSse2
                                                              : Path::kPlain;
     return widest;
@@ -308,8 +357,10 @@ void BandPassOperator::apply(std::span<int16_t> x, Path path) const {
         const size_t reach = c16_.size() - 1;
         src.assign(reach, 0);
         src.insert(src.end(), x.begin(), x.end());
-        src.resize(src.size() + reach + 16, 0);
-        if (path == Path::kAvx2)
+        src.resize(src.size() + reach + 32, 0);
+        if (path == Path::kAvx512)
+            filter16_avx512(x, src.data(), c16_);
+        else if (path == Path::kAvx2)
             filter16_avx2(x, src.data(), c16_);
         else
             filter16_sse2(x, src.data(), c16_);

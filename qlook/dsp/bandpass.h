@@ -48,7 +48,7 @@ class BandPassOperator {
 
     // The code paths: the same samples out of each.  Plain is the one of
     // every processor (and of taps beyond 16 bits).
-    enum class Path { kPlain, kSse2, kAvx2 };
+    enum class Path { kPlain, kSse2, kAvx2, kAvx512 };
     static bool path_available(Path path);
     static Path widest_path();
 

@@ -105,8 +105,9 @@ int filt_coeff(const TimeFilterDesign& d, std::span<float> hhpk) {
     return -1;
 }
 
-// The convolution's kernel, once for 128-bit vectors and once for AVX2's
-// 256-bit vectors: the same operations on each output sample.
+// The convolution's kernel, once for 128-bit vectors, once for AVX2's 256
+// bits and once for AVX-512's 512: the same operations on each output
+// sample (AVX2 and AVX-512 bring no fused multiply-add).
 namespace {
 namespace plain {
 #define TIME_FILTER_LANES 4
@@ -123,12 +124,22 @@ namespace avx2 {
 #undef TIME_FILTER_LANES
 }  // namespace avx2
 #pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+namespace avx512 {
+#define TIME_FILTER_LANES 16
+#include "tremo/filter/time_filter_kernel.inc"
+#undef TIME_FILTER_LANES
+}  // namespace avx512
+#pragma GCC pop_options
 #endif
 }  // namespace
 
 bool convolution_path_available(ConvolutionPath path) {
 #if defined(__x86_64__)
     if (path == ConvolutionPath::kAvx2) return __builtin_cpu_supports("avx2");
+    if (path == ConvolutionPath::kAvx512) return __builtin_cpu_supports("avx512f");
 #endif
     return path == ConvolutionPath::kPlain;
 }
@@ -138,6 +149,7 @@ void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<
     if (in.empty()) return;
 #if defined(__x86_64__)
     if (path == ConvolutionPath::kAvx2) return avx2::convolve(out, in, h, n, w);
+    if (path == ConvolutionPath::kAvx512) return avx512::convolve(out, in, h, n, w);
 #endif
     (void)path;
     plain::convolve(out, in, h, n, w);
@@ -145,8 +157,9 @@ void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<
 
 void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<const float> h,
                  int n, ConvolutionWork& w) {
-    static const ConvolutionPath widest = convolution_path_available(ConvolutionPath::kAvx2)
-                                              ? ConvolutionPath::kAvx2
-                                              : ConvolutionPath::kPlain;
+    static const ConvolutionPath widest =
+        convolution_path_available(ConvolutionPath::kAvx512) ? ConvolutionPath::kAvx512
+        : convolution_path_available(ConvolutionPath::kAvx2) ? ConvolutionPath::kAvx2
+                                                             : ConvolutionPath::kPlain;
     convolution(out, in, h, n, w, widest);
 }

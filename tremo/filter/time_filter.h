@@ -47,7 +47,7 @@ struct ConvolutionWork {
 };
 
 // The code paths of the convolution: the same bytes out of each.
-enum class ConvolutionPath { kPlain, kAvx2 };
+enum class ConvolutionPath { kPlain, kAvx2, kAvx512 };
 
 // Whether this processor runs the path.
 bool convolution_path_available(ConvolutionPath path);

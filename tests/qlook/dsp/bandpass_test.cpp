@@ -165,7 +165,7 @@ TEST(BandPass, ApplyOperatorAsTheDirectSum) {
                     static_cast<uint16_t>(static_cast<uint64_t>(sum / 128) & 0xFFFFu));
             }
             for (auto path : {BandPassOperator::Path::kPlain, BandPassOperator::Path::kSse2,
-                              BandPassOperator::Path::kAvx2}) {
+                              BandPassOperator::Path::kAvx2, BandPassOperator::Path::kAvx512}) {
                 if (!BandPassOperator::path_available(path)) continue;
                 auto by = x;
                 BandPassOperator(*kind.coef, kind.m).apply(by, path);
@@ -180,20 +180,20 @@ TEST(BandPass, ApplyOperatorAsTheDirectSum) {
 
 // Every path of the operator on the same traces: random ones, full scale of
 // both signs, zeros, a dead trace, spikes at the ends, every length from 1 to
-// 70 (all the tails of the vectors) and long ones, one operator applied to
+// 100 (all the tails of the vectors) and long ones, one operator applied to
 // trace after trace as the run does: the same samples as the plain path and
 // as the direct 64-bit sum.
 TEST(BandPass, PathsGiveTheSameSamples) {
     using Path = BandPassOperator::Path;
     std::vector<Path> paths;
-    for (Path p : {Path::kPlain, Path::kSse2, Path::kAvx2})
+    for (Path p : {Path::kPlain, Path::kSse2, Path::kAvx2, Path::kAvx512})
         if (BandPassOperator::path_available(p)) paths.push_back(p);
     ASSERT_FALSE(paths.empty());
     ASSERT_EQ(paths.front(), Path::kPlain);
     const std::vector<float> coef = design_band_pass(10, 60, 500, 128, 0, 31);
     const BandPassOperator op(coef, 31);
     std::vector<int> lengths;
-    for (int n = 1; n <= 70; ++n) lengths.push_back(n);
+    for (int n = 1; n <= 100; ++n) lengths.push_back(n);
     for (int n : {1000, 2000, 2001}) lengths.push_back(n);
     uint32_t seed = 3;
     for (int n : lengths) {

@@ -184,7 +184,8 @@ V direct_convolution(const V& in, const std::vector<float>& h, int n) {
 // The code paths this processor runs.
 std::vector<ConvolutionPath> paths() {
     std::vector<ConvolutionPath> r;
-    for (ConvolutionPath p : {ConvolutionPath::kPlain, ConvolutionPath::kAvx2})
+    for (ConvolutionPath p :
+         {ConvolutionPath::kPlain, ConvolutionPath::kAvx2, ConvolutionPath::kAvx512})
         if (convolution_path_available(p)) r.push_back(p);
     return r;
 }
@@ -222,7 +223,7 @@ TEST(TimeFilter, ConvolutionIsTheStatedSumToTheBit) {
 
 TEST(TimeFilter, ConvolutionPathsGiveTheSameBytes) {
     // Random traces and extreme ones (full scale of both signs, zeros, a
-    // dead trace, a lone spike at either end), of every length from 1 to 70
+    // dead trace, a lone spike at either end), of every length from 1 to 140
     // (all the tails of the vectors) and a few long ones, with the designed
     // operators of 31 and 101 points and a made-up one; the work space
     // reused from trace to trace, as the run does, and a fresh one.
@@ -241,14 +242,14 @@ TEST(TimeFilter, ConvolutionPathsGiveTheSameBytes) {
     }
     ops.push_back(test_operator(7));
     std::vector<int> lengths;
-    for (int p = 1; p <= 70; ++p) lengths.push_back(p);
+    for (int p = 1; p <= 140; ++p) lengths.push_back(p);
     for (int p : {257, 1000, 1001, 4000}) lengths.push_back(p);
     uint32_t seed = 17;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
         return seed >> 8;
     };
-    std::vector<ConvolutionWork> reused(2);
+    std::vector<ConvolutionWork> reused(paths().size());
     for (const auto& h : ops) {
         for (int p : lengths) {
             for (int kind = 0; kind < 6; ++kind) {
