@@ -9,7 +9,9 @@
 # disk (BENCH_DIR, or a folder under /tmp: the whole run with its sync).
 # Each figure is "time / earlier time": the two builds run in turn on the
 # same input (PAIRS pairs, default 9), and the median of the pairs' ratios is
-# printed with the lowest and highest, beside the median times.  The first
+# printed with the lowest and highest, beside the median wall times; the
+# wall-time ratio is the figure, the ratio of cpu (user + system) seconds
+# beside it shows the work done when other jobs share the machine.  The first
 # pair's outputs are compared byte for byte: the builds must write the same.
 # Targets: <= 0.75 for both filters.
 # Arguments: the release build directory, and the earlier release build (or
@@ -31,14 +33,13 @@ mem=""
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then mem=$(mktemp -d /dev/shm/seisbench.XXXXXX); fi
 trap 'rm -rf "$disk" ${mem:+"$mem"}' EXIT
 
-# seconds COMMAND...: the wall time of one run (in a subshell, whose start is
-# timed alike for both builds).
+# seconds COMMAND...: "wall cpu" of one run, cpu the user and system seconds
+# of the command and its children (in a subshell, whose start counts alike
+# for both builds).
 seconds() {
-  local t0 t1
-  t0=$(now)
-  ("$@") >/dev/null 2>&1 || { echo "benchmark command failed: $*" >&2; return 1; }
-  t1=$(now)
-  awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f\n", b - a }'
+  local TIMEFORMAT='%R %U %S' t
+  t=$( { time { ("$@") >/dev/null 2>&1; }; } 2>&1 ) || { echo "benchmark command failed: $*" >&2; return 1; }
+  awk '{ printf "%.3f %.3f\n", $1, $2 + $3 }' <<< "$t"
 }
 
 # median and spread of a list of numbers, one a line: "median min max".
@@ -57,10 +58,11 @@ qlook_run() {  # qlook's form f in folder $1 with the build $2
 }
 
 # pair_figures JOB FOLDER OUTPUT: PAIRS runs of the new and the earlier build
-# in turn; prints "new-median earlier-median ratio-median ratio-min ratio-max".
+# in turn; prints the median wall times of each, then the median, lowest and
+# highest of the pairs' wall-time ratios and of their cpu-time ratios.
 pair_figures() {
   local job=$1 dir=$2 output=$3 a b i
-  local as="" bs="" rs=""
+  local as="" bs="" rs="" cs=""
   for ((i = 0; i < pairs; i++)); do
     clean "$dir/new"
     a=$(seconds "$job" "$dir/new" "$build")
@@ -70,13 +72,15 @@ pair_figures() {
       echo "$job: the builds wrote different bytes" >&2
       exit 1
     fi
-    as+="$a"$'\n' bs+="$b"$'\n'
-    rs+=$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.6f", a / b }')$'\n'
+    as+="${a% *}"$'\n' bs+="${b% *}"$'\n'
+    rs+=$(awk -v a="${a% *}" -v b="${b% *}" 'BEGIN { printf "%.6f", a / b }')$'\n'
+    cs+=$(awk -v a="${a#* }" -v b="${b#* }" 'BEGIN { printf "%.6f", (b > 0 ? a / b : 0) }')$'\n'
   done
   clean "$dir/new"
   clean "$dir/old"
-  printf '%s %s %s\n' "$(printf '%s' "$as" | spread | cut -d' ' -f1)" \
-    "$(printf '%s' "$bs" | spread | cut -d' ' -f1)" "$(printf '%s' "$rs" | spread)"
+  printf '%s %s %s %s\n' "$(printf '%s' "$as" | spread | cut -d' ' -f1)" \
+    "$(printf '%s' "$bs" | spread | cut -d' ' -f1)" "$(printf '%s' "$rs" | spread)" \
+    "$(printf '%s' "$cs" | spread)"
 }
 
 # The inputs, made in each place by the new build's synth.
@@ -93,13 +97,15 @@ prepare() {
 }
 
 report() {  # place name figures
-  local place=$1 name=$2 a b r lo hi
-  read -r a b r lo hi <<< "$3"
-  printf '%-7s %-12s %8s s %8s s   %s (%s-%s)   target <= 0.75\n' "$place" "$name" "$a" "$b" "$r" "$lo" "$hi"
+  local place=$1 name=$2 a b r lo hi c clo chi
+  read -r a b r lo hi c clo chi <<< "$3"
+  printf '%-7s %-11s %7s s %7s s   %s (%s-%s)   %s (%s-%s)   target <= 0.75\n' \
+    "$place" "$name" "$a" "$b" "$r" "$lo" "$hi" "$c" "$clo" "$chi"
 }
 
 printf 'pairs of runs: %s; earlier build: %s\n' "$pairs" "$baseline"
-printf '%-7s %-12s %10s %10s   %s\n' "place" "job" "time" "earlier" "time / earlier time, median (lowest-highest)"
+printf '%-7s %-11s %9s %9s   %s\n' "place" "job" "time" "earlier" \
+  "time / earlier time: wall, median (lowest-highest); cpu, the same"
 for place in memory disk; do
   if [ "$place" = memory ]; then d=$mem; else d=$disk; fi
   if [ -z "$d" ]; then echo "memory: no /dev/shm here, skipped"; continue; fi

@@ -182,7 +182,8 @@ void accumulate(std::span<const int16_t> x, std::span<const int32_t> c, std::spa
 // magnitude; a missing neighbour is one of the zeros and adds 0), then
 // divided by 128 toward zero and cut to the low 16 bits.  The same integers
 // as accumulate() and the division after it.  Plain SSE2 eight samples at a
-// time, AVX2 sixteen; a last partial vector goes through a scratch vector.
+// time, AVX2 sixteen, AVX-512 thirty-two; a last partial vector goes through
+// a scratch vector.
 
 // v / 128 toward zero: add 127 to negative values before the shift; then the
 // low 16 bits, sign-extended, so that the packing keeps them as they are.
