@@ -177,6 +177,7 @@ int main() {
         filt_coeff(d, h);
         const std::span<const float> taps(h.data(), static_cast<size_t>((length + 1) / 2));
         std::vector<float> y(static_cast<size_t>(samples));
+        ConvolutionWork work;
         std::vector<int16_t> out(static_cast<size_t>(samples));
         double sink = 0;
         const double t_old = best_per_trace(7, traces, [&](int t) {
@@ -184,7 +185,7 @@ int main() {
             sink += out[0];
         });
         const double t_new = best_per_trace(7, traces, [&](int t) {
-            convolution(out, in[static_cast<size_t>(t)], taps, d.n, y);
+            convolution(out, in[static_cast<size_t>(t)], taps, d.n, work);
             sink += out[0];
         });
         std::printf("%-6d %11.1f us %11.1f us %7.2f\n", length, t_old * 1e6, t_new * 1e6,

@@ -62,13 +62,13 @@ const char* filter_trace_file() {
     walk.selection = selection;
     walk.threads = seis::thread_count();
     walk.batch_traces = batch_for(out.trace_size());
-    const int taps = filter_length;
+    const BandPassOperator filter(coef, filter_length);
     walk.work = [&](seis::Header& h, std::span<int16_t> x) {
         seis::word(h, seis::kQlookFiltered) = 1;
         seis::word(h, seis::kNotchFrequency) = static_cast<int16_t>(notch == 1 ? 60 : 0);
         seis::word(h, seis::kLowCut) = static_cast<int16_t>(low);
         seis::word(h, seis::kHighCut) = static_cast<int16_t>(high);
-        apply_operator(x, coef, taps);
+        filter.apply(x);
         return false;
     };
     walk.progress = [&](const seis::Header& h) {
@@ -99,13 +99,13 @@ const char* filter_acquisition() {
         return "Error: SAMPLE.DAT is not a whole acquisition file.";
     const size_t samples = std::min<size_t>(
         static_cast<size_t>(std::max<int>(params.sample_count, 0)), kAcquisitionSamples);
+    const BandPassOperator filter(coef, kAcquisitionOperator);
     for (int c = 1; c <= kAcquisitionChannels; ++c) {
         if (params.trace_select != 0 && params.trace_select != c) continue;
         set_cursor(22, 15);
         screen_printf("PROCESSING ON TRACE ..... %d", c);
-        apply_operator(
-            std::span(a.block).subspan(static_cast<size_t>(c - 1) * kAcquisitionSamples, samples),
-            coef, kAcquisitionOperator);
+        filter.apply(
+            std::span(a.block).subspan(static_cast<size_t>(c - 1) * kAcquisitionSamples, samples));
         put_char('\a');
         print_clock(1, "End time  =");
     }

@@ -37,9 +37,32 @@ std::vector<float> design_band_pass(int low_cut, int high_cut, int sample_rate, 
 std::vector<int16_t> band_pass_response(int low_cut, int high_cut, int sample_rate, int n,
                                         int notch, int filter_length);
 
-// Filters the samples in place with the first (m+1)/2 taps of `coef`,
-// truncated to integers: y[j] = (c0 x[j] + sum c_k (x[j-k] + x[j+k])) / 128,
-// samples outside the trace left out of their pair.
+// The operator of the first (m+1)/2 taps of `coef`, truncated to integers,
+// made once for every trace it filters: apply() filters the samples in
+// place, y[j] = (c0 x[j] + sum c_k (x[j-k] + x[j+k])) / 128 truncated toward
+// zero and cut to 16 bits, samples outside the trace left out of their pair.
+// apply() may run on several threads at once.
+class BandPassOperator {
+  public:
+    BandPassOperator(std::span<const float> coef, int m);
+
+    // The code paths: the same samples out of each.  Plain is the one of
+    // every processor (and of taps beyond 16 bits).
+    enum class Path { kPlain, kSse2, kAvx2, kAvx512 };
+    static bool path_available(Path path);
+    static Path widest_path();
+
+    void apply(std::span<int16_t> x) const;
+    // With the path named, which must be available.
+    void apply(std::span<int16_t> x, Path path) const;
+
+  private:
+    std::vector<int32_t> c_;
+    std::vector<int16_t> c16_;  // the same taps, when they all fit 16 bits
+    bool narrow_ = true;
+};
+
+// BandPassOperator(coef, m).apply(x).
 void apply_operator(std::span<int16_t> x, std::span<const float> coef, int m);
 
 }  // namespace qlook

@@ -16,7 +16,9 @@ constexpr const char* name = "*T_Filt";
 
 }  // namespace
 
-T_Filt::T_Filt(RunContext& ctx) : Process(T_FILT, true) {
+// The convolution reads the whole trace before it writes any sample, so it
+// filters in place: no working space, no copy of the trace.
+T_Filt::T_Filt(RunContext& ctx) : Process(T_FILT, false) {
     print(DEBUG, "T_Filt ");
     opt_size = max_filter_length = opt_size_for(ctx.samp);
     smpl_rate = seis::trunc32(ctx.spms * 1000.0);
@@ -96,25 +98,22 @@ void T_Filt::preproc(RunContext& ctx) {
     const int l = filter_length % 2 == 0 ? filter_length + 1 : filter_length;
     for (int j = 0; j < l; ++j)
         print(DEBUG, " %9.3f", static_cast<double>(hhpk[static_cast<size_t>(j)]));
-    y_size = static_cast<size_t>(std::max<int>(ctx.proc_samp, 0));
-    y.assign(1, std::vector<float>(y_size, 0.0f));
+    work.assign(1, ConvolutionWork{});
 }
 
 void T_Filt::prepare_workers(size_t workers, size_t) {
-    if (y.size() < workers) y.resize(workers, std::vector<float>(y_size, 0.0f));
+    if (work.size() < workers) work.resize(workers);
 }
 
 Next T_Filt::proc(RunContext& ctx) {
     ProcTrace& tr = *ctx.trace;
     // Samples past the processed length, and traces that are not live, keep
-    // their values through the exchange of data and buffer.
-    std::copy(tr.data.get(), tr.data.get() + tr.sample_size, tr.buffer.get());
+    // their values.
     if (tr.word(seis::kTraceId) != seis::kLiveTrace) return Next::kGoOn;
     const size_t p = static_cast<size_t>(std::clamp<int>(ctx.proc_samp, 0, tr.sample_size));
     const size_t m = static_cast<size_t>((filter_length + 1) / 2);
-    convolution(std::span<int16_t>(tr.buffer.get(), p), std::span<const int16_t>(tr.data.get(), p),
-                std::span<const float>(hhpk.get(), m), opt_size,
-                std::span<float>(y[ctx.worker].data(), std::min(p, y_size)));
+    const std::span<int16_t> x(tr.data.get(), p);
+    convolution(x, x, std::span<const float>(hhpk.get(), m), opt_size, work[ctx.worker]);
     if (filter_type == 1) {
         tr.word(seis::kLowCut) = lowcut[0];
         tr.word(seis::kHighCut) = highcut[0];
@@ -126,6 +125,6 @@ void T_Filt::postproc(RunContext& ctx) {
     print(DEBUG, "\n*T_Filt ");
     if (ctx.cur_total_repeatshot() == ctx.cur_repeatshot + 1) {
         hhpk.reset();
-        y = {};
+        work = {};
     }
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tremo/control/proc.h"
+#include "tremo/filter/time_filter.h"
 
 class T_Filt : public Process {
   public:
@@ -34,6 +35,5 @@ class T_Filt : public Process {
     bool notch_flag = true;
     int16_t filter_length = 31;
     std::unique_ptr<float[]> hhpk;
-    size_t y_size = 0;                  // samples of the unscaled output of one trace
-    std::vector<std::vector<float>> y;  // that output, one per worker
+    std::vector<ConvolutionWork> work;  // one per worker
 };

@@ -105,82 +105,61 @@ int filt_coeff(const TimeFilterDesign& d, std::span<float> hhpk) {
     return -1;
 }
 
+// The convolution's kernel, once for 128-bit vectors, once for AVX2's 256
+// bits and once for AVX-512's 512: the same operations on each output
+// sample (AVX2 and AVX-512 bring no fused multiply-add).
 namespace {
+namespace plain {
+#define TIME_FILTER_LANES 4
+#include "tremo/filter/time_filter_kernel.inc"
+#undef TIME_FILTER_LANES
+}  // namespace plain
 
-typedef float v4f __attribute__((vector_size(16)));
-typedef int32_t v4i __attribute__((vector_size(16)));
+#if defined(__x86_64__)
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace avx2 {
+#define TIME_FILTER_LANES 8
+#include "tremo/filter/time_filter_kernel.inc"
+#undef TIME_FILTER_LANES
+}  // namespace avx2
+#pragma GCC pop_options
 
-// max(1, largest |in[i]|) as a float: the largest magnitude is found in
-// integers, which the float holds exactly.
-float input_peak(std::span<const int16_t> in) {
-    int m = 1;
-    for (int16_t v : in) {
-        const int a = v < 0 ? -static_cast<int>(v) : static_cast<int>(v);
-        m = a > m ? a : m;
-    }
-    return static_cast<float>(m);
-}
-
-// y[i] = y[i] / nf for every sample, returning max(1, largest |y[i]|); four
-// samples at a time (the same division per sample; a maximum does not
-// depend on the order it is taken in).
-float divide_and_peak(std::span<float> y, float nf) {
-    const size_t p = y.size();
-    const v4f nv = {nf, nf, nf, nf};
-    const v4i mask = {0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff};
-    v4f bv = {1.0f, 1.0f, 1.0f, 1.0f};
-    size_t i = 0;
-    for (; i + 4 <= p; i += 4) {
-        v4f v;
-        std::memcpy(&v, &y[i], sizeof v);
-        v = v / nv;
-        std::memcpy(&y[i], &v, sizeof v);
-        v4i bits;
-        std::memcpy(&bits, &v, sizeof v);
-        bits &= mask;
-        std::memcpy(&v, &bits, sizeof v);
-        bv = bv < v ? v : bv;
-    }
-    float b = std::max(std::max(bv[0], bv[1]), std::max(bv[2], bv[3]));
-    for (; i < p; ++i) {
-        y[i] = y[i] / nf;
-        b = std::max(b, std::fabs(y[i]));
-    }
-    return b;
-}
-
+#pragma GCC push_options
+#pragma GCC target("avx512f")
+namespace avx512 {
+#define TIME_FILTER_LANES 16
+#include "tremo/filter/time_filter_kernel.inc"
+#undef TIME_FILTER_LANES
+}  // namespace avx512
+#pragma GCC pop_options
+#endif
 }  // namespace
 
-void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<const float> h,
-                 int n, std::span<float> y) {
-    const int p = static_cast<int>(in.size());
-    const int m = static_cast<int>(h.size());
-    const float a = input_peak(in);
+bool convolution_path_available(ConvolutionPath path) {
+#if defined(__x86_64__)
+    if (path == ConvolutionPath::kAvx2) return __builtin_cpu_supports("avx2");
+    if (path == ConvolutionPath::kAvx512) return __builtin_cpu_supports("avx512f");
+#endif
+    return path == ConvolutionPath::kPlain;
+}
 
-    // Tap by tap over the whole trace, so that the inner loops run over
-    // samples (and vectorise) while every output sample still sums its
-    // terms in the order h[0], h[1], ... h[m-1].  Samples outside the trace
-    // count as 0; a pair is summed in int, so two full-scale samples do not
-    // wrap.
-    auto x = [&in](int i) { return static_cast<int>(in[static_cast<size_t>(i)]); };
-    auto yi = [&y](int i) -> float& { return y[static_cast<size_t>(i)]; };
-    for (int i = 0; i < p; ++i) yi(i) = h[0] * static_cast<float>(x(i));
-    for (int k = 1; k < m; ++k) {
-        const float hk = h[static_cast<size_t>(k)];
-        const int lead = std::min(k, p);      // no left neighbour
-        const int tail = std::max(k, p - k);  // no right neighbour from here on
-        for (int i = 0; i < lead; ++i) yi(i) += hk * static_cast<float>(i + k < p ? x(i + k) : 0);
-        for (int i = k; i < p - k; ++i) yi(i) += hk * static_cast<float>(x(i - k) + x(i + k));
-        for (int i = tail; i < p; ++i) yi(i) += hk * static_cast<float>(x(i - k));
-    }
-    const float b = divide_and_peak(y.first(static_cast<size_t>(p)), static_cast<float>(n));
-    const float ratio = a / b;
-    // |y[i] ratio| stays within a few units in the last place of the input's
-    // peak, so the truncation to int32 is exact; a peak of -32768 may come
-    // out as +32768: held at the limit, not wrapped.
-    for (int i = 0; i < p; ++i) {
-        const int32_t q = static_cast<int32_t>(yi(i) * ratio);
-        out[static_cast<size_t>(i)] =
-            static_cast<int16_t>(q > 32767 ? 32767 : (q < -32768 ? -32768 : q));
-    }
+void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<const float> h,
+                 int n, ConvolutionWork& w, ConvolutionPath path) {
+    if (in.empty()) return;
+#if defined(__x86_64__)
+    if (path == ConvolutionPath::kAvx2) return avx2::convolve(out, in, h, n, w);
+    if (path == ConvolutionPath::kAvx512) return avx512::convolve(out, in, h, n, w);
+#endif
+    (void)path;
+    plain::convolve(out, in, h, n, w);
+}
+
+void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<const float> h,
+                 int n, ConvolutionWork& w) {
+    static const ConvolutionPath widest =
+        convolution_path_available(ConvolutionPath::kAvx512) ? ConvolutionPath::kAvx512
+        : convolution_path_available(ConvolutionPath::kAvx2) ? ConvolutionPath::kAvx2
+                                                             : ConvolutionPath::kPlain;
+    convolution(out, in, h, n, w, widest);
 }

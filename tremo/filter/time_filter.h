@@ -39,8 +39,26 @@ struct TimeFilterDesign {
 // band reaching above the Nyquist bin (nothing designed then).
 int filt_coeff(const TimeFilterDesign& d, std::span<float> hhpk);
 
-// Convolves in with the symmetric operator h[0] to h[m-1] of a design of n
-// points into out (same size as in), y as work space of that size; the
-// output has the input's peak absolute amplitude (zeros stay zeros).
+// Work space of the convolution, reused from trace to trace: the trace in
+// single precision between the operator's reach of zeros, and the unscaled
+// output.
+struct ConvolutionWork {
+    std::vector<float> x, y;
+};
+
+// The code paths of the convolution: the same bytes out of each.
+enum class ConvolutionPath { kPlain, kAvx2, kAvx512 };
+
+// Whether this processor runs the path.
+bool convolution_path_available(ConvolutionPath path);
+
+// Convolves in with the symmetric operator h[0] to h[m-1] (m >= 1) of a
+// design of n points into out (same size as in, or in itself: the trace is
+// read whole before any sample is written); the output has the input's peak
+// absolute amplitude (zeros stay zeros).  The first form takes the
+// widest path the processor runs; the second the one named, which must be
+// available.
 void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<const float> h,
-                 int n, std::span<float> y);
+                 int n, ConvolutionWork& w);
+void convolution(std::span<int16_t> out, std::span<const int16_t> in, std::span<const float> h,
+                 int n, ConvolutionWork& w, ConvolutionPath path);

@@ -164,8 +164,69 @@ TEST(BandPass, ApplyOperatorAsTheDirectSum) {
                 want[static_cast<size_t>(j)] = static_cast<int16_t>(
                     static_cast<uint16_t>(static_cast<uint64_t>(sum / 128) & 0xFFFFu));
             }
+            for (auto path : {BandPassOperator::Path::kPlain, BandPassOperator::Path::kSse2,
+                              BandPassOperator::Path::kAvx2, BandPassOperator::Path::kAvx512}) {
+                if (!BandPassOperator::path_available(path)) continue;
+                auto by = x;
+                BandPassOperator(*kind.coef, kind.m).apply(by, path);
+                ASSERT_EQ(by, want) << "taps " << kind.m << ", " << n << " samples, path "
+                                    << static_cast<int>(path);
+            }
             apply_operator(x, *kind.coef, kind.m);
             ASSERT_EQ(x, want) << "taps " << kind.m << ", " << n << " samples";
+        }
+    }
+}
+
+// Every path of the operator on the same traces: random ones, full scale of
+// both signs, zeros, a dead trace, spikes at the ends, every length from 1 to
+// 100 (all the tails of the vectors) and long ones, one operator applied to
+// trace after trace as the run does: the same samples as the plain path and
+// as the direct 64-bit sum.
+TEST(BandPass, PathsGiveTheSameSamples) {
+    using Path = BandPassOperator::Path;
+    std::vector<Path> paths;
+    for (Path p : {Path::kPlain, Path::kSse2, Path::kAvx2, Path::kAvx512})
+        if (BandPassOperator::path_available(p)) paths.push_back(p);
+    ASSERT_FALSE(paths.empty());
+    ASSERT_EQ(paths.front(), Path::kPlain);
+    const std::vector<float> coef = design_band_pass(10, 60, 500, 128, 0, 31);
+    const BandPassOperator op(coef, 31);
+    std::vector<int> lengths;
+    for (int n = 1; n <= 100; ++n) lengths.push_back(n);
+    for (int n : {1000, 2000, 2001}) lengths.push_back(n);
+    uint32_t seed = 3;
+    for (int n : lengths) {
+        for (int kind = 0; kind < 5; ++kind) {
+            std::vector<int16_t> x(static_cast<size_t>(n));
+            for (auto& v : x) {
+                seed = seed * 1103515245u + 12345u;
+                const int r = static_cast<int>((seed >> 8) % 65536u) - 32768;
+                v = kind == 0   ? static_cast<int16_t>(r)
+                    : kind == 1 ? (r < 0 ? int16_t{-32768} : int16_t{32767})
+                    : kind == 2 ? int16_t{-32768}
+                                : int16_t{0};
+            }
+            if (kind == 4) x.front() = 32767, x.back() = -32768;
+            std::vector<int16_t> want(x.size());
+            for (int j = 0; j < n; ++j) {
+                int64_t sum = 0;
+                for (int k = -15; k <= 15; ++k)
+                    if (j + k >= 0 && j + k < n)
+                        sum += static_cast<int64_t>(coef[static_cast<size_t>(std::abs(k))]) *
+                               x[static_cast<size_t>(j + k)];
+                want[static_cast<size_t>(j)] = static_cast<int16_t>(
+                    static_cast<uint16_t>(static_cast<uint64_t>(sum / 128) & 0xFFFFu));
+            }
+            std::vector<int16_t> plain = x;
+            op.apply(plain, Path::kPlain);
+            ASSERT_EQ(plain, want) << n << " samples, kind " << kind;
+            for (Path p : paths) {
+                auto by = x;
+                op.apply(by, p);
+                ASSERT_EQ(by, plain)
+                    << "path " << static_cast<int>(p) << ", " << n << " samples, kind " << kind;
+            }
         }
     }
 }

@@ -145,7 +145,7 @@ TEST(TimeFilter, ConvolutionOfASpike) {
     // y = (2 x[i] + (x[i-1] + x[i+1]) + 0.5 (x[i-2] + x[i+2])) / 1.
     const std::vector<float> h{2.0f, 1.0f, 0.5f};
     V in(9, 0), out(9, 7);
-    std::vector<float> y(9);
+    ConvolutionWork y;
     in[4] = -1000;
     convolution(out, in, h, 1, y);
     EXPECT_EQ(out, (V{0, 0, -250, -500, -1000, -500, -250, 0, 0}));
@@ -181,27 +181,118 @@ V direct_convolution(const V& in, const std::vector<float>& h, int n) {
     return out;
 }
 
+// The code paths this processor runs.
+std::vector<ConvolutionPath> paths() {
+    std::vector<ConvolutionPath> r;
+    for (ConvolutionPath p :
+         {ConvolutionPath::kPlain, ConvolutionPath::kAvx2, ConvolutionPath::kAvx512})
+        if (convolution_path_available(p)) r.push_back(p);
+    return r;
+}
+
+std::vector<float> test_operator(int m) {
+    std::vector<float> h(static_cast<size_t>(m));
+    for (int k = 0; k < m; ++k)
+        h[static_cast<size_t>(k)] =
+            std::cos(0.37f * static_cast<float>(k)) / (1.0f + static_cast<float>(k));
+    return h;
+}
+
 TEST(TimeFilter, ConvolutionIsTheStatedSumToTheBit) {
-    // Operators longer and shorter than the trace, on a noisy trace.
+    // Operators longer and shorter than the trace, on a noisy trace, by
+    // every path and by the default one.
     for (int p : {5, 40, 300, 1003}) {
         for (int m : {1, 4, 16, 51}) {
             V in(static_cast<size_t>(p));
             for (int i = 0; i < p; ++i)
                 in[static_cast<size_t>(i)] = static_cast<int16_t>((i * 7919 % 65536) - 32768);
-            std::vector<float> h(static_cast<size_t>(m));
-            for (int k = 0; k < m; ++k)
-                h[static_cast<size_t>(k)] =
-                    std::cos(0.37f * static_cast<float>(k)) / (1.0f + static_cast<float>(k));
+            const std::vector<float> h = test_operator(m);
+            const V want = direct_convolution(in, h, 128);
             V out(in.size());
-            std::vector<float> y(in.size());
+            ConvolutionWork y;
             convolution(out, in, h, 128, y);
-            EXPECT_EQ(out, direct_convolution(in, h, 128)) << p << " " << m;
+            EXPECT_EQ(out, want) << p << " " << m;
+            for (ConvolutionPath path : paths()) {
+                V by(in.size());
+                convolution(by, in, h, 128, y, path);
+                EXPECT_EQ(by, want) << p << " " << m << " path " << static_cast<int>(path);
+            }
+        }
+    }
+}
+
+TEST(TimeFilter, ConvolutionPathsGiveTheSameBytes) {
+    // Random traces and extreme ones (full scale of both signs, zeros, a
+    // dead trace, a lone spike at either end), of every length from 1 to 140
+    // (all the tails of the vectors) and a few long ones, with the designed
+    // operators of 31 and 101 points and a made-up one; the work space
+    // reused from trace to trace, as the run does, and a fresh one.
+    ASSERT_FALSE(paths().empty());
+    TimeFilterDesign d;
+    d.bands = {{10, 50}};
+    d.smpl_rate = 500;
+    d.n = 512;
+    std::vector<std::vector<float>> ops;
+    for (int length : {31, 101}) {
+        d.filter_length = length;
+        std::vector<float> h(static_cast<size_t>(length) + 1);
+        ASSERT_EQ(filt_coeff(d, h), -1);
+        h.resize(static_cast<size_t>((length + 1) / 2));
+        ops.push_back(h);
+    }
+    ops.push_back(test_operator(7));
+    std::vector<int> lengths;
+    for (int p = 1; p <= 140; ++p) lengths.push_back(p);
+    for (int p : {257, 1000, 1001, 4000}) lengths.push_back(p);
+    uint32_t seed = 17;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    std::vector<ConvolutionWork> reused(paths().size());
+    for (const auto& h : ops) {
+        for (int p : lengths) {
+            for (int kind = 0; kind < 6; ++kind) {
+                V in(static_cast<size_t>(p));
+                for (auto& v : in) {
+                    const int r = static_cast<int>(next() % 65536u) - 32768;
+                    switch (kind) {
+                        case 0:
+                            v = static_cast<int16_t>(r);
+                            break;
+                        case 1:
+                            v = static_cast<int16_t>(r % 200);
+                            break;
+                        case 2:
+                            v = r < 0 ? int16_t{-32768} : int16_t{32767};
+                            break;
+                        case 3:
+                            v = int16_t{-32768};
+                            break;
+                        default:
+                            v = 0;  // a dead trace, or a spike below
+                    }
+                }
+                if (kind == 5) in[next() % 2 ? 0 : in.size() - 1] = 32767;
+                const V want = direct_convolution(in, h, d.n);
+                for (size_t i = 0; i < paths().size(); ++i) {
+                    V out(in.size(), 7);
+                    convolution(out, in, h, d.n, reused[i], paths()[i]);
+                    ASSERT_EQ(out, want) << "path " << i << ", " << p << " samples, kind " << kind
+                                         << ", " << h.size() << " taps";
+                    // In place, with a fresh work space.
+                    V x = in;
+                    ConvolutionWork fresh;
+                    convolution(x, x, h, d.n, fresh, paths()[i]);
+                    ASSERT_EQ(x, want) << "in place, path " << i << ", " << p << " samples";
+                }
+            }
         }
     }
 }
 
 TEST(TimeFilter, ConvolutionEdgeCases) {
-    std::vector<float> y(3);
+    ConvolutionWork y;
     V out(3, 7);
     // Full-scale samples at both ends of a tap pair: 65534, no wrap.
     convolution(out, V{32767, 0, 32767}, std::vector<float>{0.0f, 1.0f}, 1, y);
