@@ -30,8 +30,8 @@ struct Batch {
     size_t count = 0;                // live traces held
     std::vector<Header> headers;     // their headers, the delay accounted
     std::vector<int16_t> amp;        // input samples, msam a trace
-    std::vector<float> values;       // moved-out values, nsamp a trace
-    std::vector<int16_t> truncated;  // the values as output samples (panels without stack)
+    std::vector<float> values;       // moved-out values, nsamp a trace (panels with stack)
+    std::vector<int16_t> truncated;  // output samples, nsamp a trace (panels without stack)
     std::vector<std::shared_ptr<const MoveoutPlaces>> places;
 };
 
@@ -61,8 +61,10 @@ class Panel {
         for (Batch& b : batches_) {
             b.headers.resize(batch_traces_);
             b.amp.resize(batch_traces_ * msam_);
-            b.values.resize(batch_traces_ * nsamp_);
-            if (!p.stack) b.truncated.resize(batch_traces_ * nsamp_);
+            if (p.stack)
+                b.values.resize(batch_traces_ * nsamp_);
+            else
+                b.truncated.resize(batch_traces_ * nsamp_);
             b.places.resize(batch_traces_);
         }
     }
@@ -161,8 +163,12 @@ class Panel {
         seis::parallel_for(
             b.count,
             [&](size_t lo, size_t hi) {
+                // Without a stack the values of one trace at a time, in a
+                // buffer that stays in the cache.
+                std::vector<float> one(p_.stack ? 0 : nsamp_);
                 for (size_t t = lo; t < hi; ++t) {
-                    const std::span<float> values(b.values.data() + t * nsamp_, nsamp_);
+                    const std::span<float> values(
+                        p_.stack ? b.values.data() + t * nsamp_ : one.data(), nsamp_);
                     apply_moveout({b.amp.data() + t * msam_, msam_}, values, *b.places[t]);
                     if (!p_.stack)
                         truncate_samples(values, {b.truncated.data() + t * nsamp_, nsamp_});
