@@ -43,14 +43,48 @@ MoveoutPlaces moveout_places(float g, int msam, int n, float factor) {
 
     p.m = m;
     p.e = e;
-    for (int i = m; i < e; ++i) {
-        const float tau = std::sqrt(static_cast<float>(static_cast<int32_t>(i) * i) + g2);
-        const int j = seis::trunc32(tau);
-        p.j.push_back(j);
-        p.frac.push_back(tau - static_cast<float>(j));
-    }
+    p.j.resize(static_cast<size_t>(std::max(e - m, 0)));
+    p.frac.resize(p.j.size());
+    if (lanes::have_wide())
+        lanes::places_wide(p, g2);
+    else
+        lanes::places_plain(p, g2, m);
     return p;
 }
+
+namespace lanes {
+
+void places_plain(MoveoutPlaces& p, float g2, int from) {
+    for (int i = from; i < p.e; ++i) {
+        const float tau = std::sqrt(static_cast<float>(static_cast<int32_t>(i) * i) + g2);
+        const int j = seis::trunc32(tau);
+        p.j[static_cast<size_t>(i - p.m)] = j;
+        p.frac[static_cast<size_t>(i - p.m)] = tau - static_cast<float>(j);
+    }
+}
+
+// Eight samples at a time: i * i as a 32-bit integer (i is below 32768),
+// converted, g^2 added and the square root taken, each correctly rounded as
+// in the plain loop; tau lies from 0 to about msam, so the truncating
+// conversion is trunc32's and j converts back exactly.
+__attribute__((target("avx2"))) void places_wide(MoveoutPlaces& p, float g2) {
+    const __m256 g2s = _mm256_set1_ps(g2);
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    int i = p.m;
+    for (; i + 8 <= p.e; i += 8) {
+        const __m256i ii = _mm256_add_epi32(_mm256_set1_epi32(i), step);
+        const __m256 tau =
+            _mm256_sqrt_ps(_mm256_add_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi32(ii, ii)), g2s));
+        const __m256i j = _mm256_cvttps_epi32(tau);
+        const size_t at = static_cast<size_t>(i - p.m);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(p.j.data() + at), j);
+        _mm256_storeu_ps(p.frac.data() + at, _mm256_sub_ps(tau, _mm256_cvtepi32_ps(j)));
+    }
+    _mm256_zeroupper();
+    places_plain(p, g2, i);
+}
+
+}  // namespace lanes
 
 namespace lanes {
 
@@ -105,6 +139,7 @@ __attribute__((target("avx2"))) void apply_moveout_wide(std::span<const int16_t>
     for (; k + 8 <= count && moved_out8(amp.data(), msam, p.j.data() + k, p.frac.data() + k, u);
          k += 8)
         _mm256_storeu_ps(o + k, u);
+    _mm256_zeroupper();  // before plain code, as in SemblanceSums
     moveout_rest(amp, o, p, k);
     std::fill(out.begin() + std::max(p.m, p.e), out.end(), 0.0f);
 }
@@ -190,6 +225,7 @@ __attribute__((target("avx2"))) void truncate_samples_wide(std::span<const float
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out.data() + i),
                             _mm256_permute4x64_epi64(packed, 0xd8));
     }
+    _mm256_zeroupper();
     truncate_samples_plain(values.subspan(i, out.size() - i), out.subspan(i));
 }
 

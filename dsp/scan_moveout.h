@@ -70,6 +70,10 @@ void apply_moveout_plain(std::span<const int16_t> amp, std::span<float> out,
                          const MoveoutPlaces& p);
 // Only where have_wide().
 void apply_moveout_wide(std::span<const int16_t> amp, std::span<float> out, const MoveoutPlaces& p);
+// The places of p (m, e and the arrays' sizes set) for g^2 = g2: plain from
+// output sample `from` on, and wide.
+void places_plain(MoveoutPlaces& p, float g2, int from);
+void places_wide(MoveoutPlaces& p, float g2);
 void truncate_samples_plain(std::span<const float> values, std::span<int16_t> out);
 void truncate_samples_wide(std::span<const float> values, std::span<int16_t> out);
 }  // namespace lanes

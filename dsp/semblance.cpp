@@ -90,6 +90,10 @@ __attribute__((target("avx2"))) void SemblanceSums::add_moved_out_wide(std::span
         __m256i* at = reinterpret_cast<__m256i*>(live + k);
         _mm256_storeu_si256(at, _mm256_sub_epi32(_mm256_loadu_si256(at), nonzero));
     }
+    // The upper halves cleared before plain code runs again (a compiler
+    // may leave them set across the call below, and every later plain
+    // vector instruction would pay for it).
+    _mm256_zeroupper();
     add_moved_out_plain(amp, p, k);
 }
 

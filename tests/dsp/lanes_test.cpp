@@ -106,6 +106,33 @@ TEST(WideLanes, MoveoutEqualsPlain) {
             }
 }
 
+TEST(WideLanes, PlacesEqualPlain) {
+    if (!lanes::have_wide()) GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(30);
+    std::uniform_real_distribution<float> any_g(0.0f, 3000.0f);
+    std::vector<float> moveouts(std::begin(kMoveouts), std::end(kMoveouts));
+    for (int k = 0; k < 20; ++k) moveouts.push_back(any_g(rng));
+    for (int m : {0, 1, 5, 100})
+        for (int e : {m, m + 1, m + 7, m + 8, m + 9, m + 1000, 32767})
+            for (float g : moveouts) {
+                MoveoutPlaces plain;
+                plain.m = m;
+                plain.e = e;
+                plain.j.assign(static_cast<size_t>(e - m), -1);
+                plain.frac.assign(static_cast<size_t>(e - m), -1.0f);
+                MoveoutPlaces wide = plain;
+                lanes::places_plain(plain, g * g, m);
+                lanes::places_wide(wide, g * g);
+                ASSERT_TRUE(same_bits(plain.j, wide.j)) << m << " " << e << " " << g;
+                ASSERT_TRUE(same_bits(plain.frac, wide.frac)) << m << " " << e << " " << g;
+            }
+    // By hand: g = 30, output sample 40 lies at tau = 50 exactly.
+    const MoveoutPlaces p = seis::scan::moveout_places(30.0f, 100, 100, 0.5f);
+    ASSERT_GT(p.e, 40);
+    EXPECT_EQ(p.j[static_cast<size_t>(40 - p.m)], 50);
+    EXPECT_EQ(p.frac[static_cast<size_t>(40 - p.m)], 0.0f);
+}
+
 TEST(WideLanes, SemblanceSumsEqualPlain) {
     if (!lanes::have_wide()) GTEST_SKIP() << "no AVX2";
     std::mt19937 rng(28);
