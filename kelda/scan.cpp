@@ -7,6 +7,7 @@
 #include "common/amplitude.h"
 #include "common/convert.h"
 #include "common/parallel.h"
+#include "common/trace_io.h"
 #include "dsp/scan_moveout.h"
 #include "kelda/delay.h"
 
@@ -23,6 +24,8 @@ namespace {
 // give every thread a share, little memory.
 constexpr size_t kBatchBytes = size_t{4} << 20;
 constexpr size_t kMaxBatchTraces = 1024;
+// Output bytes between two starts of their write-back.
+constexpr int64_t kWritebackStep = int64_t{16} << 20;
 
 // Live traces of a panel read in one go, moved out together and written in
 // the order they were read.
@@ -248,7 +251,16 @@ class Panel {
 
     bool write(Header& h, std::span<const int16_t> samples) {
         word(h, seis::kSampleCount) = static_cast<int16_t>(p_.nsamp);
-        return seis::write_trace(out_, h, samples);
+        if (!seis::write_trace(out_, h, samples)) return false;
+        // The pages written so far go to the disk while the scan goes on, so
+        // that the final sync has little left to wait for.  Only a hint: a
+        // failure of the disk is found by that sync, as without it.
+        unsent_ += seis::trace_bytes(p_.nsamp);
+        if (unsent_ >= kWritebackStep) {
+            unsent_ = 0;
+            seis::start_writeback(fileno(out_), 0, 0);
+        }
+        return true;
     }
 
     static std::string read_error() { return "\nERROR: Cannot read the input data!"; }
@@ -263,9 +275,10 @@ class Panel {
     // The panel under way.
     int limit_ = 0, velocity_ = 0;
     bool ended_ = false, read_failed_ = false, write_failed_ = false;
-    Header trh_{};   // the header read last
-    int cur_ = 0;    // CDP being stacked
-    int count_ = 0;  // live traces summed into it
+    Header trh_{};        // the header read last
+    int64_t unsent_ = 0;  // output bytes written since the last write-back
+    int cur_ = 0;         // CDP being stacked
+    int count_ = 0;       // live traces summed into it
     std::vector<float> dnew_;
     seis::FactorSum factors_;  // the kept factors of the stack being summed
     std::vector<int16_t> neew_;
