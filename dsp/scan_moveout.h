@@ -61,6 +61,23 @@ MoveoutPlaces moveout_places(float g, int msam, int n, float factor);
 // moveout_trace for the trace's g.
 void apply_moveout(std::span<const int16_t> amp, std::span<float> out, const MoveoutPlaces& p);
 
+// The sample loops in two forms that give the same bits: plain, and eight
+// samples at a time with AVX2.  The functions above and SemblanceSums take
+// the wide form when the processor has AVX2; tests hold the two equal.
+namespace lanes {
+bool have_wide();
+void apply_moveout_plain(std::span<const int16_t> amp, std::span<float> out,
+                         const MoveoutPlaces& p);
+// Only where have_wide().
+void apply_moveout_wide(std::span<const int16_t> amp, std::span<float> out, const MoveoutPlaces& p);
+// The places of p (m, e and the arrays' sizes set) for g^2 = g2: plain from
+// output sample `from` on, and wide.
+void places_plain(MoveoutPlaces& p, float g2, int from);
+void places_wide(MoveoutPlaces& p, float g2);
+void truncate_samples_plain(std::span<const float> values, std::span<int16_t> out);
+void truncate_samples_wide(std::span<const float> values, std::span<int16_t> out);
+}  // namespace lanes
+
 // The places of every g met in a scan of fixed msam, n and mute factor,
 // kept up to a bound on their memory (beyond it they are worked out for each
 // trace again).  find and keep let a batch of traces work out the places it

@@ -6,6 +6,7 @@
 
 #include "common/convert.h"
 #include "common/parallel.h"
+#include "dsp/moveout_lanes.h"
 #include "dsp/velocity.h"
 
 namespace seis::scan {
@@ -29,6 +30,15 @@ void SemblanceSums::add(const float* trace) {
 }
 
 void SemblanceSums::add_moved_out(std::span<const int16_t> amp, const MoveoutPlaces& p) {
+    if (lanes::have_wide())
+        add_moved_out_wide(amp, p);
+    else
+        add_moved_out_plain(amp, p, 0);
+    ++traces_;
+}
+
+void SemblanceSums::add_moved_out_plain(std::span<const int16_t> amp, const MoveoutPlaces& p,
+                                        int from) {
     const int msam = static_cast<int>(amp.size());
     const int count = p.e - p.m;
     const int32_t* jj = p.j.data();
@@ -42,7 +52,7 @@ void SemblanceSums::add_moved_out(std::span<const int16_t> amp, const MoveoutPla
         sq[k] += u * u;
         live[k] += u != 0.0 ? 1 : 0;
     };
-    int k = 0;
+    int k = from;
     for (; k < count && jj[k] + 1 < msam; ++k)
         add_value(k, amp[static_cast<size_t>(jj[k])], amp[static_cast<size_t>(jj[k] + 1)]);
     for (; k < count; ++k) {
@@ -50,6 +60,52 @@ void SemblanceSums::add_moved_out(std::span<const int16_t> amp, const MoveoutPla
         add_value(k, j < msam ? amp[static_cast<size_t>(j)] : 0,
                   j + 1 < msam ? amp[static_cast<size_t>(j + 1)] : 0);
     }
+}
+
+// Eight output samples at a time, each lane adding its own sample's value as
+// add_value does: the sums in double, the live count where the value is not
+// 0.
+__attribute__((target("avx2"))) void SemblanceSums::add_moved_out_wide(std::span<const int16_t> amp,
+                                                                       const MoveoutPlaces& p) {
+    const int msam = static_cast<int>(amp.size());
+    const int count = p.e - p.m;
+    double* sum = sum_.data() + p.m;
+    double* sq = sq_.data() + p.m;
+    int* live = count_.data() + p.m;
+    const __m256 zero = _mm256_setzero_ps();
+    int k = 0;
+    __m256 u;
+    for (; k + 8 <= count &&
+           lanes::moved_out8(amp.data(), msam, p.j.data() + k, p.frac.data() + k, u);
+         k += 8) {
+        const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(u));
+        const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(u, 1));
+        _mm256_storeu_pd(sum + k, _mm256_add_pd(_mm256_loadu_pd(sum + k), lo));
+        _mm256_storeu_pd(sum + k + 4, _mm256_add_pd(_mm256_loadu_pd(sum + k + 4), hi));
+        _mm256_storeu_pd(sq + k, _mm256_add_pd(_mm256_loadu_pd(sq + k), _mm256_mul_pd(lo, lo)));
+        _mm256_storeu_pd(sq + k + 4,
+                         _mm256_add_pd(_mm256_loadu_pd(sq + k + 4), _mm256_mul_pd(hi, hi)));
+        // u != 0 (true also where u is not a number): all ones, -1, in a lane.
+        const __m256i nonzero = _mm256_castps_si256(_mm256_cmp_ps(u, zero, _CMP_NEQ_UQ));
+        __m256i* at = reinterpret_cast<__m256i*>(live + k);
+        _mm256_storeu_si256(at, _mm256_sub_epi32(_mm256_loadu_si256(at), nonzero));
+    }
+    // The upper halves cleared before plain code runs again (a compiler
+    // may leave them set across the call below, and every later plain
+    // vector instruction would pay for it).
+    _mm256_zeroupper();
+    add_moved_out_plain(amp, p, k);
+}
+
+void SemblanceSums::add_moved_out_plain_for_test(std::span<const int16_t> amp,
+                                                 const MoveoutPlaces& p) {
+    add_moved_out_plain(amp, p, 0);
+    ++traces_;
+}
+
+void SemblanceSums::add_moved_out_wide_for_test(std::span<const int16_t> amp,
+                                                const MoveoutPlaces& p) {
+    add_moved_out_wide(amp, p);
     ++traces_;
 }
 

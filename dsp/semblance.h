@@ -50,9 +50,17 @@ class SemblanceSums {
     // the values apply_moveout gives, its zeros left out (adding 0 changes
     // no sum).
     void add_moved_out(std::span<const int16_t> amp, const MoveoutPlaces& p);
+    // add_moved_out in its plain and its wide (AVX2, only where
+    // lanes::have_wide()) form, for tests that hold the two equal.
+    void add_moved_out_plain_for_test(std::span<const int16_t> amp, const MoveoutPlaces& p);
+    void add_moved_out_wide_for_test(std::span<const int16_t> amp, const MoveoutPlaces& p);
     Semblance result(int h) const;
 
   private:
+    // The sums of the plain form from output sample `from` of the places on,
+    // and of the wide one; the caller counts the trace.
+    void add_moved_out_plain(std::span<const int16_t> amp, const MoveoutPlaces& p, int from);
+    void add_moved_out_wide(std::span<const int16_t> amp, const MoveoutPlaces& p);
     std::vector<double> sum_, sq_;
     std::vector<int> count_;
     std::size_t traces_ = 0;

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cinttypes>
+#include <cstdio>
+#include <vector>
 
 #include "common/convert.h"
 
@@ -54,8 +56,14 @@ std::string cdp_table(std::FILE* f, const std::string& name, InputData& d) {
     d.trace_offset.clear();
     int prev = d.cdpfs_data;
     seis::Header h{};
+    // The traces in order, each header read and the rest of the trace passed
+    // over through the stream's buffer: no seek, no system call a trace.
+    std::vector<char> rest(static_cast<size_t>(length - seis::kHeaderBytes));
+    if (seis::seek64(f, 0, SEEK_SET) != 0)
+        return format("\nERROR: Cannot read trace# 1 of input data %s!", in);
     for (int64_t k = 0; k < d.traces; ++k) {
-        if (seis::seek64(f, k * length, SEEK_SET) != 0 || !seis::read_header(f, h))
+        if (!seis::read_header(f, h) ||
+            (k + 1 < d.traces && std::fread(rest.data(), 1, rest.size(), f) != rest.size()))
             return format("\nERROR: Cannot read trace# %" PRId64 " of input data %s!", k + 1, in);
         if (std::string why =
                 seis::trace_length_error(shown, size, d.msam, k, word(h, seis::kSampleCount));

@@ -31,6 +31,10 @@
 
 namespace {
 
+// The input stream's buffer (setvbuf keeps a disk block given none of its
+// own); static, so that it outlives the stream whatever way the program ends.
+char input_buffer[size_t{1} << 20];
+
 using namespace kelda;
 using seis::scan::mute_factor;
 
@@ -137,11 +141,10 @@ std::FILE* open_regular(const std::string& name) {
         ::close(fd);
         fail("ERROR: File does not exist!");
     }
-    // A buffer of some traces rather than a disk block: every panel reads
-    // its group again, and a system call per 4 KiB made the reading the
-    // longest part of a scan after the moveout was shared by both cores.
-    static std::vector<char> buffer(size_t{256} << 10);
-    std::setvbuf(f, buffer.data(), _IOFBF, buffer.size());
+    // Every panel reads the group again from its start: a large buffer
+    // makes that a few hundred reads, not one per trace, and keeps the
+    // header reads of the CDP table inside it.
+    std::setvbuf(f, input_buffer, _IOFBF, sizeof input_buffer);
     return f;
 }
 

@@ -7,6 +7,7 @@
 #include "common/amplitude.h"
 #include "common/convert.h"
 #include "common/parallel.h"
+#include "common/trace_io.h"
 #include "dsp/scan_moveout.h"
 #include "kelda/delay.h"
 
@@ -23,6 +24,8 @@ namespace {
 // give every thread a share, little memory.
 constexpr size_t kBatchBytes = size_t{4} << 20;
 constexpr size_t kMaxBatchTraces = 1024;
+// Output bytes between two starts of their write-back.
+constexpr int64_t kWritebackStep = int64_t{16} << 20;
 
 // Live traces of a panel read in one go, moved out together and written in
 // the order they were read.
@@ -30,8 +33,8 @@ struct Batch {
     size_t count = 0;                // live traces held
     std::vector<Header> headers;     // their headers, the delay accounted
     std::vector<int16_t> amp;        // input samples, msam a trace
-    std::vector<float> values;       // moved-out values, nsamp a trace
-    std::vector<int16_t> truncated;  // the values as output samples (panels without stack)
+    std::vector<float> values;       // moved-out values, nsamp a trace (panels with stack)
+    std::vector<int16_t> truncated;  // output samples, nsamp a trace (panels without stack)
     std::vector<std::shared_ptr<const MoveoutPlaces>> places;
 };
 
@@ -65,8 +68,10 @@ class Panel {
         for (Batch& b : batches_) {
             b.headers.resize(batch_traces_);
             b.amp.resize(batch_traces_ * msam_);
-            b.values.resize(batch_traces_ * nsamp_);
-            if (!p.stack) b.truncated.resize(batch_traces_ * nsamp_);
+            if (p.stack)
+                b.values.resize(batch_traces_ * nsamp_);
+            else
+                b.truncated.resize(batch_traces_ * nsamp_);
             b.places.resize(batch_traces_);
         }
     }
@@ -165,8 +170,12 @@ class Panel {
         seis::parallel_for(
             b.count,
             [&](size_t lo, size_t hi) {
+                // Without a stack the values of one trace at a time, in a
+                // buffer that stays in the cache.
+                std::vector<float> one(p_.stack ? 0 : nsamp_);
                 for (size_t t = lo; t < hi; ++t) {
-                    const std::span<float> values(b.values.data() + t * nsamp_, nsamp_);
+                    const std::span<float> values(
+                        p_.stack ? b.values.data() + t * nsamp_ : one.data(), nsamp_);
                     apply_moveout({b.amp.data() + t * msam_, msam_}, values, *b.places[t]);
                     if (!p_.stack)
                         truncate_samples(values, {b.truncated.data() + t * nsamp_, nsamp_});
@@ -246,7 +255,16 @@ class Panel {
 
     bool write(Header& h, std::span<const int16_t> samples) {
         word(h, seis::kSampleCount) = static_cast<int16_t>(p_.nsamp);
-        return seis::write_trace(out_, h, samples);
+        if (!seis::write_trace(out_, h, samples)) return false;
+        // The pages written so far go to the disk while the scan goes on, so
+        // that the final sync has little left to wait for.  Only a hint: a
+        // failure of the disk is found by that sync, as without it.
+        unsent_ += seis::trace_bytes(p_.nsamp);
+        if (unsent_ >= kWritebackStep) {
+            unsent_ = 0;
+            seis::start_writeback(fileno(out_), 0, 0);
+        }
+        return true;
     }
 
     static std::string read_error() { return "\nERROR: Cannot read the input data!"; }
@@ -261,9 +279,10 @@ class Panel {
     // The panel under way.
     int limit_ = 0, velocity_ = 0;
     bool ended_ = false, read_failed_ = false, write_failed_ = false;
-    Header trh_{};   // the header read last
-    int cur_ = 0;    // CDP being stacked
-    int count_ = 0;  // live traces summed into it
+    Header trh_{};        // the header read last
+    int64_t unsent_ = 0;  // output bytes written since the last write-back
+    int cur_ = 0;         // CDP being stacked
+    int count_ = 0;       // live traces summed into it
     std::vector<float> dnew_;
     seis::FactorSum factors_;  // the kept factors of the stack being summed
     std::vector<int16_t> neew_;

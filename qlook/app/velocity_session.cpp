@@ -214,12 +214,14 @@ std::string VelocitySession::go_to(int k) {
     picks_ = picks_at(k);
     panel_ = moveout_panel(gather_, picks_, interval_us_, samples_, setup_.scan().stretch);
     unsaved_ = false;
-    // The next location in the direction moved, on one thread, so that the
-    // other cores stay with the picking.
+    // The next location in the direction moved, on every thread: a key that
+    // comes before it is done waits the least, and a redraw while picking
+    // costs a few milliseconds of the time the threads are shared.
     const int next = from > k ? k - 1 : k + 1;
     if (next >= 0 && next < locations_ && next != behind_.k) {
         ahead_k_ = next;
-        background_ = std::thread([this, next] { read_location(next, ahead_, 1, &cancel_); });
+        background_ = std::thread(
+            [this, next] { read_location(next, ahead_, seis::thread_count(), &cancel_); });
     }
     return {};
 }

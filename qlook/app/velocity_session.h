@@ -72,7 +72,7 @@ class VelocitySession {
     // Reads location k and computes its spectrum and moveout panel; empty,
     // or why the traces could not be read.  The location left is kept, and
     // the next one in the direction moved is read and computed in the
-    // background on one thread while the user picks, so that going there
+    // background, on every thread, while the user picks, so that going there
     // takes only the wait for what is left of that work.
     std::string go_to(int k);
     // Waits for the background work (for measurements).
