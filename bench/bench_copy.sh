@@ -2,7 +2,8 @@
 # tremo's "*INPF" -> "*OUTF" copy of a raw survey of about 1 GB, timed against
 # cp of the same file and against a read-then-write "dd bs=1M" of it (the
 # floor for a program that must pass every byte through its own memory) in
-# the same run.  Then the same copy of a 27 MB and a 264 MB survey against
+# the same run.  Then the same copy of a 27 MB and a 264 MB survey, in nine
+# pairs of runs, against
 # the synced floor: "dd conv=fsync" of the data, a small file written and
 # synced for the history, and the folder synced, as tremo syncs its output,
 # its history and their folder.  Argument: the release build directory.
@@ -56,9 +57,17 @@ for size in "500 24 1000" "1228 96 1000"; do
   printf '>>START\n*INPF s.dat\n*OUTF sc.dat\n>>END\n' > sc.dck
   copy_s() { rm -f sc.dat sc.H*; "$build"/bin/tremo sc.dck sc.lst; }
   floor_s() { floor_sync s.dat; }
-  f=$(best_of 7 floor_s)
-  t=$(best_of 7 copy_s)
+  # Median of nine pairs run in turn (floor, tremo), each after a sync: the
+  # two see the same state of the disk and the machine.
+  ratios=() fs=() ts=()
+  for ((i = 0; i < 9; i++)); do
+    f=$(best_of 1 floor_s)
+    t=$(best_of 1 copy_s)
+    fs+=("$f") ts+=("$t") ratios+=("$(awk -v a="$t" -v b="$f" 'BEGIN { printf "%.4f", a / b }')")
+  done
+  median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
   rm -f sc.dat dd.dat dd.hst
-  printf 'copy of %s bytes: tremo %s s, dd conv=fsync + history + folder sync %s s: ratio %s (target <= 1.1)\n' \
-    "$(stat -c %s s.dat)" "$t" "$f" "$(ratio "$t" "$f")"
+  printf 'copy of %s bytes: tremo %s s, dd conv=fsync + history + folder sync %s s (medians): ratio %.2f, median of 9 pairs (%.2f-%.2f) (target <= 1.1)\n' \
+    "$(stat -c %s s.dat)" "$(median "${ts[@]}")" "$(median "${fs[@]}")" "$(median "${ratios[@]}")" \
+    "$(printf '%s\n' "${ratios[@]}" | sort -g | head -1)" "$(printf '%s\n' "${ratios[@]}" | sort -g | tail -1)"
 done
