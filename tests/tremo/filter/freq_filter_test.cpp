@@ -15,6 +15,16 @@ namespace {
 
 using V = std::vector<int16_t>;
 
+// One filter of each type, with its four frequencies.
+struct FilterKind {
+    filtertype type;
+    std::array<int16_t, 4> f;
+};
+constexpr FilterKind kinds[] = {{BAND_PASS, {8, 12, 50, 60}},
+                                {BAND_REJECT, {20, 30, 60, 80}},
+                                {LOW_CUT, {10, 25, 0, 0}},
+                                {HIGH_CUT, {40, 70, 0, 0}}};
+
 TEST(FreqFilter, TransformLength) {
     const struct {
         int samp, n1;
@@ -139,13 +149,6 @@ TEST(FreqFilter, ShortTraceIsPaddedAndOnlyItsSamplesWritten) {
 // spiky and at full scale: the same samples as the straightforward filter,
 // one complex element and one butterfly at a time.
 TEST(FreqFilter, SameSamplesAsTheStraightforwardFilter) {
-    const struct {
-        filtertype type;
-        std::array<int16_t, 4> f;
-    } kinds[] = {{BAND_PASS, {8, 12, 50, 60}},
-                 {BAND_REJECT, {20, 30, 60, 80}},
-                 {LOW_CUT, {10, 25, 0, 0}},
-                 {HIGH_CUT, {40, 70, 0, 0}}};
     uint32_t seed = 12345;
     auto next = [&seed] {
         seed = seed * 1103515245u + 12345u;
@@ -203,13 +206,6 @@ TEST(FreqFilter, FullScalePeakComingOutPositiveIsHeldNotWrapped) {
 // multiple of eight, full-scale and dead traces.
 TEST(FreqFilter, WideAndPlainPathsGiveTheSameSamples) {
     if (!wide_filter_supported()) GTEST_SKIP() << "no AVX2 on this processor";
-    const struct {
-        filtertype type;
-        std::array<int16_t, 4> f;
-    } kinds[] = {{BAND_PASS, {8, 12, 50, 60}},
-                 {BAND_REJECT, {20, 30, 60, 80}},
-                 {LOW_CUT, {10, 25, 0, 0}},
-                 {HIGH_CUT, {40, 70, 0, 0}}};
     uint32_t seed = 987654321;
     auto next = [&seed] {
         seed = seed * 1664525u + 1013904223u;
