@@ -7,26 +7,11 @@
 set -uo pipefail
 export LC_ALL=C.UTF-8
 qlook=$(realpath "$1")
+here=$(cd "$(dirname "$0")" && pwd)
 source "$(dirname "$0")/../../support/tmux_session.sh"
 command -v python3 >/dev/null || { echo "SKIP: python3 missing"; exit 77; }
 
-# CDPs 101 to 105 of 12 traces (offsets 100 to 1200 m), 500 samples at 2 ms:
-# one reflector at 400 ms with a stacking velocity of 2000 m/s.
-python3 - "$dir/line.dat" <<'PY' || { echo "FAIL: cannot write the test file"; exit 1; }
-import math, struct, sys
-with open(sys.argv[1], "wb") as f:
-    for cdp in range(101, 106):
-        for t in range(12):
-            x = 100 * (t + 1)
-            h = [0] * 120
-            h[0], h[1], h[11], h[13], h[14], h[18], h[34], h[57], h[58] = 1, 12, cdp, t + 1, 1, x, 1, 500, 2000
-            tx = math.sqrt(0.4 ** 2 + (x / 2000.0) ** 2)
-            s = []
-            for i in range(500):
-                a = (i * 0.002 - tx) / 0.008
-                s.append(int(8000 * (1 - 2 * a * a) * math.exp(-a * a)))
-            f.write(struct.pack("<120h", *h) + struct.pack("<500h", *s))
-PY
+python3 "$here/velocity_line.py" "$dir/line.dat" || { echo "FAIL: cannot write the test file"; exit 1; }
 
 start() {  # columns rows
   tmux -S "$sock" kill-server 2>/dev/null

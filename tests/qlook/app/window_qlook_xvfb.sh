@@ -26,35 +26,10 @@ EOF
 run() {
   local keys=$1
   shift
-  QLOOK_DISPLAY=window QLOOK_SNAPSHOT="$dir/win" ASAN_OPTIONS=detect_leaks=0 \
-    timeout 150 "$qlook" "$@" >"$dir/out.txt" 2>"$dir/err.txt" &
-  qpid=$!
-  local wid=""
-  for _ in $(seq 600); do
-    wid=$(xdotool search --onlyvisible --name '^qlook$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    kill -0 "$qpid" 2>/dev/null || fail "qlook ended early: $(cat "$dir/err.txt")"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "no qlook window: $(cat "$dir/err.txt")"
-  # Keys go to the window with the input focus: the window must have it.
-  for _ in $(seq 50); do
-    xdotool mousemove --window "$wid" 100 100 2>/dev/null
-    xdotool windowfocus --sync "$wid" 2>/dev/null
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ] && break
-    sleep 0.1
-  done
-  [ "$(xdotool getwindowfocus 2>/dev/null)" = "$wid" ] || fail "the window never had the focus"
-  sleep 0.5
+  open_window "$@"
   # shellcheck disable=SC2086
   xdotool key --delay 80 $keys
-  for _ in $(seq 600); do kill -0 "$qpid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$qpid" 2>/dev/null && fail "qlook did not end"
-  wait "$qpid"
-  local rc=$?
-  qpid=""
-  [ $rc -eq 0 ] || fail "qlook ended with status $rc: $(cat "$dir/err.txt")"
-  [ ! -s "$dir/err.txt" ] || fail "standard error of the window: $(cat "$dir/err.txt")"
+  window_ended
 }
 
 # The static edit: a snapshot with the cursor alone (trace 0, row 30), then
