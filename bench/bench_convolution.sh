@@ -20,12 +20,11 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 build=$(cd "${1:-build}" && pwd)
-baseline=${2:-${BASELINE_BUILD:-}}
+baseline=$(baseline_build "${2:-}")
 if [ -z "$baseline" ]; then
   echo "no earlier build to time against (second argument or BASELINE_BUILD): skipped"
   exit 0
 fi
-baseline=$(cd "$baseline" && pwd)
 pairs=${PAIRS:-9}
 
 disk=$(bench_dir)

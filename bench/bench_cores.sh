@@ -30,8 +30,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-build}" && pwd)
-baseline=${BASELINE_BUILD:-}
-[ -z "$baseline" ] || baseline=$(cd "$baseline" && pwd)
+baseline=$(baseline_build)
 rounds=${BENCH_ROUNDS:-5}
 root=/dev/shm
 [ -d "$root" ] && [ -w "$root" ] || root=${TMPDIR:-/tmp}

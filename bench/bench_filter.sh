@@ -16,8 +16,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-baseline=${2:-${BASELINE_BUILD:-}}
-[ -z "$baseline" ] || baseline=$(cd "$baseline" && pwd)
+baseline=$(baseline_build "${2:-}")
 bench_setup "${1:-build}"
 
 shots=400 channels=24 samples=1000

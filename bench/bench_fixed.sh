@@ -18,8 +18,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-build}" && pwd)
-baseline=${2:-${BASELINE_BUILD:-}}
-[ -z "$baseline" ] || baseline=$(cd "$baseline" && pwd)
+baseline=$(baseline_build "${2:-}")
 work=$(bench_dir)
 mem=""
 if [ -d /dev/shm ] && [ -w /dev/shm ]; then mem=$(mktemp -d /dev/shm/sfxXXXXXX); fi

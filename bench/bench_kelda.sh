@@ -13,8 +13,7 @@ source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-build}" && pwd)
 base_build=""
 if [ -n "${BASE_BUILD:-}" ]; then base_build=$(cd "$BASE_BUILD" && pwd); fi
-baseline=${2:-${BASELINE_BUILD:-$base_build}}
-[ -z "$baseline" ] || baseline=$(cd "$baseline" && pwd)
+baseline=$(baseline_build "${2:-${BASELINE_BUILD:-$base_build}}")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"

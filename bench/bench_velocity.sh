@@ -12,8 +12,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 build=$(cd "${1:-build}" && pwd)
-baseline=${2:-${BASELINE_BUILD:-}}
-[ -z "$baseline" ] || baseline=$(cd "$baseline" && pwd)
+baseline=$(baseline_build "${2:-}")
 work=$(bench_dir)
 trap 'rm -rf "$work"' EXIT
 "$build"/bin/velocity_bench "$work/supergather.dat" | tee "$work/first.txt"

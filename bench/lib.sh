@@ -55,3 +55,10 @@ same_size() {
     [ "$(stat -c %s "$f.dat")" -eq "$(stat -c %s "$in")" ] || { echo "$f wrote a short file" >&2; exit 1; }
   done
 }
+
+# baseline_build [DIR]: the earlier release build a bench times against, as
+# an absolute path: DIR, else BASELINE_BUILD; empty when neither is given.
+baseline_build() {
+  local d=${1:-${BASELINE_BUILD:-}}
+  if [ -n "$d" ]; then (cd "$d" && pwd); fi
+}
